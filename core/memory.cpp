@@ -1,0 +1,54 @@
+// The counted allocator, the checked copy and the null-tolerant comparison.
+#include <cstdlib>
+#include <cstring>
+
+#include "casement/core.h"
+#include "casement/display.h"
+
+namespace casement {
+
+CoreState core;
+
+void* memalloc(std::size_t count, std::size_t size) {
+  // The product must fit: a wrapped size would hand out a block smaller than asked.
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  std::size_t bytes = count * size;
+  void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (block == nullptr) return nullptr;
+  core.blocks.insert(block);
+  ++core.alloc_count;
+  return block;
+}
+
+int memfree(void* block) {
+  --core.alloc_count;
+  auto it = core.blocks.find(block);
+  if (block == nullptr || it == core.blocks.end()) return -1;
+  core.blocks.erase(it);
+  std::free(block);
+  return 0;
+}
+
+char* zemstrcpy(char* destination, const char* source) {
+  if (destination == nullptr || source == nullptr) {
+    screen.direct_mode = 1;
+    curset(24, 0);
+    termerror("NULL pointer passed to zemstrcpy");
+  }
+  return std::strcpy(destination, source);
+}
+
+int strnullcmp(const char* first, const char* second) {
+  if (first == nullptr) return second == nullptr ? 0 : -1;
+  if (second == nullptr) return -2;
+  const auto* a = reinterpret_cast<const unsigned char*>(first);
+  const auto* b = reinterpret_cast<const unsigned char*>(second);
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  if (*a == *b) return 0;
+  return *a < *b ? -1 : 1;
+}
+
+}  // namespace casement

@@ -1,0 +1,371 @@
+// The emulated PC: video memory, BIOS video/equipment/keyboard services, the BIOS
+// data area, the CRT status port and the DOS console services.
+#include "casement/pc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace casement {
+namespace pc {
+
+namespace {
+std::unique_ptr<Machine> the_machine;
+std::unique_ptr<ScriptedHost> fallback_host;
+
+int clamp_dimension(int n) { return std::clamp(n, 1, MAX_DIMENSION); }
+
+void put_word(std::uint8_t* bios, int offset, std::uint16_t value) {
+  bios[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  bios[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+}  // namespace
+
+KeyCode ScriptedHost::key_read() {
+  if (keys.empty()) {
+    ++exhausted_reads;
+    return 0x1B;
+  }
+  KeyCode k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+void ScriptedHost::type(const char* text) {
+  for (; *text != 0; ++text) keys.push_back(static_cast<unsigned char>(*text));
+}
+
+Machine::Machine(const MachineConfig& config, Host* host)
+    : config_(config),
+      host_(host),
+      rows_(clamp_dimension(config.rows)),
+      columns_(clamp_dimension(config.columns)),
+      char_height_(config.char_height),
+      mode_(config.mode) {
+  vram_.assign(static_cast<std::size_t>(rows_) * columns_, 0x0720);
+  dirty_.assign(rows_, DirtySpan{0, columns_ - 1});
+  bios_[0x49] = mode_;
+  bios_[0x87] = config.ega_info;
+  sync_bios_data();
+}
+
+void Machine::sync_bios_data() {
+  put_word(bios_, 0x4A, static_cast<std::uint16_t>(columns_));
+  put_word(bios_, 0x63, mode_ == 7 ? 0x3B4 : 0x3D4);
+  bios_[0x84] = static_cast<std::uint8_t>(rows_ - 1);
+  put_word(bios_, 0x85, static_cast<std::uint16_t>(char_height_));
+  bios_[0x49] = mode_;
+}
+
+std::string Machine::text(int row, int from, int count) const {
+  if (count < 0) count = columns_ - from;
+  std::string s;
+  for (int c = from; c < from + count && c < columns_; ++c) s.push_back(static_cast<char>(cell_char(cell(row, c))));
+  return s;
+}
+
+void Machine::clear_dirty() {
+  for (auto& d : dirty_) d = DirtySpan{};
+  any_dirty_ = false;
+  cursor_changed_ = false;
+}
+
+void Machine::mark_all_dirty() {
+  for (auto& d : dirty_) d = DirtySpan{0, columns_ - 1};
+  any_dirty_ = true;
+  cursor_changed_ = true;
+}
+
+void Machine::resize(int rows, int columns) {
+  rows = clamp_dimension(rows);
+  columns = clamp_dimension(columns);
+  std::vector<Cell> fresh(static_cast<std::size_t>(rows) * columns, 0x0720);
+  for (int r = 0; r < std::min(rows, rows_); ++r)
+    for (int c = 0; c < std::min(columns, columns_); ++c)
+      fresh[static_cast<std::size_t>(r) * columns + c] = vram_[static_cast<std::size_t>(r) * columns_ + c];
+  vram_.swap(fresh);
+  rows_ = rows;
+  columns_ = columns;
+  dirty_.assign(rows_, DirtySpan{});
+  sync_bios_data();
+  mark_all_dirty();
+}
+
+void Machine::touch(int row, int first, int last) {
+  DirtySpan& d = dirty_[row];
+  if (!d.dirty()) {
+    d.first = first;
+    d.last = last;
+  } else {
+    d.first = std::min(d.first, first);
+    d.last = std::max(d.last, last);
+  }
+  any_dirty_ = true;
+}
+
+void Machine::touch_offset(std::uint32_t offset, std::size_t count) {
+  std::size_t first = offset / 2;
+  std::size_t last = (offset + count - 1) / 2;
+  std::size_t limit = vram_.size();
+  if (first >= limit) return;
+  last = std::min(last, limit - 1);
+  std::size_t cols = static_cast<std::size_t>(columns_);
+  std::size_t r0 = first / cols, r1 = last / cols;
+  for (std::size_t r = r0; r <= r1; ++r) {
+    int a = r == r0 ? static_cast<int>(first % cols) : 0;
+    int b = r == r1 ? static_cast<int>(last % cols) : columns_ - 1;
+    touch(static_cast<int>(r), a, b);
+  }
+}
+
+void Machine::cursor_touched() {
+  cursor_changed_ = true;
+  host_->video_changed();
+}
+
+// Video memory appears at both text segments; the BIOS data area at 0x0040. Reads
+// outside them give 0xFF, as open bus does; writes there are dropped.
+void Machine::peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (segment == 0xB000 || segment == 0xB800) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
+    std::size_t size = vram_.size() * 2;
+    for (std::size_t i = 0; i < count; ++i) out[i] = offset + i < size ? bytes[offset + i] : 0xFF;
+  } else if (segment == BIOS_SEGMENT) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = offset + i < sizeof bios_ ? bios_[offset + i] : 0xFF;
+  } else {
+    std::memset(out, 0xFF, count);
+  }
+}
+
+void Machine::poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
+  if (count == 0) return;
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
+  if (segment == 0xB000 || segment == 0xB800) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(vram_.data());
+    std::size_t size = vram_.size() * 2;
+    if (offset >= size) return;
+    std::size_t n = std::min(count, size - offset);
+    std::memcpy(bytes + offset, in, n);
+    touch_offset(offset, n);
+    host_->video_changed();
+  } else if (segment == BIOS_SEGMENT) {
+    for (std::size_t i = 0; i < count && offset + i < sizeof bios_; ++i) bios_[offset + i] = in[i];
+  }
+}
+
+// The CRT status port: bit 0 changes on every read, so a wait for a retrace edge ends.
+std::uint8_t Machine::in(std::uint16_t port) {
+  if (port == 0x3DA || port == 0x3BA) {
+    ++status_reads;
+    status_ ^= 1;
+    return status_;
+  }
+  return 0xFF;
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) { port_writes.emplace_back(port, value); }
+
+void Machine::set_mode(std::uint8_t mode) {
+  ++mode_sets;
+  bool keep = (mode & 0x80) != 0;
+  mode &= 0x7F;
+  mode_ = mode;
+  int columns = (mode == 0 || mode == 1) ? 40 : 80;
+  // The emulated screen keeps the real display's size for its own mode; other modes
+  // take their standard size.
+  int rows = 25;
+  if (mode == config_.mode && columns == 80) {
+    columns = clamp_dimension(config_.columns);
+    rows = clamp_dimension(config_.rows);
+  }
+  char_height_ = mode == 7 ? 14 : 16;
+  std::vector<Cell> old = vram_;
+  int old_rows = rows_, old_cols = columns_;
+  vram_.assign(static_cast<std::size_t>(rows) * columns, 0x0720);
+  if (keep) {
+    for (int r = 0; r < std::min(rows, old_rows); ++r)
+      for (int c = 0; c < std::min(columns, old_cols); ++c)
+        vram_[static_cast<std::size_t>(r) * columns + c] = old[static_cast<std::size_t>(r) * old_cols + c];
+  }
+  rows_ = rows;
+  columns_ = columns;
+  dirty_.assign(rows_, DirtySpan{});
+  cursor_.row = cursor_.col = 0;
+  cursor_.start = mode == 7 ? 11 : 6;
+  cursor_.end = mode == 7 ? 12 : 7;
+  sync_bios_data();
+  mark_all_dirty();
+  host_->video_changed();
+}
+
+void Machine::scroll(bool up, const Regs& in) {
+  int lines = in.ax & 0xFF;
+  Cell blank = make_cell(' ', in.bx >> 8);
+  int top = in.cx >> 8, left = in.cx & 0xFF, bottom = in.dx >> 8, right = in.dx & 0xFF;
+  bottom = std::min(bottom, rows_ - 1);
+  right = std::min(right, columns_ - 1);
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1;
+  if (lines == 0 || lines > height) lines = height;
+  auto at = [&](int r, int c) -> Cell& { return vram_[static_cast<std::size_t>(r) * columns_ + c]; };
+  if (up) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) at(r, c) = r + lines <= bottom ? at(r + lines, c) : blank;
+  } else {
+    for (int r = bottom; r >= top; --r)
+      for (int c = left; c <= right; ++c) at(r, c) = r - lines >= top ? at(r - lines, c) : blank;
+  }
+  for (int r = top; r <= bottom; ++r) touch(r, left, right);
+  host_->video_changed();
+}
+
+void Machine::video(const Regs& in, Regs& out) {
+  std::uint8_t ah = in.ax >> 8, al = in.ax & 0xFF;
+  std::uint8_t bl = in.bx & 0xFF;
+  switch (ah) {
+    case 0x00:
+      set_mode(al);
+      break;
+    case 0x01:
+      cursor_.start = in.cx >> 8;
+      cursor_.end = in.cx & 0xFF;
+      cursor_touched();
+      break;
+    case 0x02:
+      cursor_.row = in.dx >> 8;
+      cursor_.col = in.dx & 0xFF;
+      cursor_touched();
+      break;
+    case 0x03:
+      out.dx = static_cast<std::uint16_t>((cursor_.row << 8) | cursor_.col);
+      out.cx = static_cast<std::uint16_t>((cursor_.start << 8) | cursor_.end);
+      break;
+    case 0x06:
+    case 0x07:
+      scroll(ah == 0x06, in);
+      break;
+    case 0x0F:
+      out.ax = static_cast<std::uint16_t>((std::min(columns_, 255) << 8) | mode_);
+      out.bx = static_cast<std::uint16_t>(in.bx & 0x00FF);  // page 0 in BH
+      break;
+    case 0x11:
+      if (al == 0x12) {
+        ++font_loads;
+        // The 8 x 8 font: 400 scan lines on a VGA give 50 rows, 350 on an EGA 43.
+        bool ega = !config_.has_display_combination;
+        int rows = ega ? 43 : 50;
+        char_height_ = 8;
+        if (rows != rows_) resize(rows, columns_);
+        sync_bios_data();
+      } else if (al == 0x30) {
+        out.cx = static_cast<std::uint16_t>(char_height_);
+        out.dx = static_cast<std::uint16_t>((in.dx & 0xFF00) | static_cast<std::uint8_t>(rows_ - 1));
+      }
+      break;
+    case 0x12:
+      if (bl == 0x10 && config_.ega_answers) {
+        out.bx = static_cast<std::uint16_t>((config_.ega_mono << 8) | 0x03);  // BL: 256K of memory
+      }
+      break;
+    case 0x1A:
+      if (al == 0x00 && config_.has_display_combination) {
+        out.ax = static_cast<std::uint16_t>((in.ax & 0xFF00) | 0x1A);
+        out.bx = config_.display_combination;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint16_t Machine::interrupt(int intno, const Regs& in, Regs& out) {
+  out = in;
+  std::uint16_t flags = 0x0202;
+  switch (intno) {
+    case 0x10:
+      video(in, out);
+      break;
+    case 0x11:
+      out.ax = config_.equipment;
+      break;
+    case 0x16:
+      if ((in.ax >> 8) == 0x01) {
+        if (pending_scan_ >= 0 || host_->key_waiting()) {
+          out.ax = 1;  // a key waits; its code is not needed by the layer
+        } else {
+          flags |= FLAG_ZERO;
+        }
+      }
+      break;
+    case 0x21: {
+      std::uint8_t ah = in.ax >> 8;
+      if (ah == 0x07) {
+        std::uint8_t al;
+        if (pending_scan_ >= 0) {
+          al = static_cast<std::uint8_t>(pending_scan_);
+          pending_scan_ = -1;
+        } else {
+          host_->sync();
+          KeyCode k = host_->key_read();
+          if (k >= 0x100) {
+            pending_scan_ = k & 0xFF;
+            al = 0;
+          } else {
+            al = static_cast<std::uint8_t>(k);
+          }
+        }
+        out.ax = static_cast<std::uint16_t>((in.ax & 0xFF00) | al);
+      } else if (ah == 0x02) {
+        if ((in.dx & 0xFF) == 0x07) {
+          host_->sync();
+          host_->beep();
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return flags;
+}
+
+Machine& machine() {
+  if (!the_machine) {
+    fallback_host = std::make_unique<ScriptedHost>();
+    the_machine = std::make_unique<Machine>(MachineConfig{}, fallback_host.get());
+  }
+  return *the_machine;
+}
+
+bool machine_installed() { return the_machine != nullptr; }
+
+Machine& install_machine(const MachineConfig& config, Host* host) {
+  if (host == nullptr) {
+    if (!fallback_host) fallback_host = std::make_unique<ScriptedHost>();
+    host = fallback_host.get();
+  }
+  the_machine = std::make_unique<Machine>(config, host);
+  return *the_machine;
+}
+
+}  // namespace pc
+
+std::uint16_t biosint(int intno, const Regs* in, Regs* out) {
+  Regs scratch;
+  return pc::machine().interrupt(intno, *in, out != nullptr ? *out : scratch);
+}
+
+void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count) {
+  pc::machine().peek(segment, offset, buffer, count);
+}
+
+void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
+  pc::machine().poke(segment, offset, buffer, count);
+}
+
+void bytemove(void* destination, const void* source, std::size_t count) { std::memmove(destination, source, count); }
+
+std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
+void portout(std::uint16_t port, std::uint8_t value) { pc::machine().out(port, value); }
+
+}  // namespace casement

@@ -1,0 +1,7 @@
+#include "casement/forms.h"
+
+namespace casement {
+
+void forms_reset() {}
+
+}  // namespace casement

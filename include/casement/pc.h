@@ -1,0 +1,177 @@
+// The emulated PC behind the layer's platform calls: text video memory with change
+// tracking, the BIOS video, equipment and keyboard services, the BIOS data area, the
+// CRT status port and the DOS console services. Layer code reaches it only through
+// biosint, farpeek/farpoke and the port calls; renderers and tests read it directly.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "casement/types.h"
+
+namespace casement {
+
+// The eight-register record of biosint, in this order.
+struct Regs {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+};
+
+constexpr std::uint16_t FLAG_ZERO = 0x0040;  // zero flag in the flags word biosint returns
+
+// Issues software interrupt number intno: registers in from *in, out to *out.
+// Returns the flags word after the interrupt.
+std::uint16_t biosint(int intno, const Regs* in, Regs* out);
+// Copy count bytes from / to segment:offset. The offset is wide so that a large
+// emulated screen is reachable without wrapping.
+void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
+void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
+// Overlap-safe move within the program's memory.
+void bytemove(void* destination, const void* source, std::size_t count);
+// I/O ports.
+std::uint8_t portin(std::uint16_t port);
+void portout(std::uint16_t port, std::uint8_t value);
+
+namespace pc {
+
+constexpr std::uint16_t BIOS_SEGMENT = 0x0040;
+constexpr int MAX_DIMENSION = 255;
+
+// Which machine is emulated. The default is what a modern terminal is: a VGA with a
+// colour display (display combination code 8) in mode 3.
+struct MachineConfig {
+  bool has_display_combination = true;  // interrupt 0x10 AX=0x1A00 answers with AL=0x1A
+  std::uint8_t display_combination = 8;  // BL of that service
+  bool ega_answers = false;    // interrupt 0x10 AH=0x12 BL=0x10 changes BL
+  std::uint8_t ega_mono = 0;   // BH of that service: 0 colour, 1 monochrome
+  std::uint8_t ega_info = 0x00;  // byte 0040:0087 (bit 3 set: EGA not the active display)
+  std::uint16_t equipment = 0x0020;  // interrupt 0x11: bits 4-5 = 10, 80 x 25 colour
+  std::uint8_t mode = 3;
+  int columns = 80;   // 1..255
+  int rows = 25;      // 1..255
+  int char_height = 16;
+};
+
+// What stands behind the keyboard, the bell and the real display.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // True when a key is waiting. May wait briefly (a few milliseconds) for one.
+  virtual bool key_waiting() = 0;
+  // The next key, blocking until there is one: a character 0x01-0xFF, or
+  // 0x100 + scan code for a key without a character.
+  virtual KeyCode key_read() = 0;
+  virtual void beep() = 0;
+  // Called after every change of video memory or of the cursor; a renderer may use
+  // it to bring the display up to date at a limited rate.
+  virtual void video_changed() {}
+  // Bring the real display up to date now.
+  virtual void sync() {}
+};
+
+// A scripted key source for tests: keys come from a queue; beeps are counted.
+// When the queue is empty a read gives Esc (0x1B) and counts an exhausted read,
+// so a script that is too short ends loops instead of hanging a test.
+class ScriptedHost : public Host {
+ public:
+  std::deque<KeyCode> keys;
+  int beeps = 0;
+  int exhausted_reads = 0;
+  int syncs = 0;
+  bool key_waiting() override { return !keys.empty(); }
+  KeyCode key_read() override;
+  void beep() override { ++beeps; }
+  void sync() override { ++syncs; }
+  // Queue the characters of a text as keys.
+  void type(const char* text);
+  void press(KeyCode key) { keys.push_back(key); }
+};
+
+// The hardware cursor as the emulated BIOS holds it.
+struct CursorState {
+  int row = 0, col = 0;
+  std::uint8_t start = 6, end = 7;  // scan lines; bit 5 of start hides the cursor
+  bool hidden() const { return (start & 0x20) != 0; }
+};
+
+// Rows touched since the renderer last looked, with the column span of each.
+struct DirtySpan {
+  int first = -1, last = -1;  // inclusive; first == -1 means clean
+  bool dirty() const { return first >= 0; }
+};
+
+class Machine {
+ public:
+  Machine(const MachineConfig& config, Host* host);
+
+  const MachineConfig& config() const { return config_; }
+  Host& host() { return *host_; }
+  void set_host(Host* host) { host_ = host; }
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  std::uint8_t mode() const { return mode_; }
+
+  // Video memory as Cells, row after row.
+  Cell cell(int row, int col) const { return vram_[static_cast<std::size_t>(row) * columns_ + col]; }
+  const Cell* cells() const { return vram_.data(); }
+  // Text of a row (characters only) for tests: columns [from, from+count).
+  std::string text(int row, int from = 0, int count = -1) const;
+
+  const CursorState& cursor() const { return cursor_; }
+
+  // Change tracking for a renderer.
+  const std::vector<DirtySpan>& dirty() const { return dirty_; }
+  bool any_dirty() const { return any_dirty_; }
+  bool cursor_changed() const { return cursor_changed_; }
+  void clear_dirty();
+  // Marks everything dirty (after a resize or a lost terminal).
+  void mark_all_dirty();
+  // Takes a new screen size (keeps what fits) and marks everything dirty.
+  void resize(int rows, int columns);
+
+  // Counters for tests.
+  int status_reads = 0;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;
+  int font_loads = 0;
+  int mode_sets = 0;
+
+  // The platform calls, as biosint and friends route them here.
+  std::uint16_t interrupt(int intno, const Regs& in, Regs& out);
+  void peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
+  void poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+
+ private:
+  void video(const Regs& in, Regs& out);
+  void set_mode(std::uint8_t mode);
+  void scroll(bool up, const Regs& in);
+  void touch(int row, int first, int last);
+  void touch_offset(std::uint32_t offset, std::size_t count);
+  void cursor_touched();
+  void sync_bios_data();
+
+  MachineConfig config_;
+  Host* host_;
+  int rows_, columns_, char_height_;
+  std::uint8_t mode_;
+  std::vector<Cell> vram_;
+  std::vector<DirtySpan> dirty_;
+  bool any_dirty_ = true;
+  bool cursor_changed_ = true;
+  CursorState cursor_;
+  std::uint8_t bios_[256] = {};
+  std::uint8_t status_ = 0;
+  int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
+};
+
+// The one machine the platform calls reach. Installing replaces it.
+Machine& machine();
+bool machine_installed();
+Machine& install_machine(const MachineConfig& config, Host* host);
+
+}  // namespace pc
+}  // namespace casement

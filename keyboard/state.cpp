@@ -1,0 +1,7 @@
+#include "casement/keyboard.h"
+
+namespace casement {
+
+void keyboard_reset() {}
+
+}  // namespace casement

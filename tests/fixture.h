@@ -1,0 +1,34 @@
+// Shared test fixture: a fresh layer on an in-memory PC with scripted keys.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "casement/casement.h"
+
+namespace casement::testing {
+
+class LayerTest : public ::testing::Test {
+ protected:
+  pc::ScriptedHost host;
+  pc::Machine* m = nullptr;
+
+  void SetUp() override { boot(pc::MachineConfig{}); }
+  // A fresh layer on a fresh machine of the given kind.
+  void boot(const pc::MachineConfig& config) {
+    layer_reset();
+    m = &pc::install_machine(config, &host);
+  }
+};
+
+// What a child process did: its exit status (or -signal) and its standard output.
+struct ChildResult {
+  int status = -1;
+  std::string out;
+};
+// Runs body in a forked child with standard output captured; the child exits 0 when
+// body returns.
+ChildResult run_child(const std::function<void()>& body);
+
+}  // namespace casement::testing

@@ -1,0 +1,7 @@
+#include "casement/text.h"
+
+namespace casement {
+
+void text_reset() {}
+
+}  // namespace casement
