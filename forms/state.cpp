@@ -2,6 +2,8 @@
 
 namespace casement {
 
-void forms_reset() {}
+FormsState forms;
+
+void forms_reset() { forms = FormsState{}; }
 
 }  // namespace casement

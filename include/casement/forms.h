@@ -8,9 +8,163 @@ namespace casement {
 
 // ---- Field and form records, field definition ----
 
+struct Form;
+struct Field;
+
+// validate(text, form): 0 accepts the text; any other value sends the user back into
+// the field, a text field's cursor then going to index value - 1 when that is an input
+// position.
+using FieldValidate = std::int16_t (*)(char* text, Form* form);
+// on_enter(form) / on_leave(form) around the reading of one field; the result is ignored.
+using FieldHook = std::int16_t (*)(Form* form);
+// Form-level hooks: before a field, after a field, at the end of the form.
+using FormHook = std::int16_t (*)(Form* form);
+
+constexpr std::uint16_t FIELD_MAGIC = 0x69;
+constexpr std::uint16_t FORM_MAGIC = 0x0386;
+
+// Bits of Field::options.
+enum : std::uint16_t {
+  FLD_ACCESS = 0x007F,       // access code: tens = level to change, units = level to show
+  FLD_CLEAR_FIRST = 0x0080,  // the first character key blanks a field that holds data
+  FLD_LEAVE_END = 0x0100,    // typing into the last position leaves the field like Enter
+  FLD_PICK_ONLY = 0x0200,    // with a pick list: no hand entry, type-ahead is discarded
+  FLD_STRING = 0x0800,       // buffer is a NUL-terminated string, text a copy of it
+  FLD_INT = 0x1000,          // buffer is a 16-bit integer ("%d")
+  FLD_DOUBLE = 0x2000,       // buffer is a double ("%lf")
+};
+
+// Results of fldaccess, as bits.
+enum : std::int16_t {
+  FLD_MAY_CHANGE = 1,
+  FLD_MAY_SHOW = 2,
+};
+
+// One data-entry field. Records are created zero-filled by fldalloc and owned by their form.
+struct Field {
+  Field* next;         // next field of the form in definition order
+  Field* read_prev;    // previous field in reading order (set when the form is read)
+  Field* read_next;    // next field in reading order
+  std::uint16_t magic;  // FIELD_MAGIC while valid
+  std::int16_t row;     // first position, in the coordinates of the field's window
+  std::int16_t col;
+  void* buffer;          // caller's storage: a string, or a numeric variable
+  const char* picture;   // caller's picture, or null
+  const char* message;   // shown on the message line while the field is read, or null
+  const char* help;      // help topic made current while the field is read, or null
+  FieldValidate validate;
+  std::uint16_t edit_attr;  // attribute while being edited
+  std::uint16_t show_attr;  // attribute at all other times
+  std::int16_t max_width;   // limit of the display width; -1 = none
+  std::uint16_t options;
+  std::uint16_t pick;       // pick list handle; 0 = none
+  FieldHook on_enter;
+  FieldHook on_leave;
+  const char* mask;      // picture in use: picture, or a generated string the field owns
+  char* text;            // the edit text, owned by the field
+  std::uint16_t attr;    // attribute in use now (edit_attr or show_attr)
+  std::uint16_t numeric;  // 1 when mask contains '#'
+  std::int16_t width;     // positions drawn
+  std::int16_t window;    // window number; 0 = the base window
+};
+
+// A collection of fields read together by formrun.
+struct Form {
+  Field* first;     // first and last field in definition order
+  Field* last;
+  Field* current;   // field being read; null when reading stops
+  Field* start;     // field to begin the next read at; null = first
+  char name[32];    // up to 31 characters; empty for the default form
+  std::uint16_t magic;  // FORM_MAGIC while valid
+  std::uint16_t reads;  // completed reads
+  KeyCode last_key;     // key that ended the last read
+};
+
+// The globals of fields, forms and the message line.
+struct FormsState {
+  Form* default_form = nullptr;          // extended by flddef without a form, read by formread
+  std::uint16_t default_field_options = FLD_STRING;  // options of the short variants
+  std::uint16_t access_level = 0;        // tens: change level, units: show level
+  FormHook before_field_hook = nullptr;  // non-zero result: skip reading the field
+  FormHook after_field_hook = nullptr;   // non-zero result: do not move
+  FormHook form_end_hook = nullptr;      // non-zero result: go on reading at current
+  std::int16_t msg_window = 0;           // the message line's window, row and column
+  std::int16_t msg_row = 0;
+  std::int16_t msg_col = 0;
+  std::int16_t msg_length = -1;          // length of the message last shown
+};
+extern FormsState forms;
+
+std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
+                    FieldValidate validate, const char* message, const char* help, int edit_attr,
+                    int show_attr, int max_width, unsigned options, int pick, FieldHook on_enter,
+                    FieldHook on_leave);
+std::int16_t fldsimple(int row, int col, void* buffer, const char* picture);
+std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int max_width,
+                        unsigned options, int pick);
+std::int16_t fldchecked(int row, int col, void* buffer, const char* picture, FieldValidate validate,
+                        const char* message, const char* help, int edit_attr, int show_attr);
+std::int16_t fldfull(int row, int col, void* buffer, const char* picture, FieldValidate validate,
+                     const char* message, const char* help, int edit_attr, int show_attr,
+                     int max_width, unsigned options, int pick);
+std::int16_t fldinwindow(Form* form, int window, int row, int col, void* buffer,
+                         const char* picture, FieldValidate validate, const char* message,
+                         const char* help, int edit_attr, int show_attr);
+std::int16_t fldhere(void* buffer, const char* picture);
+
+// A new zero-filled form named name (at most 31 characters), or null with last_error 1.
+Form* formalloc(const char* name);
+// A new zero-filled field, or null with last_error 1.
+Field* fldalloc();
+// Merges the mask's literals into the text and draws the field; always 0.
+std::int16_t fldshow(Field* field, int window, int attr, int start);
+// Draws at most count characters of s from index start at (row, col) of a window;
+// every cursor stays where it was.
+void fldwrite(int window, int row, int col, const char* s, int start, int count, int attr);
+// strlen(s) copies of ch ('x' when ch is NUL) and a NUL, or null with last_error 1.
+char* picmake(const char* s, char ch);
+// 1 when p contains '#', else 0.
+std::int16_t picnumeric(const char* p);
+// The placeholder itself for 'X', 'x', 'A', 'a', '#' and '9', 0 for a literal.
+char picslot(char ch);
+// FLD_MAY_CHANGE and FLD_MAY_SHOW as access_level allows them for the field.
+std::int16_t fldaccess(const Field* field);
+
 // ---- Form reading loop and message line ----
 
+// Reads default_form, stores the values (not after Esc), releases its fields; returns
+// the key that ended the form, or -1 with last_error set.
+std::int16_t formread();
+// Reads any form without releasing its fields.
+std::int16_t formrun(Form* form);
+// Links the fields in reading order and makes the first one current.
+std::int16_t formlink(Form* form);
+// Releases every field of the form (with its text and any generated mask).
+std::int16_t formclear(Form* form);
+// Reads one field: hooks, pick list or editor, validation. The key it was left with,
+// or 0 when the field cannot be read.
+KeyCode fldread(Form* form, Field* field);
+// Shows text on the message line (null = nothing) in attr, -1 = the window's text attribute.
+void msgshow(const char* text, int attr);
+std::int16_t msgwindow(int window);
+std::int16_t msgwindowget();
+
 // ---- Field editor ----
+
+// Edits a text field until a leaving key; position is -1 or a 1-based cursor position
+// from a validation function. Returns the key, or 0 with last_error 7 for a bad record.
+KeyCode fldedit(Form* form, Field* field, int position);
+// First and last placeholder among the first min(strlen(text), strlen(mask)) positions;
+// pos = first. All three are -1 when there is none.
+void fldbounds(const char* text, const char* mask, int* first, int* last, int* pos);
+// 1 when some placeholder position holds a non-blank.
+std::int16_t fldhasdata(const char* text, const char* mask);
+// Blanks every character of s, keeping its length.
+void strwipe(char* s);
+// 1 when s is empty or all blanks.
+std::int16_t strisblank(const char* s);
+// 1 when the placeholder c accepts the key.
+std::int16_t picaccept(KeyCode key, char c);
 
 // ---- Numeric fields: conversions, editing and display ----
 
