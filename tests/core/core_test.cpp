@@ -1,0 +1,138 @@
+// The counted allocator, the checked copy, the null-tolerant comparison and the
+// terminal error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fixture.h"
+
+namespace casement {
+namespace {
+
+using testing::LayerTest;
+using testing::run_child;
+
+class CoreTest : public LayerTest {};
+
+TEST_F(CoreTest, AllocationsAreZeroFilledAndCounted) {
+  auto* a = static_cast<unsigned char*>(memalloc(1, 60));
+  ASSERT_NE(a, nullptr);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(a[i], 0) << i;
+  void* b = memalloc(30, 2);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(core.alloc_count, 2);
+  EXPECT_EQ(memfree(a), 0);
+  EXPECT_EQ(core.alloc_count, 1);
+  EXPECT_EQ(memfree(b), 0);
+  EXPECT_EQ(core.alloc_count, 0);
+}
+
+TEST_F(CoreTest, ReleasingABlockNotInUseFailsButStillCounts) {
+  void* a = memalloc(4, 4);
+  ASSERT_EQ(memfree(a), 0);
+  EXPECT_EQ(memfree(a), -1);
+  EXPECT_EQ(memfree(nullptr), -1);
+  int local = 0;
+  EXPECT_EQ(memfree(&local), -1);
+  EXPECT_EQ(core.alloc_count, -3);
+}
+
+TEST_F(CoreTest, AProductThatDoesNotFitIsRefusedNotWrapped) {
+  EXPECT_EQ(memalloc(SIZE_MAX / 2 + 2, 2), nullptr);
+  EXPECT_EQ(memalloc(SIZE_MAX, SIZE_MAX), nullptr);
+  EXPECT_EQ(core.alloc_count, 0);
+  // Sizes beyond 16 bits are honoured in full: a big screen needs them.
+  auto* big = static_cast<unsigned char*>(memalloc(255 * 255, 2));
+  ASSERT_NE(big, nullptr);
+  big[255 * 255 * 2 - 1] = 1;
+  EXPECT_EQ(memfree(big), 0);
+}
+
+TEST_F(CoreTest, ResetReleasesLiveBlocks) {
+  memalloc(10, 10);
+  memalloc(10, 10);
+  layer_reset();
+  EXPECT_EQ(core.alloc_count, 0);
+  EXPECT_TRUE(core.blocks.empty());
+}
+
+TEST(StrNullCmp, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {nullptr, nullptr, 0}, {nullptr, "", -1}, {"", nullptr, -2}, {"abc", "abd", -1}, {"abd", "abc", 1},
+      {"abc", "abc", 0},     {"ab", "abc", -1}, {"abc", "ab", 1},  {"\xE9", "z", 1},   {"", "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(strnullcmp(c.a, c.b), c.want) << (c.a ? c.a : "null") << " vs " << (c.b ? c.b : "null");
+}
+
+TEST_F(CoreTest, ZemstrcpyCopiesWithTheNul) {
+  char dest[8];
+  std::memset(dest, 'x', sizeof dest);
+  EXPECT_EQ(zemstrcpy(dest, "abc"), dest);
+  EXPECT_EQ(std::memcmp(dest, "abc\0xxxx", 8), 0);
+}
+
+TEST_F(CoreTest, ZemstrcpyWithANullIsATerminalErrorOnTheBottomLine) {
+  // The hook runs before the message: it shows where the cursor stands by then.
+  auto r = run_child([&] {
+    termerror_hooks.before = [] {
+      const auto& c = pc::machine().cursor();
+      std::printf("[%d,%d,%d]", c.row, c.col, screen.direct_mode);
+    };
+    char dest[4];
+    zemstrcpy(dest, nullptr);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "[24,0,1]\r\nTERMINAL ERROR: NULL pointer passed to zemstrcpy\r\n");
+  auto r2 = run_child([&] { zemstrcpy(nullptr, "x"); });
+  EXPECT_EQ(r2.status, 1);
+}
+
+TEST_F(CoreTest, TerminalErrorBytesAndStatus) {
+  auto r = run_child([] { termerror("could not open input file"); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\r\nTERMINAL ERROR: could not open input file\r\n");
+  // Every LF of the line becomes CR LF, the message's own too.
+  auto r2 = run_child([] { termerror("two\nlines"); });
+  EXPECT_EQ(r2.out, "\r\nTERMINAL ERROR: two\r\nlines\r\n");
+}
+
+TEST_F(CoreTest, TerminalErrorWritesOutBufferedStreams) {
+  char path[] = "/tmp/casement-termerror-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  auto r = run_child([&] {
+    FILE* f = std::fopen(path, "w");
+    std::fputs("buffered bytes", f);  // stays in the stream's buffer until exit
+    termerror("failed write to target file");
+  });
+  EXPECT_EQ(r.status, 1);
+  FILE* f = std::fopen(path, "r");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::remove(path);
+  EXPECT_EQ(std::string(buf, n), "buffered bytes");
+}
+
+TEST_F(CoreTest, TerminalErrorRunsThePlatformHooksAroundTheMessage) {
+  auto r = run_child([] {
+    termerror_hooks.before = [] { std::fputs("<before>", stdout); };
+    termerror_hooks.after = [] { std::fputs("<after>", stdout); };
+    termerror("x");
+  });
+  EXPECT_EQ(r.out, "<before>\r\nTERMINAL ERROR: x\r\n<after>");
+}
+
+}  // namespace
+}  // namespace casement
