@@ -2,6 +2,8 @@
 
 namespace casement {
 
-void keyboard_reset() {}
+KeyboardState keyboard;
+
+void keyboard_reset() { keyboard = KeyboardState{}; }
 
 }  // namespace casement

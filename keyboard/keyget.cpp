@@ -1,0 +1,100 @@
+// Reading keys: the pushed-back queue, the console, the hooks and the two keys that
+// the layer handles itself.
+#include "casement/display.h"
+#include "casement/keyboard.h"
+#include "casement/keytable.h"
+#include "casement/pc.h"
+#include "casement/windows.h"
+
+namespace casement {
+
+namespace {
+
+// One character from the console without echo (DOS AH=0x07); waits for it.
+std::uint8_t console_read() {
+  Regs in, out;
+  in.ax = 0x0700;
+  biosint(0x21, &in, &out);
+  return static_cast<std::uint8_t>(out.ax & 0xFF);
+}
+
+// The next key from the queue or, when it is empty, from the console.
+KeyCode take_key() {
+  unsigned value;
+  if (keyboard.key_queue_count > 0) {
+    value = keyboard.key_queue[0];
+    int count = keyboard.key_queue_count;
+    for (int i = 1; i < count; ++i) keyboard.key_queue[i - 1] = keyboard.key_queue[i];
+    keyboard.key_queue_count = static_cast<std::int16_t>(count - 1);
+    keyboard.key_extended = (value & 0x100) ? 1 : 0;
+  } else {
+    value = console_read();
+    if (value == 0) {
+      keyboard.key_extended = 1;
+      value = console_read();
+    } else {
+      keyboard.key_extended = 0;
+    }
+  }
+  return static_cast<KeyCode>((value & 0xFF) | (keyboard.key_extended ? 0x100 : 0));
+}
+
+}  // namespace
+
+int keyready() {
+  if (keyboard.key_queue_count > 0) return 1;
+  Regs in, out;
+  in.ax = 0x0100;
+  return (biosint(0x16, &in, &out) & FLAG_ZERO) ? 0 : 1;
+}
+
+int keypush(KeyCode key) {
+  if (keyboard.key_queue_count < 0 || keyboard.key_queue_count >= KEY_QUEUE_SIZE) return -1;
+  keyboard.key_queue[keyboard.key_queue_count++] = key;
+  return 0;
+}
+
+void keybeep() {
+  if (keyboard.beep_enabled == 0) return;
+  Regs in, out;
+  in.ax = 0x0200;
+  in.dx = 0x0007;
+  biosint(0x21, &in, &out);
+}
+
+KeyCode keyget() {
+  for (;;) {
+    // Without an idle hook there is nothing to do while waiting: the console read
+    // below blocks until a key comes, so the process sleeps instead of polling.
+    while (keyboard.idle_hook != nullptr && keyready() == 0) keyboard.idle_hook();
+
+    KeyCode key = take_key();
+
+    if (keyboard.key_filter != nullptr) {
+      key = keyboard.key_filter(key);
+      if (key == 0) continue;
+    }
+
+    if (keyboard.help_topic != nullptr && keyboard.help_hook != nullptr &&
+        keyboard.help_busy == 0 && key == keys.key_help) {
+      int row = display.cursor_row;
+      int col = display.cursor_col;
+      keyboard.help_busy = 1;
+      keyboard.help_hook();
+      keyboard.help_busy = 0;
+      curset(row, col);
+      continue;
+    }
+
+    if (wins.open_count != 0 && keyboard.drag_busy == 0 && key == keys.key_drag) {
+      windrag(wins.current_window);
+      const Window& w = wins.table[wins.current_window];
+      curset(w.cur_row, w.cur_col);
+      continue;
+    }
+
+    return key;
+  }
+}
+
+}  // namespace casement
