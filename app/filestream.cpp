@@ -1,0 +1,157 @@
+// Byte streams over POSIX files, with the block semantics the converter relies on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "casement/upcase.h"
+
+namespace casement {
+
+struct FileStream {
+  int fd = -1;
+  bool writing = false;
+  bool console = false;  // a terminal: every byte goes at once
+  bool failed = false;
+  std::size_t count = 0;  // bytes in buf: to write out, or read and not yet taken
+  std::size_t taken = 0;  // input bytes of buf already handed out
+  unsigned char buf[FILE_BLOCK];
+  FileStream* next_open = nullptr;
+};
+
+namespace {
+
+// The open streams, so that the process exit writes them out like the runtime's own.
+struct OpenStreams {
+  FileStream* first = nullptr;
+  bool exit_flush_armed = false;
+};
+OpenStreams open_streams;
+
+std::string trimmed_path(const char* path) {
+  std::size_t n = std::strlen(path);
+  while (n > 0 && path[n - 1] == ' ') --n;
+  return std::string(path, n);
+}
+
+// Writes all of the bytes; false on an error or when the system takes nothing.
+bool write_all(int fd, const unsigned char* bytes, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = ::write(fd, bytes, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool flush(FileStream* s) {
+  if (!s->writing || s->failed || s->count == 0) return !s->failed;
+  bool ok = write_all(s->fd, s->buf, s->count);
+  s->count = 0;
+  if (!ok) s->failed = true;
+  return ok;
+}
+
+void unlink_open(FileStream* s) {
+  for (FileStream** p = &open_streams.first; *p != nullptr; p = &(*p)->next_open) {
+    if (*p == s) {
+      *p = s->next_open;
+      return;
+    }
+  }
+}
+
+// At process exit every stream still open whose writes have not failed is written out.
+void flush_at_exit() {
+  while (open_streams.first != nullptr) fileclose(open_streams.first);
+}
+
+}  // namespace
+
+FileStream* fileopen(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) return nullptr;
+  int flags;
+  if (std::strcmp(mode, "r") == 0) {
+    flags = O_RDONLY;
+  } else if (std::strcmp(mode, "w") == 0) {
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  } else {
+    return nullptr;
+  }
+  std::string name = trimmed_path(path);
+  if (name.empty()) return nullptr;
+  FileStream* s = new (std::nothrow) FileStream;
+  if (s == nullptr) return nullptr;
+  do {
+    s->fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (s->fd < 0 && errno == EINTR);
+  if (s->fd < 0) {
+    delete s;
+    return nullptr;
+  }
+  s->writing = (flags & O_WRONLY) != 0;
+  s->console = ::isatty(s->fd) == 1;
+  if (!open_streams.exit_flush_armed) {
+    open_streams.exit_flush_armed = std::atexit(flush_at_exit) == 0;
+  }
+  s->next_open = open_streams.first;
+  open_streams.first = s;
+  return s;
+}
+
+int filegetc(FileStream* s) {
+  if (s == nullptr || s->writing || s->failed) return FILE_END;
+  if (s->taken == s->count) {
+    const std::size_t want = s->console ? 1 : FILE_BLOCK;
+    ssize_t got;
+    do {
+      got = ::read(s->fd, s->buf, want);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      s->failed = true;
+      return FILE_END;
+    }
+    if (got == 0) return FILE_END;
+    s->count = static_cast<std::size_t>(got);
+    s->taken = 0;
+  }
+  return s->buf[s->taken++];
+}
+
+int fileputc(int byte, FileStream* s) {
+  if (s == nullptr || !s->writing || s->failed) return FILE_END;
+  if (s->count == FILE_BLOCK && !flush(s)) return FILE_END;
+  s->buf[s->count++] = static_cast<unsigned char>(byte);
+  if (s->console && !flush(s)) return FILE_END;
+  return byte & 0xFF;
+}
+
+int fileerror(const FileStream* s) { return (s != nullptr && s->failed) ? 1 : 0; }
+
+int fileclose(FileStream* s) {
+  if (s == nullptr) return -1;
+  unlink_open(s);
+  bool ok = s->writing ? flush(s) : true;
+  if (s->writing && s->failed) ok = false;
+  if (::close(s->fd) != 0 && errno != EINTR) ok = false;
+  delete s;
+  return ok ? 0 : -1;
+}
+
+int filesame(const FileStream* s, const char* path) {
+  if (s == nullptr || path == nullptr) return 0;
+  struct stat mine, other;
+  if (::fstat(s->fd, &mine) != 0) return 0;
+  std::string name = trimmed_path(path);
+  if (name.empty() || ::stat(name.c_str(), &other) != 0) return 0;
+  return (mine.st_dev == other.st_dev && mine.st_ino == other.st_ino) ? 1 : 0;
+}
+
+}  // namespace casement

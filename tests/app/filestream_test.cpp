@@ -1,0 +1,167 @@
+// The converter's byte streams: exact bytes, 1024-byte output blocks, failures reported.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "casement/upcase.h"
+#include "fixture.h"
+
+namespace casement {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileStreamTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/casement-streams-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const char* name) const { return (dir / name).string(); }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void spit(const std::string& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  static long size_of(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+  }
+};
+
+TEST_F(FileStreamTest, EveryByteValueGoesThroughUnchanged) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  all += "\r\n\x1A" "after";
+  FileStream* out = fileopen(path("all").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  for (unsigned char c : all) ASSERT_EQ(fileputc(c, out), c);
+  ASSERT_EQ(fileclose(out), 0);
+  ASSERT_EQ(slurp(path("all")), all);
+
+  FileStream* in = fileopen(path("all").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  std::string back;
+  for (int c; (c = filegetc(in)) != FILE_END;) back.push_back(static_cast<char>(c));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(fileerror(in), 0);
+  EXPECT_EQ(fileclose(in), 0);
+}
+
+TEST_F(FileStreamTest, OutputGoesOutInWholeBlocksWhenTheNextByteArrives) {
+  const std::string p = path("blocks");
+  FileStream* out = fileopen(p.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  for (std::size_t i = 0; i < FILE_BLOCK; ++i) ASSERT_EQ(fileputc('a', out), 'a');
+  EXPECT_EQ(size_of(p), 0);  // a full block waits for the byte after it
+  ASSERT_EQ(fileputc('b', out), 'b');
+  EXPECT_EQ(size_of(p), 1024);
+  for (std::size_t i = 0; i < FILE_BLOCK - 1; ++i) fileputc('c', out);
+  EXPECT_EQ(size_of(p), 1024);
+  ASSERT_EQ(fileclose(out), 0);
+  EXPECT_EQ(size_of(p), 2048);
+}
+
+TEST_F(FileStreamTest, OpenIgnoresTrailingBlanksAndRefusesWhatItCannotOpen) {
+  spit(path("in"), "xyz");
+  std::string padded = path("in") + "      ";
+  FileStream* in = fileopen(padded.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(filegetc(in), 'x');
+  fileclose(in);
+
+  std::string out_padded = path("out") + "  ";
+  FileStream* out = fileopen(out_padded.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  fileclose(out);
+  EXPECT_TRUE(fs::exists(path("out")));
+  EXPECT_FALSE(fs::exists(out_padded));
+
+  EXPECT_EQ(fileopen(path("missing").c_str(), "r"), nullptr);
+  EXPECT_EQ(fileopen("                                         ", "r"), nullptr);
+  EXPECT_EQ(fileopen("", "w"), nullptr);
+  EXPECT_EQ(fileopen(path("in").c_str(), "a"), nullptr);
+  EXPECT_EQ(fileopen((dir / "no" / "such").string().c_str(), "w"), nullptr);
+}
+
+TEST_F(FileStreamTest, WritingExistingFileTruncatesIt) {
+  spit(path("old"), "old contents");
+  FileStream* out = fileopen(path("old").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(size_of(path("old")), 0);
+  EXPECT_EQ(fileclose(out), 0);
+}
+
+TEST_F(FileStreamTest, FullDeviceFailsOnTheByteAfterTheFirstBlockAndAtClose) {
+  FileStream* out = fileopen("/dev/full", "w");
+  ASSERT_NE(out, nullptr);
+  for (std::size_t i = 0; i < FILE_BLOCK; ++i) ASSERT_EQ(fileputc('a', out), 'a');
+  EXPECT_EQ(fileputc('a', out), FILE_END);
+  EXPECT_EQ(fileerror(out), 1);
+  EXPECT_EQ(fileclose(out), -1);
+
+  for (std::size_t n : {std::size_t{1}, FILE_BLOCK}) {
+    FileStream* partial = fileopen("/dev/full", "w");
+    ASSERT_NE(partial, nullptr);
+    for (std::size_t i = 0; i < n; ++i) fileputc('a', partial);
+    EXPECT_EQ(fileclose(partial), -1) << n << " bytes buffered";
+  }
+}
+
+TEST_F(FileStreamTest, ReadErrorIsToldApartFromTheEnd) {
+  FileStream* in = fileopen(dir.c_str(), "r");  // a directory opens but cannot be read
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(filegetc(in), FILE_END);
+  EXPECT_EQ(fileerror(in), 1);
+  fileclose(in);
+
+  spit(path("empty"), "");
+  FileStream* empty = fileopen(path("empty").c_str(), "r");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(filegetc(empty), FILE_END);
+  EXPECT_EQ(fileerror(empty), 0);
+  fileclose(empty);
+}
+
+TEST_F(FileStreamTest, SameFileIsRecognisedThroughLinks) {
+  spit(path("in"), "data");
+  spit(path("other"), "data");
+  fs::create_symlink(path("in"), path("soft"));
+  fs::create_hard_link(path("in"), path("hard"));
+  FileStream* in = fileopen(path("in").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(filesame(in, path("in").c_str()), 1);
+  EXPECT_EQ(filesame(in, (path("in") + "   ").c_str()), 1);
+  EXPECT_EQ(filesame(in, path("soft").c_str()), 1);
+  EXPECT_EQ(filesame(in, path("hard").c_str()), 1);
+  EXPECT_EQ(filesame(in, (dir / "." / "in").string().c_str()), 1);
+  EXPECT_EQ(filesame(in, path("other").c_str()), 0);
+  EXPECT_EQ(filesame(in, path("missing").c_str()), 0);
+  fileclose(in);
+}
+
+TEST_F(FileStreamTest, ProcessExitWritesOutStreamsLeftOpen) {
+  const std::string p = path("left-open");
+  auto child = testing::run_child([&] {
+    FileStream* out = fileopen(p.c_str(), "w");
+    if (out == nullptr) std::_Exit(3);
+    for (char c : std::string("kept")) fileputc(c, out);
+    std::exit(1);  // as a terminal error ends the process
+  });
+  EXPECT_EQ(child.status, 1);
+  EXPECT_EQ(slurp(p), "kept");
+}
+
+}  // namespace
+}  // namespace casement
