@@ -70,6 +70,53 @@ extern WindowState wins;
 
 // ---- Borders, titles and effects ----
 
+// Entries of a BoxSet, in table order.
+enum : int {
+  BOX_VERTICAL = 0,
+  BOX_HORIZONTAL = 1,
+  BOX_TOP_LEFT = 2,
+  BOX_TOP_RIGHT = 3,
+  BOX_BOTTOM_LEFT = 4,
+  BOX_BOTTOM_RIGHT = 5,
+  BOX_LEFT_JUNCTION = 6,
+  BOX_RIGHT_JUNCTION = 7,
+  BOX_BOTTOM_JUNCTION = 8,
+  BOX_TOP_JUNCTION = 9,
+  BOX_CROSSING = 10,
+};
+// Eleven code page 437 line characters, each in the low byte of its entry.
+using BoxSet = std::uint16_t[11];
+// Box styles 0 (double), 1 (single), 2 (single vertical, double horizontal).
+// Style 3 has no set of its own and draws as style 0.
+extern const BoxSet box_sets[3];
+
+// Draws the border, the scroll markers and the title of a window into the screen
+// image. Style -1 takes the style from WIN_BOXSTYLE.
+void winborder(int number, int style);
+// Offset of the scroll marker from top (rows) or left (columns); 0: no marker.
+int markerrow(int number);
+int markercol(int number);
+// Bring the window's outer rectangle from the screen image to the display with its
+// opening effect, or with its closing effect once the window is out of the image.
+void showeffect(int number);
+void hideeffect(int number);
+// Copies the outer rectangle from the screen image to the display, bottom row first;
+// nothing while refresh_suspended is set.
+void winflushup(int number);
+// Copies a rectangle's outline from the screen image to the display. 0, or -1 for an
+// empty rectangle (top < 0, bottom < top, left < 0 or right < left).
+int frameflush(int top, int left, int bottom, int right);
+// Draws a single-line box straight onto the display; the screen image keeps what the
+// box covers. Without memory for its two rows: terminal error.
+void framedraw(int top, int left, int bottom, int right, int attribute);
+// A pause of count units (10 microseconds each) after bringing the real display up to
+// date; none when count is 1 or less.
+void effectpause(int count);
+// BIOS scroll of a display region up or down by lines (up with 0 blanks the region),
+// the uncovered lines in attribute.
+void scrscrollup(int top, int left, int bottom, int right, int lines, int attribute);
+void scrscrolldown(int top, int left, int bottom, int right, int lines, int attribute);
+
 // ---- Stacking and refresh ----
 
 // Normalises the window's cursor, keeps it in view and places or hides the hardware cursor.
