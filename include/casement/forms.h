@@ -10,6 +10,7 @@ namespace casement {
 
 struct Form;
 struct Field;
+struct PickItem;  // pick lists, below
 
 // validate(text, form): 0 accepts the text; any other value sends the user back into
 // the field, a text field's cursor then going to index value - 1 when that is an input
@@ -57,7 +58,7 @@ struct Field {
   std::uint16_t show_attr;  // attribute at all other times
   std::int16_t max_width;   // limit of the display width; -1 = none
   std::uint16_t options;
-  std::uint16_t pick;       // pick list handle; 0 = none
+  PickItem* pick;           // head of the pick list offered for the field; null = none
   FieldHook on_enter;
   FieldHook on_leave;
   const char* mask;      // picture in use: picture, or a generated string the field owns
@@ -97,16 +98,17 @@ extern FormsState forms;
 
 std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
                     FieldValidate validate, const char* message, const char* help, int edit_attr,
-                    int show_attr, int max_width, unsigned options, int pick, FieldHook on_enter,
+                    int show_attr, int max_width, unsigned options, PickItem* pick,
+                    FieldHook on_enter,
                     FieldHook on_leave);
 std::int16_t fldsimple(int row, int col, void* buffer, const char* picture);
 std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int max_width,
-                        unsigned options, int pick);
+                        unsigned options, PickItem* pick);
 std::int16_t fldchecked(int row, int col, void* buffer, const char* picture, FieldValidate validate,
                         const char* message, const char* help, int edit_attr, int show_attr);
 std::int16_t fldfull(int row, int col, void* buffer, const char* picture, FieldValidate validate,
                      const char* message, const char* help, int edit_attr, int show_attr,
-                     int max_width, unsigned options, int pick);
+                     int max_width, unsigned options, PickItem* pick);
 std::int16_t fldinwindow(Form* form, int window, int row, int col, void* buffer,
                          const char* picture, FieldValidate validate, const char* message,
                          const char* help, int edit_attr, int show_attr);
