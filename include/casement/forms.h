@@ -170,7 +170,115 @@ std::int16_t picaccept(KeyCode key, char c);
 
 // ---- Numeric fields: conversions, editing and display ----
 
+// The formatted display of a numeric field holds at most this many characters and a
+// NUL, so a numeric mask may be at most this long.
+constexpr int NUM_MASK_MAX = 49;
+// Room of the "%d" / "%.9lf" scratch text, not counting its NUL.
+constexpr int NUM_SCRATCH_MAX = 63;
+// Length of a number field's text when it has no picture.
+constexpr int NUM_INT_WIDTH = 6;
+constexpr int NUM_DOUBLE_WIDTH = 20;
+
+// Numeric set-up of a field: text and mask from the field's variable and picture,
+// numeric = 1 when the mask holds '#', width = 99. 0, or -1 (last_error 1 when out of
+// memory; a mask with '#' longer than NUM_MASK_MAX or a null variable is refused too).
+std::int16_t fldinitnum(Field* field);
+// Builds a number field's text (allocated, right-aligned number) and mask (the
+// picture, or a generated run of '#'). 0; -1 with last_error 1 when out of memory; -1
+// when options name neither number type and there is no picture.
+std::int16_t numtotext(const void* variable, const char* picture, char** text,
+                       const char** mask, unsigned options);
+// The "%d" text of value fitted into text with no decimals; returns text.
+char* fmtint(char* text, std::int16_t value);
+// The "%.9lf" text of value fitted into text with the given decimals; returns text. A
+// value whose text passes NUM_SCRATCH_MAX characters, or that is not finite, fills
+// text with '*'.
+char* fmtdouble(char* text, double value, int decimals);
+// Cuts number's decimals (no rounding) and right-aligns it in text, keeping text's
+// length, or fills text with '*' when it does not fit; returns text.
+char* numfit(char* text, const char* number, int decimals);
+// Scans text into the variable ("%d" for an integer, "%lf" for a real). A text without
+// a number leaves the variable as it was; an integer past the 16-bit range is clamped
+// to it. 0, or -1 when options name neither number type.
+std::int16_t fldstorenum(const char* text, void* variable, unsigned options);
+// Puts a number text into a field text, aligned at the decimal point; always 0.
+std::int16_t numalign(char* field_text, const char* number);
+// Shows a number once at (row, col) of the current window: winsaynumattr with -1.
+std::int16_t winsaynum(int row, int col, const void* variable, const char* picture,
+                       unsigned options);
+// numtotext, fldwritenum in attr, then gives the text and a generated mask back. 0, or
+// -1 when numtotext fails or the mask is longer than NUM_MASK_MAX.
+std::int16_t winsaynumattr(int row, int col, const void* variable, const char* picture,
+                           unsigned options, int attr);
+
+// Finds the decimal point in text and mask (their lengths when there is none); signed
+// is 1 when the mask holds '-', and when it is 0 the text's first '-' becomes a blank.
+// 1 when the mask holds a decimal point, else 0.
+std::int16_t picsplit(char* text, const char* mask, int* text_point, int* mask_point,
+                      int* is_signed);
+// Builds in out (room for strlen(mask) + 1 characters) the text as shown through the
+// mask. 1 when every integer position of the mask is taken (unless the text holds '0'
+// at the mask's first digit position), else 0.
+std::int16_t picformat(char* out, const char* text, const char* mask);
+// picformat, then winsay at (row, col) of the current window in attr; the result of
+// picformat. A mask longer than NUM_MASK_MAX writes nothing and gives 0.
+std::int16_t fldwritenum(int row, int col, const char* text, const char* mask, int attr);
+// The numeric branch of fldshow: normalises the text (decimal point, trailing zeros),
+// formats it and writes it with winsay (window 0) or winsayinattr (another window).
+void fldshownum(Field* field, int window, int attr);
+// Edits a numeric field calculator-style; the key that ended it, or 0 with last_error 7.
+KeyCode fldeditnum(Form* form, Field* field);
+// Edits the decimal digits in place at (row, col); the key that ended it. mask_digits is
+// not used; options' access code and FLD_LEAVE_END apply.
+KeyCode fldeditdec(int row, int col, char* digits, const char* mask_digits, int attr,
+                   unsigned options);
+
 // ---- Pick lists ----
+
+constexpr std::uint16_t PICK_MAGIC = 0x1254;
+
+// One item of a pick list. The first item (the head) is no choice: its text holds the
+// layout "top left rows start " and the title.
+struct PickItem {
+  std::uint16_t magic;  // PICK_MAGIC while valid
+  PickItem* next;
+  PickItem* prev;
+  const char* text;   // what the list shows (not owned)
+  const char* value;  // what choosing the item delivers (not owned)
+};
+
+// pickrun's answer when the list cannot be run: no valid head, no choices, more than
+// PICK_MAX_CHOICES, a start outside 1..n, or a window that cannot be opened.
+constexpr int PICK_CANNOT_RUN = -4;
+constexpr int PICK_ACCEPTED = 30000;  // added to the choice's number when chosen with key_accept
+constexpr int PICK_MAX_CHOICES = 30000;
+
+// A new zero-filled item with PICK_MAGIC, or null with last_error 1.
+PickItem* pickalloc();
+// A new item appended after the last item of head's list (head null: a list of its own).
+PickItem* pickadd(PickItem* head, const char* text, const char* value);
+// A list with text = value = each string of a null-terminated array; last_error 0 when
+// complete, the part built so far when memory runs out.
+PickItem* picklist(const char* const* strings);
+// The same from (text, value) pairs, ending at a pair whose text is null.
+PickItem* picklistpairs(const char* const* pairs);
+// Unlinks item (which keeps its links and is not freed); the list's head afterwards.
+// Null with last_error 21 (bad head), 22 (bad item), 4 (item not in the list) or 23
+// (the list is now empty).
+PickItem* pickremove(PickItem* head, PickItem* item);
+// First item, head included, whose text and value match (an empty or null argument
+// matches anything). Null with last_error 21 (bad head) or 4 (no match).
+PickItem* pickfind(PickItem* head, const char* text, const char* value);
+// Prints every item, head first, as "\n'%s'   '%s'" on standard output. 0, or -1 with
+// last_error 21 for a bad head.
+int pickdump(PickItem* head);
+// winlocate(window, row, col), then winpaint(window, attr, count).
+int pickpaint(int window, int row, int col, int attr, int count);
+// Lets the user choose from the list: 1..n (Enter), PICK_ACCEPTED + n (key_accept), 0
+// (key_escape), -1 (key_prev_field), -2 (key_next_field), -3 (another key, pushed
+// back), PICK_CANNOT_RUN. chosen (when not null) gets the current choice, null when
+// the list cannot be run.
+int pickrun(PickItem* head, PickItem** chosen);
 
 void forms_reset();
 

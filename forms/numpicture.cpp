@@ -1,0 +1,105 @@
+// Numeric pictures: where the decimal point lies, and a number text shown through a mask.
+#include <cstring>
+
+#include "casement/forms.h"
+#include "casement/keytable.h"
+
+namespace casement {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_sign(char c) { return c == '-' || c == '+'; }
+
+// Integer positions of a mask that take a digit; any other character there is a literal.
+bool digit_slot(char m) {
+  return m == '#' || m == '9' || m == '-' || m == '*' ||
+         static_cast<unsigned char>(m) == keys.currency_symbol;
+}
+
+std::size_t point_index(const char* s) {
+  const char point = static_cast<char>(keys.decimal_point);
+  std::size_t i = 0;
+  while (s[i] != 0 && s[i] != point) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::int16_t picsplit(char* text, const char* mask, int* text_point, int* mask_point,
+                      int* is_signed) {
+  *text_point = static_cast<int>(point_index(text));
+  const std::size_t point = point_index(mask);
+  *mask_point = static_cast<int>(point);
+  *is_signed = std::strchr(mask, '-') != nullptr ? 1 : 0;
+  if (*is_signed == 0) {
+    if (char* minus = std::strchr(text, '-')) *minus = ' ';
+  }
+  return mask[point] != 0 ? 1 : 0;
+}
+
+std::int16_t picformat(char* out, const char* text, const char* mask) {
+  const long mask_length = static_cast<long>(std::strlen(mask));
+  const long text_length = static_cast<long>(std::strlen(text));
+  const long mp = static_cast<long>(point_index(mask));
+  const long tp = static_cast<long>(point_index(text));
+
+  // A mask that does not begin with '#', '-' or '9' begins with its fill character,
+  // which takes no digit.
+  char fill = 0;
+  long start = 0;
+  if (mp > 0 && mask[0] != '#' && mask[0] != '-' && mask[0] != '9') {
+    fill = mask[0];
+    start = 1;
+  }
+
+  // Integer part, right to left.
+  long ti = tp - 1;
+  long mi = mp - 1;
+  bool sign_ended = false;
+  while (mi >= start && ti >= 0 && (is_digit(text[ti]) || is_sign(text[ti]))) {
+    if (digit_slot(mask[mi])) {
+      out[mi--] = text[ti--];
+    } else if (is_sign(text[ti])) {
+      out[mi--] = text[ti--];  // a sign takes a literal's place and ends the number
+      sign_ended = true;
+      break;
+    } else {
+      out[mi] = mask[mi];  // the literal stays; the text character waits
+      --mi;
+    }
+  }
+  const bool all_taken = mi < start;
+  const bool overflow =
+      all_taken && !sign_ended && ti >= 0 && (is_digit(text[ti]) || is_sign(text[ti]));
+  if (overflow) {
+    for (long i = start; i < mp; ++i) out[i] = '*';
+    if (fill != 0) out[0] = fill;
+  } else if (fill == 0) {
+    for (long i = 0; i <= mi; ++i) out[i] = ' ';
+  } else if (mask_length > 1 && mask[1] == fill) {
+    for (long i = 0; i <= mi; ++i) out[i] = fill;
+  } else if (mi >= 0) {
+    for (long i = 0; i < mi; ++i) out[i] = ' ';
+    out[mi] = fill;  // once, next to the number
+  }
+
+  // Decimal part, left to right; positions the text does not fill show '0'.
+  if (mp < mask_length) {
+    out[mp] = static_cast<char>(keys.decimal_point);
+    for (long k = mp + 1; k < mask_length; ++k) {
+      const long from = tp + 1 + (k - mp - 1);
+      const char c = (tp < text_length && from < text_length) ? text[from] : '0';
+      out[k] = is_digit(c) ? c : '0';
+    }
+  }
+  out[mask_length] = 0;
+
+  if (!all_taken) return 0;
+  for (long i = start; i < mp; ++i) {
+    if (digit_slot(mask[i])) return (i < text_length && text[i] == '0') ? 0 : 1;
+  }
+  return 1;
+}
+
+}  // namespace casement
