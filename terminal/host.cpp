@@ -1,0 +1,158 @@
+// The terminal host: batching of output, waiting for keys with poll.
+#include "terminal/host.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace casement::term {
+
+std::int64_t monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder)
+    : in_fd_(in_fd), out_fd_(out_fd), renderer_(std::move(renderer)), decoder_(std::move(decoder)) {}
+
+pc::Machine* TerminalHost::machine() {
+  if (!pc::machine_installed()) return nullptr;
+  pc::Machine& m = pc::machine();
+  return &m.host() == this ? &m : nullptr;
+}
+
+void TerminalHost::check_signals() {
+  if (signal_flag != nullptr && *signal_flag != 0 && on_signal) on_signal();
+}
+
+void TerminalHost::resized(int rows, int columns) {
+  renderer_.resize(rows, columns);
+  flush();
+}
+
+bool TerminalHost::write_all(std::string_view bytes) {
+  // The signals whose handlers write to the terminal wait until the batch is out, so
+  // an escape sequence is never cut in two.
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&block, s);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  bool ok = true;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    ++writes;
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      ok = false;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+bool TerminalHost::flush(std::string_view suffix) {
+  if (finished_) return true;
+  check_signals();
+  if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  out_ += suffix;
+  last_flush_ = clock();
+  flushed_once_ = true;
+  if (out_.empty()) return true;
+  bool ok = write_all(out_);
+  out_.clear();
+  if (!ok) renderer_.invalidate();
+  return ok;
+}
+
+void TerminalHost::video_changed() {
+  changed_since_wait_ = true;
+  if (finished_) return;
+  if (!flushed_once_ || clock() - last_flush_ >= flush_interval_ms) flush();
+}
+
+void TerminalHost::beep() {
+  if (finished_) return;
+  flush(renderer_.caps().bell);
+}
+
+void TerminalHost::leave_for_message() {
+  if (finished_) return;
+  flush();
+  if (pc::Machine* m = machine()) renderer_.leave_for_message(*m, out_);
+  if (!out_.empty()) write_all(out_);
+  out_.clear();
+  finished_ = true;
+}
+
+void TerminalHost::read_input(int timeout_ms) {
+  if (lost_) return;
+  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
+  if (n < 0) return;  // a signal: the caller looks at its flags and comes back
+  if (wake_fd >= 0 && (fds[1].revents & POLLIN)) {
+    char drain[64];
+    while (::read(wake_fd, drain, sizeof drain) > 0) {
+    }
+  }
+  if (fds[0].revents & POLLIN) {
+    char buf[4096];
+    ssize_t got = ::read(in_fd_, buf, sizeof buf);
+    if (got > 0) {
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), clock());
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      lost_ = true;
+    }
+  } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    lost_ = true;
+  }
+}
+
+bool TerminalHost::key_waiting() {
+  check_signals();
+  if (decoder_.ready(clock())) return true;
+  read_input(0);
+  if (lost_ || decoder_.ready(clock())) return true;
+  if (changed_since_wait_) {
+    // The program is at work between its looks at the keyboard: do not hold it up.
+    changed_since_wait_ = false;
+    if (clock() - last_flush_ >= flush_interval_ms) flush();
+    return false;
+  }
+  // Asked again with nothing drawn in between: the program waits for a key.
+  flush();
+  int wait = idle_wait_ms;
+  int pending = decoder_.wait_ms(clock());
+  if (pending >= 0) wait = std::min(wait, pending);
+  read_input(wait);
+  check_signals();
+  return lost_ || decoder_.ready(clock());
+}
+
+KeyCode TerminalHost::key_read() {
+  changed_since_wait_ = false;
+  for (;;) {
+    check_signals();
+    if (auto k = decoder_.next(clock())) return *k;
+    if (lost_) {
+      ++lost_reads;
+      if (on_lost) on_lost();
+      return 0x1B;
+    }
+    flush();
+    read_input(decoder_.wait_ms(clock()));
+  }
+}
+
+}  // namespace casement::term

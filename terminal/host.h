@@ -1,0 +1,78 @@
+// The emulated PC's host on a real terminal: keys from the terminal's input, video
+// memory drawn on its output in coalesced batches, the bell as the beep.
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "casement/pc.h"
+#include "terminal/keys.h"
+#include "terminal/render.h"
+
+namespace casement::term {
+
+std::int64_t monotonic_ms();
+
+class TerminalHost : public pc::Host {
+ public:
+  // in_fd and out_fd may be the same terminal; the host does not own them.
+  TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder);
+
+  // pc::Host. Waiting for a key draws everything first; video changes are drawn at
+  // most once per flush_interval_ms while the program runs on.
+  bool key_waiting() override;
+  KeyCode key_read() override;
+  void beep() override;
+  void video_changed() override;
+  void sync() override { flush(); }
+
+  // Sends what changed now, in one write. False when the write failed; what the
+  // terminal shows is then unknown and the next flush repaints it.
+  bool flush(std::string_view suffix = {});
+  // The terminal has a new size: repaint what fits.
+  void resized(int rows, int columns);
+  // The terminal was used by others (the process was stopped): set its modes again
+  // and repaint.
+  void invalidate() { renderer_.invalidate(); }
+  // Before a terminal error's message: everything drawn, the cursor where the layer
+  // put it, plain attributes, margins on. Nothing is drawn afterwards.
+  void leave_for_message();
+  std::string end_sequence() const { return renderer_.end_sequence(); }
+  bool finished() const { return finished_; }
+  void finish() { finished_ = true; }
+
+  // A self-pipe written by signal handlers, polled beside the input; -1 when none.
+  int wake_fd = -1;
+  // Set by signal handlers; when it is set, on_signal runs on the main path.
+  const volatile std::sig_atomic_t* signal_flag = nullptr;
+  std::function<void()> on_signal;
+  // The terminal is gone while a key is awaited. Without a handler the read gives Esc.
+  std::function<void()> on_lost;
+  std::function<std::int64_t()> clock = monotonic_ms;
+  int flush_interval_ms = 16;  // about 60 batches a second at most
+  int idle_wait_ms = 20;       // longest wait inside key_waiting
+
+  int writes = 0;  // write calls made, for tests
+  int lost_reads = 0;
+
+ private:
+  pc::Machine* machine();
+  void check_signals();
+  // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
+  void read_input(int timeout_ms);
+  bool write_all(std::string_view bytes);
+
+  int in_fd_, out_fd_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  std::string out_;
+  std::int64_t last_flush_ = 0;
+  bool flushed_once_ = false;
+  bool changed_since_wait_ = false;
+  bool lost_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace casement::term

@@ -1,0 +1,428 @@
+// Key decoding: single bytes, UTF-8, Alt as an Esc prefix, and the CSI and SS3 forms
+// of xterm, VT220, rxvt and the Linux console with their modifier parameters.
+#include "terminal/keys.h"
+
+#include <algorithm>
+#include <array>
+
+#include "terminal/cp437.h"
+
+namespace casement::term {
+
+namespace {
+
+constexpr unsigned char ESC = 0x1B;
+constexpr KeyCode KEY_ESC = 0x1B;
+constexpr std::size_t MAX_SEQUENCE = 64;  // longer escape sequences are garbage, dropped
+
+// Modifier bits as xterm encodes them (parameter value - 1).
+constexpr int SHIFT = 1, ALT = 2, CTRL = 4;
+
+// A key without a character: its code alone and with Shift, Ctrl and Alt, as the PC
+// keyboard BIOS gives them (0 where it gives nothing).
+struct Variants {
+  KeyCode plain, shift, ctrl, alt;
+};
+
+enum Named { UP, DOWN, RIGHT, LEFT, HOME, END, PGUP, PGDN, INS, DEL, F1 };
+
+constexpr std::array<Variants, 22> named_keys = {{
+    {0x148, 0x148, 0x18D, 0x198},  // Up
+    {0x150, 0x150, 0x191, 0x1A0},  // Down
+    {0x14D, 0x14D, 0x174, 0x19D},  // Right
+    {0x14B, 0x14B, 0x173, 0x19B},  // Left
+    {0x147, 0x147, 0x177, 0x197},  // Home
+    {0x14F, 0x14F, 0x175, 0x19F},  // End
+    {0x149, 0x149, 0x184, 0x199},  // PgUp
+    {0x151, 0x151, 0x176, 0x1A1},  // PgDn
+    {0x152, 0x152, 0x192, 0x1A2},  // Ins
+    {0x153, 0x153, 0x193, 0x1A3},  // Del
+    {0x13B, 0x154, 0x15E, 0x168},  // F1
+    {0x13C, 0x155, 0x15F, 0x169},
+    {0x13D, 0x156, 0x160, 0x16A},
+    {0x13E, 0x157, 0x161, 0x16B},
+    {0x13F, 0x158, 0x162, 0x16C},
+    {0x140, 0x159, 0x163, 0x16D},
+    {0x141, 0x15A, 0x164, 0x16E},
+    {0x142, 0x15B, 0x165, 0x16F},
+    {0x143, 0x15C, 0x166, 0x170},
+    {0x144, 0x15D, 0x167, 0x171},  // F10
+    {0x185, 0x187, 0x189, 0x18B},  // F11
+    {0x186, 0x188, 0x18A, 0x18C},  // F12
+}};
+
+KeyCode with_mods(const Variants& v, int mods) {
+  if (mods & ALT) return v.alt;
+  if (mods & CTRL) return v.ctrl;
+  if (mods & SHIFT) return v.shift;
+  return v.plain;
+}
+
+KeyCode named(int index, int mods) { return with_mods(named_keys[static_cast<std::size_t>(index)], mods); }
+
+// Alt with a character key: 0x100 + the PC scan code of that key.
+KeyCode alt_char(unsigned c) {
+  static constexpr std::array<std::uint8_t, 26> letters = {
+      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (c >= 'a' && c <= 'z') return static_cast<KeyCode>(0x100 + letters[c - 'a']);
+  if (c >= 'A' && c <= 'Z') return static_cast<KeyCode>(0x100 + letters[c - 'A']);
+  if (c >= '1' && c <= '9') return static_cast<KeyCode>(0x178 + (c - '1'));
+  switch (c) {
+    case '0': return 0x181;
+    case '-': return 0x182;
+    case '=': return 0x183;
+    case '[': return 0x11A;
+    case ']': return 0x11B;
+    case ';': return 0x127;
+    case '\'': return 0x128;
+    case '`': return 0x129;
+    case '\\': return 0x12B;
+    case ',': return 0x133;
+    case '.': return 0x134;
+    case '/': return 0x135;
+    case 0x0D: return 0x11C;
+    case 0x09: return 0x1A5;
+    case 0x1B: return 0x101;
+    case 0x08: case 0x7F: return 0x10E;
+    default: return 0;
+  }
+}
+
+// A key decoded without Alt, given Alt as well (an Esc in front of a whole sequence).
+KeyCode add_alt(KeyCode k) {
+  if (k < 0x80) return alt_char(k);
+  for (const auto& v : named_keys)
+    if (k == v.plain || k == v.shift || k == v.ctrl) return v.alt;
+  return 0;
+}
+
+// A character key with modifiers, as CSI u and xterm's modifyOtherKeys report them.
+KeyCode char_with_mods(long code, int mods) {
+  bool shift = mods & SHIFT, alt = mods & ALT, ctrl = mods & CTRL;
+  switch (code) {
+    case 13: return alt ? 0x11C : ctrl ? 0x0A : 0x0D;
+    case 9: return alt ? 0x1A5 : ctrl ? 0x194 : shift ? 0x10F : 0x09;
+    case 27: return alt ? 0x101 : 0x1B;
+    case 8: case 127: return alt ? 0x10E : ctrl ? 0x7F : 0x08;
+    default: break;
+  }
+  if (code >= 0x20 && code < 0x7F) {
+    auto c = static_cast<unsigned>(code);
+    if (alt) return alt_char(c);
+    if (ctrl) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<KeyCode>(c & 0x1F);
+      switch (c) {
+        case '@': case '2': case ' ': return 0x103;
+        case '[': return 0x1B;
+        case '\\': return 0x1C;
+        case ']': return 0x1D;
+        case '6': case '^': return 0x1E;
+        case '-': case '_': return 0x1F;
+        default: return 0;
+      }
+    }
+    if (shift && c >= 'a' && c <= 'z') return static_cast<KeyCode>(c - 0x20);
+    return static_cast<KeyCode>(c);
+  }
+  if (code >= 0x80 && code <= 0x10FFFF && !alt && !ctrl) {
+    int cp = unicode_to_cp437(static_cast<char32_t>(code));
+    if (cp >= 0x80) return static_cast<KeyCode>(cp);
+  }
+  return 0;
+}
+
+Decoded key(std::size_t length, KeyCode k) {
+  if (k == 0) return {Decoded::DROP, length, 0};
+  return {Decoded::KEY, length, k};
+}
+Decoded drop(std::size_t length) { return {Decoded::DROP, length, 0}; }
+constexpr Decoded more{Decoded::MORE, 0, 0};
+
+// One character from bytes[at]: UTF-8 or ISO 8859-1. On MORE the sequence is cut short;
+// on DROP length bytes are not a character.
+struct Char {
+  Decoded::Kind kind;
+  std::size_t length;
+  char32_t value;
+};
+
+Char read_char(std::string_view b, std::size_t at, bool utf8) {
+  auto lead = static_cast<unsigned char>(b[at]);
+  if (lead < 0x80 || !utf8) return {Decoded::KEY, 1, lead};
+  std::size_t n;
+  char32_t value, min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, value = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, value = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, value = lead & 0x07, min = 0x10000;
+  } else {
+    return {Decoded::DROP, 1, 0};  // a continuation byte or a lead that never starts one
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    if (at + i >= b.size()) return {Decoded::MORE, 0, 0};
+    auto c = static_cast<unsigned char>(b[at + i]);
+    if ((c & 0xC0) != 0x80) return {Decoded::DROP, i, 0};
+    value = (value << 6) | (c & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {Decoded::DROP, n, 0};
+  return {Decoded::KEY, n, value};
+}
+
+// Numeric parameters of a CSI or SS3 sequence: the first sub-parameter of each.
+struct Params {
+  std::array<long, 8> v{};
+  std::size_t count = 0;
+  bool private_marker = false;
+  bool overflow = false;
+
+  long get(std::size_t i, long fallback) const { return i < count && v[i] > 0 ? v[i] : fallback; }
+  // The modifier bits of parameter i (xterm: value - 1); 0 without one.
+  int mods(std::size_t i) const {
+    long m = get(i, 1) - 1;
+    return m > 0 && m < 256 ? static_cast<int>(m) : 0;
+  }
+};
+
+Params parse_params(std::string_view text) {
+  Params p;
+  if (text.empty()) return p;
+  bool sub = false;
+  p.count = 1;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      if (!sub) {
+        long& cur = p.v[p.count - 1];
+        cur = std::min(cur * 10 + (ch - '0'), 0x7FFFFFFL);
+      }
+    } else if (ch == ';') {
+      sub = false;
+      if (p.count == p.v.size()) {
+        p.overflow = true;
+        return p;
+      }
+      ++p.count;
+    } else if (ch == ':') {
+      sub = true;
+    } else {
+      p.private_marker = true;  // '<', '=', '>', '?': reports, never keys
+    }
+  }
+  return p;
+}
+
+// The letter finals shared by CSI and SS3: arrows, Home, End, F1-F4.
+int letter_key(char final) {
+  switch (final) {
+    case 'A': return UP;
+    case 'B': return DOWN;
+    case 'C': return RIGHT;
+    case 'D': return LEFT;
+    case 'H': return HOME;
+    case 'F': return END;
+    case 'P': return F1;
+    case 'Q': return F1 + 1;
+    case 'R': return F1 + 2;
+    case 'S': return F1 + 3;
+    default: return -1;
+  }
+}
+
+// The numbered keys of the VT220 and rxvt forms: ESC [ n ~.
+int numbered_key(long n) {
+  switch (n) {
+    case 1: case 7: return HOME;
+    case 2: return INS;
+    case 3: return DEL;
+    case 4: case 8: return END;
+    case 5: return PGUP;
+    case 6: return PGDN;
+    case 11: case 12: case 13: case 14: case 15: return F1 + static_cast<int>(n - 11);
+    case 17: case 18: case 19: case 20: case 21: return F1 + 5 + static_cast<int>(n - 17);
+    case 23: return F1 + 10;
+    case 24: return F1 + 11;
+    default: return -1;
+  }
+}
+
+// The meaning of a whole CSI sequence: parameter text and final byte.
+KeyCode csi_meaning(std::string_view params_text, char final) {
+  Params p = parse_params(params_text);
+  if (p.private_marker || p.overflow) return 0;
+  int k = letter_key(final);
+  if (k >= 0) {
+    // xterm: CSI 1 ; m X. Some older terminals put the modifier first: CSI m X.
+    int mods = p.count >= 2 ? p.mods(1) : p.mods(0);
+    return named(k, mods);
+  }
+  switch (final) {
+    case 'Z': return 0x10F;  // Shift+Tab
+    case 'a': return named(UP, SHIFT);  // rxvt's shifted arrows
+    case 'b': return named(DOWN, SHIFT);
+    case 'c': return named(RIGHT, SHIFT);
+    case 'd': return named(LEFT, SHIFT);
+    case 'u': return char_with_mods(p.get(0, 0), p.mods(1));
+    case '~': case '$': case '^': case '@': {
+      if (final == '~' && p.get(0, 0) == 27) return char_with_mods(p.get(2, 0), p.mods(1));
+      int n = numbered_key(p.get(0, 0));
+      if (n < 0) return 0;
+      int mods = p.mods(1);
+      if (final == '$') mods |= SHIFT;  // rxvt marks modifiers by the final byte
+      if (final == '^') mods |= CTRL;
+      if (final == '@') mods |= CTRL | SHIFT;
+      return named(n, mods);
+    }
+    default: return 0;
+  }
+}
+
+KeyCode ss3_meaning(std::string_view params_text, char final) {
+  Params p = parse_params(params_text);
+  if (p.private_marker || p.overflow) return 0;
+  int k = letter_key(final);
+  if (k >= 0) return named(k, p.count >= 2 ? p.mods(1) : p.mods(0));
+  switch (final) {
+    case 'a': return named(UP, CTRL);  // rxvt's Ctrl+arrows
+    case 'b': return named(DOWN, CTRL);
+    case 'c': return named(RIGHT, CTRL);
+    case 'd': return named(LEFT, CTRL);
+    case 'M': return 0x0D;  // keypad Enter
+    case 'X': return '=';
+    default: break;
+  }
+  if (final >= 'j' && final <= 'y') return static_cast<KeyCode>("*+,-./0123456789"[final - 'j']);
+  return 0;
+}
+
+KeyCode lookup(const KeyMap& caps, std::string_view sequence) {
+  for (const auto& [text, k] : caps)
+    if (text == sequence) return k;
+  return 0;
+}
+
+// A CSI or SS3 sequence whose ESC is b[begin]; alt_prefix: another Esc came before it.
+Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const KeyMap& caps, bool alt_prefix) {
+  auto finish = [&](std::size_t end, KeyCode builtin) -> Decoded {
+    KeyCode k = lookup(caps, b.substr(begin, end - begin));
+    if (k == 0) k = builtin;
+    if (alt_prefix && k != 0) k = add_alt(k);
+    return key(end, k);
+  };
+  std::size_t i = begin + 1;
+  if (i == b.size()) return expired ? key(i, KEY_ESC) : more;
+  char intro = b[i];
+  if (intro != '[' && intro != 'O') return drop(i);  // only reached with an Alt prefix
+  ++i;
+  if (i == b.size()) {
+    // ESC [ or ESC O with nothing after it in time: Alt with that character.
+    if (!expired) return more;
+    return key(i, alt_prefix ? 0 : alt_char(static_cast<unsigned char>(intro)));
+  }
+  if (intro == '[' && b[i] == '[') {  // the Linux console's F1-F5: ESC [ [ A-E
+    if (i + 1 == b.size()) return expired ? drop(b.size()) : more;
+    char f = b[i + 1];
+    return finish(i + 2, f >= 'A' && f <= 'E' ? named(F1 + (f - 'A'), 0) : 0);
+  }
+  std::size_t params_from = i;
+  bool intermediates = false, malformed = false;
+  for (; i < b.size(); ++i) {
+    if (i - begin >= MAX_SEQUENCE) return drop(i);
+    auto c = static_cast<unsigned char>(b[i]);
+    if (c == '$' && intro == '[') break;  // rxvt's Shift final
+    if (c >= 0x30 && c <= 0x3F) {
+      malformed |= intermediates;  // parameters never follow intermediates
+      continue;
+    }
+    if (c >= 0x20 && c <= 0x2F) {
+      intermediates = true;
+      continue;
+    }
+    if (c >= 0x40 && c <= 0x7E) break;
+    return drop(i);  // a control or 8-bit byte cuts the sequence: drop what came before
+  }
+  if (i == b.size()) return expired ? drop(b.size()) : more;
+  char final = b[i];
+  std::string_view params = b.substr(params_from, i - params_from);
+  if (malformed) return drop(i + 1);
+  if (intermediates) return finish(i + 1, 0);
+  return finish(i + 1, intro == '[' ? csi_meaning(params, final) : ss3_meaning(params, final));
+}
+
+}  // namespace
+
+Decoded decode_key(std::string_view b, bool expired, bool utf8, const KeyMap& caps) {
+  if (b.empty()) return more;
+  auto c = static_cast<unsigned char>(b[0]);
+  if (c == ESC) {
+    if (b.size() == 1) return expired ? key(1, KEY_ESC) : more;
+    auto next = static_cast<unsigned char>(b[1]);
+    if (next == '[' || next == 'O') return decode_escape(b, 0, expired, caps, false);
+    if (next == ESC) {
+      // Esc in front of a whole sequence is Alt with it (rxvt); otherwise two Escs.
+      if (b.size() == 2) return expired ? key(1, KEY_ESC) : more;
+      auto third = static_cast<unsigned char>(b[2]);
+      if (third != '[' && third != 'O') return key(1, KEY_ESC);
+      return decode_escape(b, 1, expired, caps, true);
+    }
+    // Alt with a character.
+    Char ch = read_char(b, 1, utf8);
+    if (ch.kind == Decoded::MORE) return expired ? drop(b.size()) : more;
+    if (ch.kind == Decoded::DROP) return drop(1 + ch.length);
+    return key(1 + ch.length, ch.value < 0x80 ? alt_char(ch.value) : 0);
+  }
+  if (c == 0x00) return key(1, 0x103);              // Ctrl+Space, Ctrl+@
+  if (c == 0x7F || c == 0x08) return key(1, 0x08);  // Backspace, whichever byte it sends
+  if (c < 0x80) return key(1, c);
+  Char ch = read_char(b, 0, utf8);
+  if (ch.kind == Decoded::MORE) return expired ? drop(b.size()) : more;
+  if (ch.kind == Decoded::DROP) return drop(ch.length);
+  int code = unicode_to_cp437(ch.value);
+  return key(ch.length, code >= 0x80 ? static_cast<KeyCode>(code) : 0);
+}
+
+void KeyDecoder::decide(bool expired) {
+  while (!pending_.empty()) {
+    Decoded d = decode_key(pending_, expired, utf8_, caps_);
+    if (d.kind == Decoded::MORE) return;
+    if (d.kind == Decoded::KEY) keys_.push_back(d.key);
+    pending_.erase(0, std::max<std::size_t>(d.length, 1));
+  }
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::int64_t now) {
+  if (bytes.empty()) return;
+  if (!pending_.empty() && now - last_ >= delay_) decide(true);
+  pending_.append(bytes);
+  last_ = now;
+}
+
+bool KeyDecoder::ready(std::int64_t now) {
+  if (keys_.empty() && !pending_.empty()) {
+    // Decode one key at a time, so a long paste costs nothing until it is read.
+    bool expired = now - last_ >= delay_;
+    while (keys_.empty() && !pending_.empty()) {
+      Decoded d = decode_key(pending_, expired, utf8_, caps_);
+      if (d.kind == Decoded::MORE) break;
+      if (d.kind == Decoded::KEY) keys_.push_back(d.key);
+      pending_.erase(0, std::max<std::size_t>(d.length, 1));
+    }
+  }
+  return !keys_.empty();
+}
+
+std::optional<KeyCode> KeyDecoder::next(std::int64_t now) {
+  if (!ready(now)) return std::nullopt;
+  KeyCode k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+int KeyDecoder::wait_ms(std::int64_t now) const {
+  if (pending_.empty()) return -1;
+  std::int64_t left = last_ + delay_ - now;
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace casement::term

@@ -1,0 +1,236 @@
+// The renderer: a shadow of what the terminal shows, compared with video memory over
+// the spans that changed; differences go out with the fewest cursor moves and
+// attribute changes.
+#include "terminal/render.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "terminal/cp437.h"
+
+namespace casement::term {
+
+namespace {
+
+void append_number(std::string& out, int n) {
+  char buf[12];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+// PC colour numbers have blue in bit 0 and red in bit 2; ANSI ones the other way round.
+constexpr int ansi_colour(unsigned pc) { return static_cast<int>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
+
+// The CGA palette: dark yellow is brown, as the monitor showed it.
+constexpr std::uint32_t cga_palette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+void append_rgb(std::string& out, std::uint32_t rgb) {
+  append_number(out, static_cast<int>(rgb >> 16));
+  out += ';';
+  append_number(out, static_cast<int>((rgb >> 8) & 0xFF));
+  out += ';';
+  append_number(out, static_cast<int>(rgb & 0xFF));
+}
+
+}  // namespace
+
+void parse_acsc(TermCaps& caps, const char* acsc) {
+  caps.acs.fill(0);
+  if (acsc == nullptr) return;
+  for (; acsc[0] != 0 && acsc[1] != 0; acsc += 2) {
+    auto name = static_cast<unsigned char>(acsc[0]);
+    if (name < caps.acs.size()) caps.acs[name] = acsc[1];
+  }
+}
+
+CursorShape cursor_shape(const pc::CursorState& cursor) {
+  if (cursor.hidden()) return CursorShape::HIDDEN;
+  // A cursor that reaches from the top half of the cell down is a block (the insert
+  // shapes 0-7 and 0-13); one in the lower part only is a line (6-7, 12-13, 11-12).
+  int start = cursor.start & 0x1F, end = cursor.end & 0x1F;
+  return start * 2 <= end ? CursorShape::INSERT : CursorShape::NORMAL;
+}
+
+Renderer::Renderer(TermCaps caps, int rows, int columns) : caps_(std::move(caps)), rows_(0), columns_(0) {
+  skip_corner_ = caps_.auto_margins && caps_.wrap_off.empty() && !caps_.eat_newline;
+  resize(rows, columns);
+}
+
+void Renderer::resize(int rows, int columns) {
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  shadow_.assign(static_cast<std::size_t>(rows_) * columns_, UNKNOWN);
+  repaint_ = true;
+}
+
+void Renderer::invalidate() {
+  started_ = false;
+  acs_ = -1;
+  repaint_ = true;
+}
+
+void Renderer::move_to(std::string& out, int row, int col) {
+  if (caps_.move) {
+    caps_.move(out, row, col);
+  } else {
+    out += "\x1b[";
+    append_number(out, row + 1);
+    out += ';';
+    append_number(out, col + 1);
+    out += 'H';
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void Renderer::set_acs(std::string& out, bool on) {
+  if (static_cast<int>(on) == acs_) return;
+  out += on ? caps_.acs_on : caps_.acs_off;
+  acs_ = on ? 1 : 0;
+}
+
+void Renderer::set_attr(std::string& out, unsigned attr) {
+  if (static_cast<int>(attr) == attr_) return;
+  attr_ = static_cast<int>(attr);
+  unsigned fg = attr & 7, bg = (attr >> 4) & 7;
+  bool bright = (attr & 8) != 0, blink = (attr & 0x80) != 0;
+  if (caps_.truecolor) {
+    out += "\x1b[0;38;2;";
+    append_rgb(out, cga_palette[attr & 15]);
+    out += ";48;2;";
+    append_rgb(out, cga_palette[bg]);
+    out += blink ? ";5m" : "m";
+  } else if (caps_.colours >= 8) {
+    out += "\x1b[0;";
+    // Intensity is a colour of its own; only a terminal of 8 colours shows it as bold.
+    if (bright && caps_.colours < 16) out += "1;";
+    append_number(out, (bright && caps_.colours >= 16 ? 90 : 30) + ansi_colour(fg));
+    out += ';';
+    append_number(out, 40 + ansi_colour(bg));
+    out += blink ? ";5m" : "m";
+  } else {
+    // A monochrome display: white on black is normal, black on white reverse, blue
+    // foreground the underline, intensity bold.
+    out += caps_.sgr0;
+    if (acs_ == 1) acs_ = -1;  // terminfo's sgr0 may or may not reset the character set
+    if (bright) out += caps_.bold;
+    if (bg != 0) out += caps_.reverse;
+    if (fg == 1 && bg == 0) out += caps_.underline;
+    if (blink) out += caps_.blink;
+  }
+}
+
+void Renderer::put_char(std::string& out, unsigned char ch, unsigned attr) {
+  if (caps_.colours < 8 && !caps_.truecolor && (attr & 0x77) == 0) ch = ' ';  // invisible on a monochrome display
+  if (caps_.utf8) {
+    out += cp437_utf8[ch].view();
+    return;
+  }
+  char name = cp437_acs(ch);
+  char line = name != 0 ? caps_.acs[static_cast<unsigned char>(name)] : 0;
+  if (line != 0 && !caps_.acs_on.empty()) {
+    set_acs(out, true);
+    out += line;
+  } else {
+    set_acs(out, false);
+    out += cp437_ascii[ch];
+  }
+}
+
+void Renderer::begin_drawing(std::string& out) {
+  if (shape_ != CursorShape::HIDDEN) {
+    out += caps_.hide_cursor;
+    shape_ = CursorShape::HIDDEN;
+  }
+}
+
+bool Renderer::frame(pc::Machine& m, std::string& out) {
+  std::size_t start = out.size();
+  int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
+  bool all = repaint_;
+  if (repaint_) {
+    if (!started_) {
+      if (caps_.auto_margins) out += caps_.wrap_off;
+      started_ = true;
+      shape_ = CursorShape::UNKNOWN;
+    }
+    begin_drawing(out);
+    set_acs(out, false);
+    out += caps_.sgr0;
+    out += caps_.clear;
+    attr_ = -1;
+    row_ = col_ = -1;
+    std::fill(shadow_.begin(), shadow_.end(), UNKNOWN);
+    repaint_ = false;
+  }
+  const Cell* cells = m.cells();
+  const auto& dirty = m.dirty();
+  for (int r = 0; r < vr; ++r) {
+    int a = 0, b = vc - 1;
+    if (!all) {
+      if (!dirty[static_cast<std::size_t>(r)].dirty()) continue;
+      a = std::max(dirty[static_cast<std::size_t>(r)].first, 0);
+      b = std::min(dirty[static_cast<std::size_t>(r)].last, vc - 1);
+    }
+    const Cell* row = cells + static_cast<std::size_t>(r) * m.columns();
+    std::uint32_t* shadow = shadow_.data() + static_cast<std::size_t>(r) * columns_;
+    for (int c = a; c <= b; ++c) {
+      Cell cell = row[c];
+      if (shadow[c] == cell) continue;
+      if (skip_corner_ && r == rows_ - 1 && c == columns_ - 1) continue;
+      begin_drawing(out);
+      if (row_ != r || col_ != c) move_to(out, r, c);
+      set_attr(out, cell_attr(cell));
+      put_char(out, cell_char(cell), cell_attr(cell));
+      shadow[c] = cell;
+      // Past the last column terminals differ on where the cursor stands.
+      if (++col_ >= columns_) row_ = col_ = -1;
+    }
+  }
+  m.clear_dirty();
+
+  const pc::CursorState& cursor = m.cursor();
+  CursorShape want = cursor_shape(cursor);
+  if (cursor.row < 0 || cursor.row >= vr || cursor.col < 0 || cursor.col >= vc) want = CursorShape::HIDDEN;
+  if (want == CursorShape::HIDDEN) {
+    if (shape_ != CursorShape::HIDDEN) {
+      out += caps_.hide_cursor;
+      shape_ = CursorShape::HIDDEN;
+    }
+  } else {
+    if (row_ != cursor.row || col_ != cursor.col) move_to(out, cursor.row, cursor.col);
+    if (shape_ != want) {
+      // Showing may reset the shape on some terminals, so the shape follows it.
+      out += caps_.show_cursor;
+      out += want == CursorShape::INSERT ? caps_.cursor_insert : caps_.cursor_normal;
+      shape_ = want;
+    }
+  }
+  return out.size() != start;
+}
+
+void Renderer::leave_for_message(const pc::Machine& m, std::string& out) {
+  const pc::CursorState& cursor = m.cursor();
+  int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
+  int row = std::clamp(cursor.row, 0, vr - 1), col = std::clamp(cursor.col, 0, vc - 1);
+  if (row_ != row || col_ != col) move_to(out, row, col);
+  set_acs(out, false);
+  out += caps_.sgr0;
+  attr_ = -1;
+  if (caps_.auto_margins) out += caps_.wrap_on;
+  started_ = false;
+  row_ = col_ = -1;
+}
+
+std::string Renderer::end_sequence() const {
+  std::string s = caps_.acs_off + caps_.sgr0;
+  if (caps_.auto_margins) s += caps_.wrap_on;
+  s += caps_.cursor_reset;
+  s += caps_.show_cursor;
+  return s;
+}
+
+}  // namespace casement::term

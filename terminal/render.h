@@ -1,0 +1,92 @@
+// The emulated screen on a terminal: what the terminal can do, and the renderer that
+// turns the changes of video memory into the fewest bytes that show them.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "casement/pc.h"
+
+namespace casement::term {
+
+// What the renderer may send. The defaults are those of an xterm-like terminal; the
+// terminal set-up fills them from the terminal's description.
+struct TermCaps {
+  bool utf8 = true;
+  int colours = 16;        // < 8: monochrome (bold, reverse, underline, blink only)
+  bool truecolor = false;  // 24-bit colour: the CGA palette exactly
+  // Automatic margins: whether writing the last column may wrap, and how to stop it.
+  bool auto_margins = true;
+  bool eat_newline = true;  // a write in the last column waits for the next character
+  std::string wrap_off = "\x1b[?7l", wrap_on = "\x1b[?7h";
+  std::string sgr0 = "\x1b[m";
+  std::string bold, reverse, underline, blink;  // monochrome attributes
+  std::string hide_cursor = "\x1b[?25l", show_cursor = "\x1b[?25h";
+  // Cursor shapes; empty when the terminal has no way to change them.
+  std::string cursor_normal = "\x1b[3 q", cursor_insert = "\x1b[1 q", cursor_reset = "\x1b[0 q";
+  // The line-drawing set: the byte to send for each VT100 line-drawing name (0: none).
+  std::string acs_on, acs_off;
+  std::array<char, 128> acs{};
+  std::string clear = "\x1b[H\x1b[2J";
+  std::string bell = "\a";
+  // Cursor addressing (0-based row, column); empty: the ANSI form.
+  std::function<void(std::string&, int, int)> move;
+};
+
+// The terminal's character for a VT100 line-drawing name, from terminfo's acsc string.
+void parse_acsc(TermCaps& caps, const char* acsc);
+
+// The exact cursor shapes the renderer tells apart.
+enum class CursorShape { UNKNOWN, HIDDEN, NORMAL, INSERT };
+CursorShape cursor_shape(const pc::CursorState& cursor);
+
+class Renderer {
+ public:
+  Renderer(TermCaps caps, int rows, int columns);
+
+  const TermCaps& caps() const { return caps_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  // Appends to out what brings the terminal from what it shows to what m holds (cells
+  // and cursor), and clears m's change marks. Only cells whose content differs from
+  // what the terminal shows are sent. Returns true when anything was appended.
+  bool frame(pc::Machine& m, std::string& out);
+
+  // The terminal has a new size: the next frame clears it and repaints what fits.
+  void resize(int rows, int columns);
+  // What the terminal shows is unknown (a failed write, a resume): the next frame sets
+  // the terminal's modes again, clears it and repaints.
+  void invalidate();
+
+  // Before a message is written straight to the terminal: the cursor where the layer
+  // put it (kept on the screen), plain attributes, automatic margins back on.
+  void leave_for_message(const pc::Machine& m, std::string& out);
+  // Puts the terminal's modes back (attributes, character set, margins, cursor) and
+  // leaves the screen and the cursor's place as they are. Safe in any state.
+  std::string end_sequence() const;
+
+ private:
+  void begin_drawing(std::string& out);
+  void move_to(std::string& out, int row, int col);
+  void set_attr(std::string& out, unsigned attr);
+  void put_char(std::string& out, unsigned char ch, unsigned attr);
+  void set_acs(std::string& out, bool on);
+
+  static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;
+  TermCaps caps_;
+  int rows_, columns_;
+  bool skip_corner_;  // the bottom-right cell would scroll the screen
+  std::vector<std::uint32_t> shadow_;  // what the terminal shows, rows_ x columns_
+  bool started_ = false;  // the terminal's modes are set
+  bool repaint_ = true;   // clear and redraw everything on the next frame
+  int attr_ = -1;         // attribute in force on the terminal, -1 unknown
+  int acs_ = -1;          // line-drawing set in force: 1 yes, 0 no, -1 unknown
+  int row_ = -1, col_ = -1;  // terminal cursor, -1 unknown
+  CursorShape shape_ = CursorShape::UNKNOWN;  // the shape the terminal shows
+  bool shown_ = false;    // the cursor is visible (known only once shape_ is known)
+};
+
+}  // namespace casement::term

@@ -1,0 +1,43 @@
+// terminfo's low-level interface: setupterm, tigetstr, tigetnum, tigetflag, tiparm.
+#include "terminal/terminfo.h"
+
+#include <cstring>
+
+#include <term.h>
+
+namespace casement::term {
+
+bool terminfo_load(int fd) {
+  int err = 0;
+  return setupterm(nullptr, fd, &err) == 0 && err == 1;  // 0 is OK
+}
+
+const char* terminfo_raw(const char* name) {
+  char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+std::string strip_padding(const char* s) {
+  std::string out;
+  if (s == nullptr) return out;
+  for (; *s != 0; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      if (const char* close = std::strchr(s, '>')) {
+        s = close;
+        continue;
+      }
+    }
+    out += *s;
+  }
+  return out;
+}
+
+std::string terminfo_string(const char* name) { return strip_padding(terminfo_raw(name)); }
+
+int terminfo_number(const char* name) { return tigetnum(name); }
+
+bool terminfo_flag(const char* name) { return tigetflag(name) > 0; }
+
+std::string terminfo_format(const char* format, int p1, int p2) { return strip_padding(tiparm(format, p1, p2)); }
+
+}  // namespace casement::term

@@ -1,0 +1,205 @@
+// The key decoder: byte sequences of real terminals to KeyCodes, reads split anywhere,
+// the lone Esc and its delay, unknown sequences dropped whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/keys.h"
+
+namespace casement::term {
+namespace {
+
+// Every key the bytes give when they all arrive at once and then nothing follows.
+std::vector<KeyCode> decode_all(const std::string& bytes, const KeyMap& caps = {}, bool utf8 = true) {
+  KeyDecoder d(utf8, caps);
+  d.feed(bytes, 0);
+  std::vector<KeyCode> keys;
+  while (auto k = d.next(0)) keys.push_back(*k);
+  while (auto k = d.next(1000)) keys.push_back(*k);  // what waits for the delay
+  return keys;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyCode> keys;
+};
+
+class KeyTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeyTable, Decodes) {
+  const Case& c = GetParam();
+  EXPECT_EQ(decode_all(c.bytes), c.keys) << c.name;
+}
+
+const Case cases[] = {
+    {"printable", "aZ~ 9", {'a', 'Z', '~', ' ', '9'}},
+    {"enter", "\r", {0x0D}},
+    {"ctrl_j", "\n", {0x0A}},
+    {"ctrl_c_is_a_key", "\x03", {0x03}},
+    {"tab", "\t", {0x09}},
+    {"backspace_del", "\x7f", {0x08}},
+    {"backspace_ctrl_h", "\x08", {0x08}},
+    {"ctrl_space", std::string(1, '\0'), {0x103}},
+    {"lone_esc", "\x1b", {0x1B}},
+    {"f1_ss3", "\x1bOP", {0x13B}},
+    {"f2_ss3", "\x1bOQ", {0x13C}},
+    {"f4_ss3", "\x1bOS", {0x13E}},
+    {"f1_rxvt", "\x1b[11~", {0x13B}},
+    {"f1_linux", "\x1b[[A", {0x13B}},
+    {"f5_linux", "\x1b[[E", {0x13F}},
+    {"f5", "\x1b[15~", {0x13F}},
+    {"f6", "\x1b[17~", {0x140}},
+    {"f10", "\x1b[21~", {0x144}},
+    {"f11", "\x1b[23~", {0x185}},
+    {"f12", "\x1b[24~", {0x186}},
+    {"shift_f1", "\x1b[1;2P", {0x154}},
+    {"ctrl_f5", "\x1b[15;5~", {0x162}},
+    {"alt_f12", "\x1b[24;3~", {0x18C}},
+    {"up_csi", "\x1b[A", {0x148}},
+    {"up_ss3", "\x1bOA", {0x148}},
+    {"down", "\x1b[B", {0x150}},
+    {"right", "\x1b[C", {0x14D}},
+    {"left", "\x1bOD", {0x14B}},
+    {"home_csi", "\x1b[H", {0x147}},
+    {"home_ss3", "\x1bOH", {0x147}},
+    {"home_vt", "\x1b[1~", {0x147}},
+    {"home_rxvt", "\x1b[7~", {0x147}},
+    {"end_csi", "\x1b[F", {0x14F}},
+    {"end_vt", "\x1b[4~", {0x14F}},
+    {"end_rxvt", "\x1b[8~", {0x14F}},
+    {"ins", "\x1b[2~", {0x152}},
+    {"del", "\x1b[3~", {0x153}},
+    {"pgup", "\x1b[5~", {0x149}},
+    {"pgdn", "\x1b[6~", {0x151}},
+    {"ctrl_home", "\x1b[1;5H", {0x177}},
+    {"ctrl_end", "\x1b[1;5F", {0x175}},
+    {"ctrl_pgup", "\x1b[5;5~", {0x184}},
+    {"ctrl_pgdn", "\x1b[6;5~", {0x176}},
+    {"ctrl_left", "\x1b[1;5D", {0x173}},
+    {"ctrl_right", "\x1b[1;5C", {0x174}},
+    {"ctrl_left_old_xterm", "\x1b[5D", {0x173}},
+    {"ctrl_right_rxvt", "\x1bOc", {0x174}},
+    {"ctrl_pgup_rxvt", "\x1b[5^", {0x184}},
+    {"shift_del_rxvt", "\x1b[3$", {0x153}},
+    {"shift_up", "\x1b[1;2A", {0x148}},
+    {"alt_up", "\x1b[1;3A", {0x198}},
+    {"alt_up_rxvt", "\x1b\x1b[A", {0x198}},
+    {"ctrl_shift_left", "\x1b[1;6D", {0x173}},
+    {"shift_tab", "\x1b[Z", {0x10F}},
+    {"keypad_enter", "\x1bOM", {0x0D}},
+    {"ctrl_enter_csi_u", "\x1b[13;5u", {0x0A}},
+    {"ctrl_enter_modify_other_keys", "\x1b[27;5;13~", {0x0A}},
+    {"enter_csi_u", "\x1b[13u", {0x0D}},
+    {"esc_csi_u", "\x1b[27u", {0x1B}},
+    {"ctrl_a_csi_u", "\x1b[97;5u", {0x01}},
+    {"alt_x_csi_u", "\x1b[120;3u", {0x12D}},
+    {"alt_x", "\x1bx", {0x12D}},
+    {"alt_shift_x", "\x1bX", {0x12D}},
+    {"alt_a", "\x1b" "a", {0x11E}},
+    {"alt_m", "\x1bm", {0x132}},
+    {"alt_1", "\x1b" "1", {0x178}},
+    {"alt_0", "\x1b" "0", {0x181}},
+    {"alt_minus", "\x1b-", {0x182}},
+    {"alt_backspace", "\x1b\x7f", {0x10E}},
+    {"alt_o_alone", "\x1bO", {0x118}},
+    {"two_escs", "\x1b\x1b", {0x1B, 0x1B}},
+    {"esc_then_enter_is_alt_enter", "\x1b\r", {0x11C}},
+    {"utf8_e_acute", "\xc3\xa9", {0x82}},
+    {"utf8_box", "\xe2\x95\x94", {0xC9}},
+    {"utf8_sharp_s_and_beta", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
+    {"utf8_nbsp", "\xc2\xa0", {0xFF}},
+    {"utf8_not_in_code_page", "\xe2\x82\xac" "a", {'a'}},
+    {"utf8_glyph_of_control_code_dropped", "\xe2\x98\xba" "b", {'b'}},
+    {"utf8_emoji_dropped", "\xf0\x9f\x98\x80" "c", {'c'}},
+    {"utf8_overlong_dropped", "\xc0\xafx", {'x'}},
+    {"utf8_stray_continuation", "\x80y", {'y'}},
+    {"utf8_cut_by_ascii", "\xc3z", {'z'}},
+    {"unknown_tilde_dropped", "\x1b[99~a", {'a'}},
+    {"unknown_final_dropped", "\x1b[1;5Xb", {'b'}},
+    {"mouse_report_dropped", "\x1b[<0;10;5Mc", {'c'}},
+    {"focus_report_dropped", "\x1b[Id", {'d'}},
+    {"intermediate_dropped", "\x1b[1 qe", {'e'}},
+    {"cut_sequence_dropped", "\x1b[1\x1b[A", {0x148}},
+    {"huge_parameter", "\x1b[99999999999999999999~f", {'f'}},
+    {"unknown_ss3_dropped", "\x1bO~g", {'g'}},
+    {"several_in_one_read", "\x1b[A\x1b[Bq\r", {0x148, 0x150, 'q', 0x0D}},
+    {"unfinished_csi_dropped_at_delay", "\x1b[1;5", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, KeyTable, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
+  const std::string bytes = "\x1b[1;5D\x1bOP\xe2\x95\x94\x1b[15;5~";
+  const std::vector<KeyCode> want = {0x173, 0x13B, 0xC9, 0x162};
+  KeyDecoder d;
+  std::vector<KeyCode> got;
+  std::int64_t t = 0;
+  for (char ch : bytes) {
+    d.feed(std::string(1, ch), t);
+    while (auto k = d.next(t)) got.push_back(*k);
+    t += 5;  // each byte well within the escape delay of the one before
+  }
+  EXPECT_EQ(got, want);
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
+  KeyDecoder d(true, {}, 40);
+  d.feed("\x1b", 100);
+  EXPECT_FALSE(d.next(100));
+  EXPECT_FALSE(d.next(139));
+  EXPECT_EQ(d.wait_ms(110), 30);
+  EXPECT_EQ(d.next(140), std::optional<KeyCode>(0x1B));
+  EXPECT_EQ(d.wait_ms(140), -1);
+  EXPECT_TRUE(d.idle());
+}
+
+TEST(KeyDecoder, EscFollowedInTimeIsAlt) {
+  KeyDecoder d(true, {}, 40);
+  d.feed("\x1b", 0);
+  d.feed("x", 20);
+  EXPECT_EQ(d.next(20), std::optional<KeyCode>(0x12D));
+}
+
+TEST(KeyDecoder, LateByteAfterEscIsItsOwnKey) {
+  // The delay passed before the next read: the Esc is decided alone even though
+  // nobody asked for it in between.
+  KeyDecoder d(true, {}, 40);
+  d.feed("\x1b", 0);
+  d.feed("x", 60);
+  EXPECT_EQ(d.next(60), std::optional<KeyCode>(0x1B));
+  EXPECT_EQ(d.next(60), std::optional<KeyCode>('x'));
+}
+
+TEST(KeyDecoder, HalfSequenceWaitsThenCompletes) {
+  KeyDecoder d(true, {}, 40);
+  d.feed("\x1b[", 0);
+  EXPECT_FALSE(d.next(10));
+  d.feed("24~", 15);
+  EXPECT_EQ(d.next(15), std::optional<KeyCode>(0x186));
+}
+
+TEST(KeyDecoder, TerminfoSequencesTakePrecedence) {
+  // A terminal whose description gives sequences of its own.
+  KeyMap caps = {{"\x1b[25~", 0x13D}, {"\x1bOw", 0x14F}};
+  EXPECT_EQ(decode_all("\x1b[25~\x1bOw\x1b[A", caps), (std::vector<KeyCode>{0x13D, 0x14F, 0x148}));
+  EXPECT_EQ(decode_all("\x1b\x1b[25~", caps), (std::vector<KeyCode>{0x16A}));  // Alt+F3
+}
+
+TEST(KeyDecoder, EightBitBytesAreLatin1WithoutUtf8) {
+  EXPECT_EQ(decode_all("\xe9\xc7", {}, false), (std::vector<KeyCode>{0x82, 0x80}));
+}
+
+TEST(KeyDecoder, LongPasteDecodesKeyByKey) {
+  std::string paste(10000, 'a');
+  KeyDecoder d;
+  d.feed(paste, 0);
+  int n = 0;
+  while (d.next(0)) ++n;
+  EXPECT_EQ(n, 10000);
+}
+
+}  // namespace
+}  // namespace casement::term

@@ -1,0 +1,349 @@
+// The renderer: the exact bytes of a small screen, of a one-cell change, of the
+// colour modes and the character fall-backs; and the host's batching of output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "casement/pc.h"
+#include "terminal/cp437.h"
+#include "terminal/host.h"
+#include "terminal/render.h"
+
+namespace casement::term {
+namespace {
+
+// Readable escapes in failure messages.
+std::string shown(const std::string& s) {
+  std::string r;
+  for (unsigned char c : s) {
+    if (c == 0x1B) {
+      r += "\\e";
+    } else if (c < 0x20) {
+      r += "^" + std::string(1, static_cast<char>(c + 0x40));
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r;
+}
+
+#define EXPECT_BYTES(got, want) EXPECT_EQ(shown(got), shown(want))
+
+class RenderTest : public ::testing::Test {
+ protected:
+  pc::ScriptedHost host;
+  pc::Machine* m = nullptr;
+
+  // No machine may keep pointing at this fixture's hosts once it is gone.
+  void TearDown() override { pc::install_machine(pc::MachineConfig{}, nullptr); }
+  void boot(int rows, int columns) {
+    pc::MachineConfig config;
+    config.rows = rows;
+    config.columns = columns;
+    m = &pc::install_machine(config, &host);
+  }
+  void put(int row, int col, unsigned char ch, unsigned attr) {
+    Cell c = make_cell(ch, attr);
+    farpoke(0xB800, static_cast<std::uint32_t>((row * m->columns() + col) * 2), &c, 2);
+  }
+  void set_cursor(int row, int col, int start = 6, int end = 7) {
+    Regs in, out;
+    in.ax = 0x0200;
+    in.dx = static_cast<std::uint16_t>((row << 8) | col);
+    biosint(0x10, &in, &out);
+    in.ax = 0x0100;
+    in.cx = static_cast<std::uint16_t>((start << 8) | end);
+    biosint(0x10, &in, &out);
+  }
+  std::string frame(Renderer& r) {
+    std::string out;
+    r.frame(*m, out);
+    return out;
+  }
+};
+
+TEST_F(RenderTest, FirstFrameOfASmallScreen) {
+  boot(2, 3);
+  put(0, 0, 0x01, 0x07);  // smiling face
+  put(0, 1, 'A', 0x1E);   // yellow on blue
+  put(0, 2, 0xC9, 0x1E);  // double top-left corner
+  put(1, 0, 0x00, 0x8C);  // NUL as a blank, blinking bright red
+  put(1, 1, 0xFF, 0x70);  // no-break space, black on grey
+  put(1, 2, 0x7F, 0x06);  // the house glyph in brown
+  set_cursor(1, 1);
+  Renderer r(TermCaps{}, 2, 3);
+  EXPECT_BYTES(frame(r),
+               "\x1b[?7l\x1b[?25l\x1b[m\x1b[H\x1b[2J"
+               "\x1b[1;1H\x1b[0;37;40m\xe2\x98\xba\x1b[0;93;44mA\xe2\x95\x94"
+               "\x1b[2;1H\x1b[0;91;40;5m \x1b[0;30;47m\xc2\xa0\x1b[0;33;40m\xe2\x8c\x82"
+               "\x1b[2;2H\x1b[?25h\x1b[3 q");
+}
+
+TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
+  boot(3, 5);
+  Renderer r(TermCaps{}, 3, 5);
+  set_cursor(0, 0);
+  frame(r);
+  put(2, 3, 'x', 0x07);
+  EXPECT_BYTES(frame(r), "\x1b[?25l\x1b[3;4Hx\x1b[1;1H\x1b[?25h\x1b[3 q");
+  EXPECT_EQ(frame(r), "");  // nothing changed since
+}
+
+TEST_F(RenderTest, RewritingTheSameContentSendsNothing) {
+  boot(2, 4);
+  Renderer r(TermCaps{}, 2, 4);
+  frame(r);
+  for (int c = 0; c < 4; ++c) put(1, c, ' ', 0x07);  // what the screen already holds
+  EXPECT_EQ(frame(r), "");
+}
+
+TEST_F(RenderTest, AdjacentCellsNeedOneMoveAndOneAttribute) {
+  boot(2, 8);
+  Renderer r(TermCaps{}, 2, 8);
+  set_cursor(0, 0);
+  frame(r);
+  for (int c = 2; c < 6; ++c) put(1, c, static_cast<unsigned char>('a' + c), 0x4F);
+  EXPECT_BYTES(frame(r), "\x1b[?25l\x1b[2;3H\x1b[0;97;41mcdef\x1b[1;1H\x1b[?25h\x1b[3 q");
+}
+
+TEST_F(RenderTest, CursorShapesAreDistinct) {
+  boot(2, 4);
+  Renderer r(TermCaps{}, 2, 4);
+  set_cursor(1, 2, 6, 7);
+  frame(r);
+  set_cursor(1, 2, 0, 7);
+  EXPECT_BYTES(frame(r), "\x1b[?25h\x1b[1 q");  // insert: a block
+  set_cursor(1, 2, 0x20, 0);
+  EXPECT_BYTES(frame(r), "\x1b[?25l");  // hidden
+  set_cursor(1, 3, 12, 13);
+  EXPECT_BYTES(frame(r), "\x1b[2;4H\x1b[?25h\x1b[3 q");  // the monochrome normal shape: a line
+  set_cursor(25, 81, 6, 7);
+  EXPECT_BYTES(frame(r), "\x1b[?25l");  // off the screen: not shown
+}
+
+TEST_F(RenderTest, EightColoursShowIntensityAsBold) {
+  boot(1, 1);
+  TermCaps caps;
+  caps.colours = 8;
+  Renderer r(caps, 1, 1);
+  put(0, 0, 'x', 0x1E);
+  EXPECT_NE(frame(r).find("\x1b[0;1;33;44mx"), std::string::npos);
+}
+
+TEST_F(RenderTest, TrueColourUsesTheCgaPalette) {
+  boot(1, 1);
+  TermCaps caps;
+  caps.truecolor = true;
+  Renderer r(caps, 1, 1);
+  put(0, 0, 'x', 0x96);  // blinking brown on blue
+  EXPECT_NE(frame(r).find("\x1b[0;38;2;170;85;0;48;2;0;0;170;5mx"), std::string::npos);
+}
+
+TEST_F(RenderTest, MonochromeUsesTheTerminalsAttributes) {
+  boot(1, 4);
+  TermCaps caps;
+  caps.colours = 2;
+  caps.bold = "<b>";
+  caps.reverse = "<r>";
+  caps.underline = "<u>";
+  caps.blink = "<k>";
+  caps.sgr0 = "<0>";
+  Renderer r(caps, 1, 4);
+  put(0, 0, 'a', 0x0F);
+  put(0, 1, 'b', 0x70);
+  put(0, 2, 'c', 0x01);
+  put(0, 3, 'd', 0x00);  // black on black: invisible
+  std::string out = frame(r);
+  EXPECT_NE(out.find("<0><b>a<0><r>b<0><u>c<0> "), std::string::npos) << shown(out);
+}
+
+TEST_F(RenderTest, WithoutUtf8LinesUseTheLineDrawingSetElseAscii) {
+  boot(1, 5);
+  TermCaps caps;
+  caps.utf8 = false;
+  caps.acs_on = "<on>";
+  caps.acs_off = "<off>";
+  parse_acsc(caps, "lLqQkK");  // corners and the horizontal line only
+  Renderer r(caps, 1, 5);
+  put(0, 0, 0xC9, 0x07);  // double corner: drawn as the single one
+  put(0, 1, 0xCD, 0x07);
+  put(0, 2, 0xBA, 0x07);  // vertical line: not in this terminal's set
+  put(0, 3, 0x82, 0x07);  // e acute
+  put(0, 4, 0x01, 0x07);
+  std::string out = frame(r);
+  EXPECT_NE(out.find("<on>LQ<off>|eo"), std::string::npos) << shown(out);
+}
+
+TEST_F(RenderTest, ResizeClearsAndRepaintsWhatFits) {
+  boot(3, 4);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) put(r, c, static_cast<unsigned char>('a' + r * 4 + c), 0x07);
+  Renderer r(TermCaps{}, 3, 4);
+  frame(r);
+  r.resize(2, 3);
+  std::string out = frame(r);
+  EXPECT_NE(out.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("abc"), std::string::npos) << shown(out);
+  EXPECT_NE(out.find("efg"), std::string::npos) << shown(out);
+  EXPECT_EQ(out.find('d'), std::string::npos);  // beyond the last column now
+  EXPECT_EQ(out.find('i'), std::string::npos);  // beyond the last row now
+}
+
+TEST_F(RenderTest, InvalidatedTerminalIsRepaintedWhole) {
+  boot(1, 2);
+  Renderer r(TermCaps{}, 1, 2);
+  put(0, 0, 'p', 0x07);
+  put(0, 1, 'q', 0x07);
+  frame(r);
+  r.invalidate();
+  std::string out = frame(r);
+  EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0u) << shown(out);  // modes set again
+  EXPECT_NE(out.find("pq"), std::string::npos) << shown(out);
+}
+
+TEST_F(RenderTest, BottomRightCellSkippedOnlyWhenItWouldScroll) {
+  boot(2, 2);
+  TermCaps caps;
+  caps.wrap_off.clear();
+  caps.wrap_on.clear();
+  caps.eat_newline = false;
+  Renderer r(caps, 2, 2);
+  put(1, 0, 'y', 0x07);
+  put(1, 1, 'z', 0x07);
+  std::string out = frame(r);
+  EXPECT_NE(out.find('y'), std::string::npos);
+  EXPECT_EQ(out.find('z'), std::string::npos);
+}
+
+TEST_F(RenderTest, EndSequencePutsModesBack) {
+  TermCaps caps;
+  caps.acs_off = "<off>";
+  Renderer r(caps, 1, 1);
+  EXPECT_BYTES(r.end_sequence(), "<off>\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h");
+}
+
+TEST(CodePage, EveryCodeHasItsCharacter) {
+  EXPECT_EQ(cp437_utf8[0x00].view(), " ");
+  EXPECT_EQ(cp437_utf8[0x01].view(), "\xe2\x98\xba");
+  EXPECT_EQ(cp437_utf8[0x1F].view(), "\xe2\x96\xbc");
+  EXPECT_EQ(cp437_utf8['A'].view(), "A");
+  EXPECT_EQ(cp437_utf8[0x7F].view(), "\xe2\x8c\x82");
+  EXPECT_EQ(cp437_utf8[0xB0].view(), "\xe2\x96\x91");
+  EXPECT_EQ(cp437_utf8[0xE1].view(), "\xc3\x9f");
+  EXPECT_EQ(cp437_utf8[0xFF].view(), "\xc2\xa0");
+  // Every code from 0x80 up comes back from its own character.
+  for (unsigned code = 0x80; code <= 0xFF; ++code) EXPECT_EQ(unicode_to_cp437(cp437_unicode[code]), static_cast<int>(code));
+  for (unsigned code = 0; code < 256; ++code) {
+    EXPECT_GE(cp437_ascii[code], 0x20) << code;
+    EXPECT_LT(cp437_ascii[code], 0x7F) << code;
+  }
+}
+
+// The host's batching: many changes between two flushes go out in one write.
+class HostTest : public RenderTest {
+ protected:
+  int out_pipe[2] = {-1, -1};
+  int in_pipe[2] = {-1, -1};
+  std::int64_t now = 1000;
+  std::unique_ptr<TerminalHost> th;
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(out_pipe), 0);
+    ASSERT_EQ(pipe(in_pipe), 0);
+    fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+    th = std::make_unique<TerminalHost>(in_pipe[0], out_pipe[1], Renderer(TermCaps{}, 4, 20), KeyDecoder());
+    th->clock = [this] { return now; };
+    pc::MachineConfig config;
+    config.rows = 4;
+    config.columns = 20;
+    m = &pc::install_machine(config, th.get());
+  }
+  void TearDown() override {
+    RenderTest::TearDown();
+    for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+  }
+  std::string drain() {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+  }
+};
+
+TEST_F(HostTest, ManyCellWritesBetweenFlushesMakeOneBatch) {
+  th->sync();
+  drain();
+  int before = th->writes;
+  for (int i = 0; i < 80; ++i) put(i / 20, i % 20, static_cast<unsigned char>('A' + i % 26), 0x07);
+  EXPECT_EQ(th->writes, before);  // the clock stood still: nothing written yet
+  th->sync();
+  EXPECT_EQ(th->writes, before + 1);
+  std::string out = drain();
+  EXPECT_NE(out.find("ABCDEFGHIJKLMNOPQRST"), std::string::npos) << shown(out);
+  EXPECT_NE(out.find("UVWXYZABCDEFGHIJKLMN"), std::string::npos) << shown(out);
+}
+
+TEST_F(HostTest, LongOutputIsWrittenAtALimitedRate) {
+  th->sync();
+  int before = th->writes;
+  for (int i = 0; i < 64; ++i) {
+    put(0, i % 20, static_cast<unsigned char>('a' + i % 26), 0x07);
+    now += 2;  // 128 ms of steady output
+  }
+  int batches = th->writes - before;
+  EXPECT_GE(batches, 6);
+  EXPECT_LE(batches, 9);
+}
+
+TEST_F(HostTest, BeepComesAfterTheScreenInTheSameWrite) {
+  th->sync();
+  drain();
+  put(1, 1, 'Q', 0x07);  // held back: within the rate limit
+  int before = th->writes;
+  th->beep();
+  EXPECT_EQ(th->writes, before + 1);
+  std::string out = drain();
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(out.find('Q'), std::string::npos);
+  EXPECT_EQ(out.back(), '\a');
+}
+
+TEST_F(HostTest, KeysAreDecodedFromTheInput) {
+  ASSERT_EQ(write(in_pipe[1], "\x1b[1;5Hz", 7), 7);
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), 0x177);
+  EXPECT_EQ(th->key_read(), 'z');
+}
+
+TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
+  th->sync();
+  drain();
+  put(2, 5, 'W', 0x07);
+  EXPECT_FALSE(th->key_waiting());  // drawn between keyboard looks: not yet flushed...
+  EXPECT_FALSE(th->key_waiting());  // ...asked again with nothing drawn: a wait, drawn first
+  EXPECT_NE(drain().find('W'), std::string::npos);
+}
+
+TEST_F(HostTest, LoneEscArrivesAfterTheDelay) {
+  th->clock = monotonic_ms;
+  ASSERT_EQ(write(in_pipe[1], "\x1b", 1), 1);
+  std::int64_t start = monotonic_ms();
+  EXPECT_EQ(th->key_read(), 0x1B);
+  std::int64_t took = monotonic_ms() - start;
+  EXPECT_GE(took, KeyDecoder::DEFAULT_ESCAPE_DELAY_MS - 5);
+  EXPECT_LT(took, 1000);
+}
+
+TEST_F(HostTest, ClosedInputEndsTheWaitWithEsc) {
+  close(in_pipe[1]);
+  in_pipe[1] = -1;
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), 0x1B);
+  EXPECT_EQ(th->lost_reads, 1);
+}
+
+}  // namespace
+}  // namespace casement::term
