@@ -1,0 +1,74 @@
+// The terminal renderer and key decoder: a whole-screen repaint, the common one-cell
+// change, and decoding a burst of typed and function keys.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "casement/pc.h"
+#include "terminal/keys.h"
+#include "terminal/render.h"
+
+namespace {
+
+using namespace casement;
+
+void fill(pc::Machine& m, unsigned seed) {
+  for (int r = 0; r < m.rows(); ++r)
+    for (int c = 0; c < m.columns(); ++c) {
+      Cell cell = make_cell(static_cast<unsigned char>(seed + r * 7 + c), (seed + r + c / 8) & 0xFF);
+      m.poke(0xB800, static_cast<std::uint32_t>((r * m.columns() + c) * 2), &cell, 2);
+    }
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  pc::MachineConfig config;
+  config.rows = config.columns = static_cast<int>(state.range(0));
+  pc::ScriptedHost host;
+  pc::Machine m(config, &host);
+  term::Renderer r(term::TermCaps{}, config.rows, config.columns);
+  std::string out;
+  unsigned seed = 0;
+  for (auto _ : state) {
+    fill(m, ++seed);  // every cell and every attribute change
+    out.clear();
+    r.frame(m, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * config.rows * config.columns);
+}
+BENCHMARK(BM_FullRepaint)->Arg(25)->Arg(80)->Arg(255);
+
+void BM_OneCellChange(benchmark::State& state) {
+  pc::MachineConfig config;
+  pc::ScriptedHost host;
+  pc::Machine m(config, &host);
+  term::Renderer r(term::TermCaps{}, config.rows, config.columns);
+  std::string out;
+  r.frame(m, out);
+  unsigned n = 0;
+  for (auto _ : state) {
+    Cell cell = make_cell(static_cast<unsigned char>('a' + n % 26), 0x1E);
+    m.poke(0xB800, (n % 2000) * 2, &cell, 2);
+    ++n;
+    out.clear();
+    r.frame(m, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_OneCellChange);
+
+void BM_DecodeKeys(benchmark::State& state) {
+  std::string burst;
+  for (int i = 0; i < 100; ++i) burst += "abc\x1b[A\x1b[1;5D\x1bOP\xc3\xa9\r";
+  for (auto _ : state) {
+    term::KeyDecoder d;
+    d.feed(burst, 0);
+    int n = 0;
+    while (d.next(0)) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(burst.size()));
+}
+BENCHMARK(BM_DecodeKeys);
+
+}  // namespace
