@@ -1,5 +1,7 @@
 // Borders, titles and scroll markers in the screen image; outlines on the display.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "casement/core.h"
 #include "casement/display.h"
@@ -148,6 +150,13 @@ void framedraw(int top, int left, int bottom, int right, int attribute) {
   }
   memfree(upper);
   memfree(lower);
+}
+
+void effectpause(int count) {
+  if (count <= 1) return;
+  // The pause only means something if the person at the terminal sees each step.
+  pc::machine().host().sync();
+  std::this_thread::sleep_for(std::chrono::microseconds(10L * count));
 }
 
 void winflushup(int number) {

@@ -5,16 +5,18 @@
 
 namespace casement::detail {
 
-// Copies screen image row `row`, columns first..last, to the display. The parts
-// that fall off the screen (a window left larger than the screen by a mode change)
-// are skipped.
-inline void image_to_display(int row, int first, int last) {
-  if (row < 0 || row >= screen.rows) return;
+// Copies screen image row `from`, columns first..last, to display row `to`. The
+// parts that fall off the screen (a window left larger than the screen by a mode
+// change) are skipped.
+inline void image_row_to_display(int from, int to, int first, int last) {
+  if (from < 0 || from >= screen.rows || to < 0 || to >= screen.rows) return;
   if (first < 0) first = 0;
   if (last > screen.columns - 1) last = screen.columns - 1;
   if (first > last) return;
-  scrput(row, first, wins.screen_image + static_cast<long>(row) * screen.columns + first, last - first + 1);
+  scrput(to, first, wins.screen_image + static_cast<long>(from) * screen.columns + first, last - first + 1);
 }
+
+inline void image_to_display(int row, int first, int last) { image_row_to_display(row, row, first, last); }
 
 inline bool valid_window(int number) { return number >= 0 && number <= MAX_WINDOWS; }
 
