@@ -27,10 +27,12 @@ class ImageTest : public LayerTest {
     LayerTest::SetUp();
     prepare();
   }
-  // Screen state from the machine, an image of the screen's size, both patterns.
+  // Screen state from the machine, an image and a backdrop of the screen's size,
+  // the patterns on the display and in the image.
   void prepare() {
     scrdetect();
     wins.screen_image = static_cast<Cell*>(memalloc(cells(), sizeof(Cell)));
+    wins.backdrop = static_cast<Cell*>(memalloc(cells(), sizeof(Cell)));
     for (int r = 0; r < screen.rows; ++r) {
       std::vector<Cell> row(static_cast<std::size_t>(screen.columns));
       for (int c = 0; c < screen.columns; ++c) {
