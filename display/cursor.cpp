@@ -86,7 +86,8 @@ namespace casement {
 void curset(int row, int col) {
   display.cursor_row = static_cast<std::int16_t>(row);
   display.cursor_col = static_cast<std::int16_t>(col);
-  if (wins.open_count != 0 && screen.direct_mode == 0) {
+  if (wins.open_count != 0 && screen.direct_mode == 0 && wins.current_window >= 0 &&
+      wins.current_window <= MAX_WINDOWS) {
     Window& w = wins.table[wins.current_window];
     w.cur_row = static_cast<std::int16_t>(row);
     w.cur_col = static_cast<std::int16_t>(col);

@@ -1,6 +1,7 @@
 // The window table, opening and closing, borders and effects, stacking and refresh,
 // interactive move and resize.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "casement/types.h"
@@ -59,6 +60,7 @@ struct WindowState {
   std::uint16_t default_flags = 0x000E;
   Cell* screen_image = nullptr;  // what the display should show
   Cell* backdrop = nullptr;      // the screen under every window
+  std::size_t screen_cells = 0;  // Cells that each of the two holds (at least rows x columns)
   std::int16_t effect_delay = 2000;      // base length of the effects' pauses
   std::uint16_t refresh_suspended = 0;   // non-zero: flushes copy nothing to the display
 };
@@ -66,7 +68,36 @@ extern WindowState wins;
 
 // ---- Window table and records ----
 
+// Builds the record of a free slot: corners clamped to the screen, a buffer at least
+// as large as the interior, the title copied. 0, or -1 (slot open: last_error 15;
+// buffer over 65535 bytes; no memory). Window 0, the screen, may exceed the limit.
+int wininit(int number, unsigned flags, int top, int left, int bottom, int right, int fill_char,
+            int fill_attr, int border_attr, int text_attr, int edit_attr, int field_attr,
+            int title_attr, const char* title, int buf_rows, int buf_cols);
+// Writes an open window to a file: a line of 18 numbers, the title line, the raw
+// cells. 0; -1 cannot create; -2 short write; -3 close failed; -4 not an open window.
+int winsave(int number, const char* path);
+
+// Largest cell buffer of a window handed out by winopen, in bytes.
+constexpr long WIN_BUFFER_LIMIT = 65535;
+
 // ---- Opening, activating and closing ----
+
+// Opens a window on the lowest free number 1..50 with the colours of a scheme (0..9,
+// -1 for the number modulo 10). The number, or -1: bad corners, no free number
+// (last_error ERR_NO_WINDOW), no memory.
+int winopen(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
+            int buf_cols, int scheme, int fill_char);
+int winopendef(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
+               int buf_cols);
+int winopensimple(int top, int left, int bottom, int right, const char* title);
+int winpresent(int number);            // the second half of winopen
+void bufclear(int number, int attr);   // every cell fill_char in attr (-1: fill_attr)
+void backdropsave();                   // the display into the screen image and the backdrop
+int winclose(int number);              // 0, or -1 when the window is not open
+void winclear(int number, int attr);
+void winclearattr(int attr);
+void winclearcur();
 
 // ---- Borders, titles and effects ----
 
@@ -119,6 +150,21 @@ void scrscrolldown(int top, int left, int bottom, int right, int lines, int attr
 
 // ---- Stacking and refresh ----
 
+// The stacking list: position 1 is the bottom, stack_count the top.
+int stackhas(int number);      // 1 when the window is in the list
+void stacktop(int number);     // moves (or, after the caller counted it, adds) it on top
+void stackremove(int number);  // takes it out; the caller lowers stack_count
+// Paints the visible part of the buffer into the screen image after clamping the
+// view; -1 when the interior is negative.
+int wincompose(int number);
+void composeall(int unused);
+void composeothers(int number);
+void winerase(int number);  // backdrop back into the screen image over the window
+void winflush(int number);  // outer rectangle from the screen image to the display
+int winselect(int number);  // raises and makes current; the previous current window or -1
+int winshow(int number);    // 0; -1 not open; -2 off the screen
+int winhide(int number);    // 0; -1 not open
+int viewfollow(int number); // 1 when the view moved to keep the cursor visible
 // Normalises the window's cursor, keeps it in view and places or hides the hardware cursor.
 void wincursor(int number);
 

@@ -1,0 +1,313 @@
+// Start-up and shut-down of the layer, and the text mode operation.
+#include <vector>
+
+#include "fixture.h"
+#include "windows/compose_check.h"
+
+namespace casement {
+namespace {
+
+using testing::display_matches;
+using testing::paint_pattern;
+using ScrStartTest = testing::LayerTest;
+
+std::vector<Cell> display_copy(const pc::Machine& m) {
+  return std::vector<Cell>(m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns());
+}
+
+pc::MachineConfig sized(int rows, int columns, std::uint8_t mode = 3) {
+  pc::MachineConfig c;
+  c.rows = rows;
+  c.columns = columns;
+  c.mode = mode;
+  return c;
+}
+
+pc::MachineConfig ega() {
+  pc::MachineConfig c;
+  c.has_display_combination = false;
+  c.ega_answers = true;
+  c.equipment = 0x0000;
+  return c;
+}
+
+pc::MachineConfig cga() {
+  pc::MachineConfig c;
+  c.has_display_combination = false;
+  c.equipment = 0x0020;
+  return c;
+}
+
+pc::MachineConfig mda() {
+  pc::MachineConfig c;
+  c.has_display_combination = false;
+  c.equipment = 0x0030;
+  c.mode = 7;
+  return c;
+}
+
+pc::MachineConfig mcga() {
+  pc::MachineConfig c;
+  c.display_combination = 0x0B;
+  return c;
+}
+
+TEST_F(ScrStartTest, ScrstartClearsTheScreenAndBuildsTheBase) {
+  struct {
+    int rows, columns;
+    std::uint8_t mode;
+    std::size_t bytes;
+  } cases[] = {{25, 80, 3, 4000}, {50, 80, 3, 8000}, {25, 40, 1, 4000}, {60, 132, 3, 15840}, {10, 20, 3, 4000}};
+  for (const auto& c : cases) {
+    boot(sized(c.rows, c.columns, c.mode));
+    paint_pattern();
+    curplace(7, 7);
+    ASSERT_EQ(scrstart(0), 0);
+    EXPECT_EQ(wins.screen_cells * 2, c.bytes) << c.rows << 'x' << c.columns;
+    EXPECT_EQ(screen.row_bytes, c.columns * 2);
+    const Window& base = wins.table[0];
+    EXPECT_EQ(base.top, 0);
+    EXPECT_EQ(base.left, 0);
+    EXPECT_EQ(base.bottom, c.rows - 1);
+    EXPECT_EQ(base.right, c.columns - 1);
+    EXPECT_EQ(base.flags, 0);
+    EXPECT_EQ(base.buf_rows, c.rows);
+    EXPECT_EQ(base.buf_cols, c.columns);
+    EXPECT_EQ(base.fill_attr, 0x07);
+    EXPECT_EQ(base.edit_attr, 0x70);
+    EXPECT_EQ(base.title, nullptr);
+    EXPECT_EQ(wins.open_count, 0);
+    EXPECT_EQ(wins.stack_count, 0);
+    EXPECT_EQ(core.alloc_count, 3);
+    for (int r = 0; r < c.rows; ++r)
+      for (int col = 0; col < c.columns; ++col) ASSERT_EQ(m->cell(r, col), make_cell(' ', 0x07)) << r << ',' << col;
+    EXPECT_EQ(m->cursor().row, 0);
+    EXPECT_EQ(m->cursor().col, 0);
+  }
+  // Starting again gives the old buffers and base window back.
+  ASSERT_EQ(scrstart(0), 0);
+  EXPECT_EQ(core.alloc_count, 3);
+}
+
+TEST_F(ScrStartTest, ScrstartKeepingTheScreenMakesItTheBackdrop) {
+  paint_pattern();
+  const std::vector<Cell> before = display_copy(*m);
+  m->clear_dirty();
+  ASSERT_EQ(scrstart(1), 0);
+  EXPECT_FALSE(m->any_dirty());
+  EXPECT_EQ(std::vector<Cell>(wins.backdrop, wins.backdrop + 2000), before);
+  const int n = winopen(3, 10, 20, 60, "Over", 0x000E, 0, 0, 2, ' ');
+  ASSERT_EQ(n, 1);
+  EXPECT_NE(display_copy(*m), before);
+  ASSERT_EQ(winclose(n), 0);
+  EXPECT_EQ(display_copy(*m), before);
+}
+
+TEST_F(ScrStartTest, ItemAndValueCallbacks) {
+  static std::vector<std::pair<int, int>> seen;
+  seen.clear();
+  auto record = [](int position, std::int16_t value) -> std::int16_t {
+    seen.emplace_back(position, value);
+    return value == 99 ? 1 : 0;
+  };
+  const std::int16_t items[] = {5, 6, 7, 0, 8};
+  const std::int16_t values[] = {40, 41, 42};
+  ASSERT_EQ(scrstartlist(0, 3, values, items, record, record), 0);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 5}, {2, 6}, {3, 7}, {1, 40}, {2, 41}, {3, 42}}));
+
+  // A callback answering 1 stops start-up before anything is allocated or drawn.
+  for (bool in_items : {true, false}) {
+    boot(pc::MachineConfig{});
+    paint_pattern();
+    const std::vector<Cell> before = display_copy(*m);
+    seen.clear();
+    const std::int16_t stop_items[] = {5, in_items ? std::int16_t{99} : std::int16_t{6}, 7, 0};
+    const std::int16_t stop_values[] = {40, 99, 42};
+    EXPECT_EQ(scrstartlist(0, 3, stop_values, stop_items, record, record), 1);
+    EXPECT_EQ(seen.size(), in_items ? 2u : 5u);
+    EXPECT_EQ(core.alloc_count, 0);
+    EXPECT_EQ(wins.screen_image, nullptr);
+    EXPECT_EQ(display_copy(*m), before);
+  }
+}
+
+TEST_F(ScrStartTest, ScrendLeavesTheWindowsUnlessAskedToClose) {
+  for (int close_all : {0, 2, -1}) {
+    boot(pc::MachineConfig{});
+    scrstart(0);
+    ASSERT_EQ(winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' '), 1);
+    curset(4, 10);
+    const std::vector<Cell> shown = display_copy(*m);
+    scrend(close_all);
+    EXPECT_EQ(display_copy(*m), shown) << close_all;
+    EXPECT_EQ(screen.direct_mode, 1);
+    EXPECT_EQ(wins.open_count, 1);
+    EXPECT_EQ(m->cursor().row, 23);
+    EXPECT_EQ(m->cursor().col, 0);
+    EXPECT_EQ(m->cursor().start, 6);
+    EXPECT_EQ(m->cursor().end, 7);
+    // From now on the cursor goes straight to the hardware.
+    curset(5, 6);
+    EXPECT_EQ(m->cursor().row, 5);
+    EXPECT_EQ(m->cursor().col, 6);
+    EXPECT_EQ(wins.table[1].cur_row, 4);
+  }
+  // The editor's insert mode, left set, gives the insert shape.
+  boot(pc::MachineConfig{});
+  scrstart(0);
+  display.insert_mode = 1;
+  scrend(0);
+  EXPECT_EQ(m->cursor().start, 0);
+  EXPECT_EQ(m->cursor().end, 7);
+}
+
+TEST_F(ScrStartTest, ScrendClosesTopFirstAndGivesTheScreenBack) {
+  paint_pattern();
+  const std::vector<Cell> before = display_copy(*m);
+  scrstart(1);
+  wins.effect_delay = 0;
+  const int a = winopen(2, 2, 12, 40, "A", 0x000E, 0, 0, 1, ' ');
+  const int b = winopen(5, 20, 18, 60, "B", 0x000E, 0, 0, 2, ' ');
+  const int c = winopen(8, 30, 22, 75, "C", 0x000E, 0, 0, 3, ' ');
+  ASSERT_EQ(winselect(b), c);  // the list now reads a, c, b
+  scrend(1);
+  EXPECT_EQ(wins.open_count, 0);
+  EXPECT_EQ(wins.stack_count, 0);
+  EXPECT_EQ(display_copy(*m), before);
+  // Closing from the top down ends with the bottom window closed last, as the only
+  // stacked one, so its number is the one left current.
+  EXPECT_EQ(wins.current_window, a);
+  EXPECT_EQ(screen.direct_mode, 1);
+  EXPECT_EQ(m->cursor().row, 23);
+  EXPECT_EQ(core.alloc_count, 3);
+}
+
+TEST_F(ScrStartTest, ScrendRestoresAChangedMode) {
+  scrstart(0);
+  ASSERT_EQ(scrmode(1, 5), 3);
+  EXPECT_EQ(m->columns(), 40);
+  EXPECT_EQ(screen.columns, 40);
+  scrend(1);
+  EXPECT_EQ(m->mode(), 3);
+  EXPECT_EQ(m->columns(), 80);
+  EXPECT_EQ(screen.columns, 80);
+  EXPECT_EQ(screen.rows, 25);
+
+  // A start-up beyond 25 rows is restored through the tall mode.
+  boot(sized(50, 80));
+  scrstart(0);
+  ASSERT_EQ(scrmode(1, 5), 3);
+  EXPECT_EQ(screen.rows, 25);
+  EXPECT_EQ(screen.columns, 40);
+  scrend(1);
+  EXPECT_EQ(m->mode(), 3);
+  EXPECT_EQ(screen.rows, 50);
+  EXPECT_EQ(screen.columns, 80);
+  EXPECT_EQ(m->rows(), 50);
+  EXPECT_EQ(m->font_loads, 1);
+}
+
+TEST_F(ScrStartTest, ScrmodeQueriesAndRefusals) {
+  struct {
+    const char* name;
+    pc::MachineConfig config;
+  } machines[] = {{"vga", pc::MachineConfig{}}, {"ega", ega()}, {"cga", cga()}, {"mda", mda()}, {"mcga", mcga()}};
+  for (const auto& machine : machines) {
+    boot(machine.config);
+    scrstart(0);
+    const int mode = m->mode();
+    EXPECT_EQ(scrmode(3, 4), mode) << machine.name;  // query
+    EXPECT_EQ(scrmode(7, 5), 90) << machine.name;
+    EXPECT_EQ(scrmode(4, 5), 90) << machine.name;
+    EXPECT_EQ(scrmode(-2, 4), 90) << machine.name;
+    EXPECT_EQ(scrmode(2, 0), mode) << machine.name;  // no set without action 5
+    EXPECT_EQ(scrmode(-1, 5), 90) << machine.name;   // -1 names no mode of its own
+    EXPECT_EQ(m->mode_sets, 0) << machine.name;
+    EXPECT_EQ(screen.mode_changed, 0) << machine.name;
+  }
+  // The MCGA has no tall text mode; the CGA and MDA do not accept it.
+  for (auto config : {mcga(), cga(), mda()}) {
+    boot(config);
+    scrstart(0);
+    EXPECT_EQ(scrmode(70, 5), 90);
+    EXPECT_EQ(screen.rows, 25);
+    EXPECT_EQ(m->font_loads, 0);
+  }
+}
+
+TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
+  boot(pc::MachineConfig{});
+  scrstart(0);
+  ASSERT_EQ(scrmode(70, 5), 3);
+  EXPECT_EQ(screen.rows, 50);
+  EXPECT_EQ(m->rows(), 50);
+  EXPECT_EQ(screen.char_height, 8);
+  EXPECT_EQ(screen.mode_changed, 1);
+  EXPECT_EQ(m->font_loads, 1);
+  EXPECT_EQ(m->port_writes, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x3D4, 0x14}, {0x3D5, 7}}));
+  EXPECT_GE(wins.screen_cells, 50u * 80u);  // the screen buffers hold the taller screen
+  EXPECT_EQ(screen.row_bytes, 160);
+  // The taller screen is usable at once: a window on its last rows.
+  const int n = winopen(40, 0, 49, 79, "Low", 0x000E, 0, 0, 1, ' ');
+  ASSERT_EQ(n, 1);
+  EXPECT_TRUE(display_matches());
+
+  boot(ega());
+  scrstart(0);
+  ASSERT_EQ(scrmode(70, 5), 3);
+  EXPECT_EQ(screen.rows, 43);
+  EXPECT_EQ(m->rows(), 43);
+  EXPECT_EQ(m->cursor().start, 6);
+  EXPECT_EQ(m->cursor().end, 7);
+  std::uint8_t info = 0;
+  farpeek(pc::BIOS_SEGMENT, 0x87, &info, 1);
+  EXPECT_EQ(info & 1, 0);
+
+  boot(pc::MachineConfig{});
+  scrstart(0);
+  ASSERT_EQ(scrmode(1, 5), 3);
+  EXPECT_EQ(m->mode(), 1);
+  EXPECT_EQ(screen.columns, 40);
+  EXPECT_EQ(screen.rows, 25);
+  ASSERT_EQ(scrmode(70, 5), 1);  // from a 40-column mode the tall mode sets mode 3 first
+  EXPECT_EQ(m->mode(), 3);
+  EXPECT_EQ(screen.columns, 80);
+  EXPECT_EQ(screen.rows, 50);
+
+  boot(cga());
+  scrstart(0);
+  ASSERT_EQ(scrmode(0, 5), 3);
+  EXPECT_EQ(m->mode(), 0);
+  EXPECT_EQ(screen.columns, 40);
+  EXPECT_EQ(screen.char_height, 8);
+  ASSERT_EQ(scrmode(-1, -1), 0);  // restore
+  EXPECT_EQ(m->mode(), 3);
+  EXPECT_EQ(screen.columns, 80);
+}
+
+TEST_F(ScrStartTest, AcceptedModesByAdapter) {
+  struct {
+    int adapter, mode;
+    bool ok;
+  } cases[] = {
+      {1, 7, true},   {1, 3, false},  {1, -1, false}, {2, -1, true},  {2, 0, true},   {2, 6, true},  {2, 7, false},
+      {2, 70, false}, {3, 0, false},  {3, 1, true},   {3, 6, true},   {3, 7, false},  {3, 13, true}, {3, 16, true},
+      {3, 17, false}, {3, 70, true},  {5, 0, false},  {5, 7, true},   {5, 19, true},  {5, 20, false}, {5, 70, true},
+      {6, 7, true},   {6, 70, true},  {0, 3, false},  {4, 3, false},  {7, 3, false},  {-1, 3, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scrmodeok(c.adapter, c.mode), c.ok) << c.adapter << ',' << c.mode;
+}
+
+TEST_F(ScrStartTest, CharacterHeight) {
+  pc::MachineConfig vga14;
+  vga14.char_height = 14;
+  boot(vga14);
+  scrdetect();
+  EXPECT_EQ(scrcharheight(), 14);
+  boot(cga());
+  scrdetect();
+  EXPECT_EQ(scrcharheight(), 8);
+}
+
+}  // namespace
+}  // namespace casement

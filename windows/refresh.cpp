@@ -1,0 +1,254 @@
+// Stacking, composition into the screen image, copies to the display, the view that
+// follows the cursor and the window cursor.
+#include <algorithm>
+
+#include "casement/display.h"
+#include "casement/windows.h"
+
+namespace casement {
+
+namespace {
+
+bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
+int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
+
+// The screen image index of a screen position; callers have clipped it to the screen.
+std::size_t at(int row, int col) {
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(screen.columns) + static_cast<std::size_t>(col);
+}
+
+// A rectangle of screen positions, clipped to the screen (empty when nothing remains).
+struct Span {
+  int top, left, bottom, right;
+  bool empty() const { return top > bottom || left > right; }
+};
+Span clip(int top, int left, int bottom, int right) {
+  return Span{std::max(top, 0), std::max(left, 0), std::min(bottom, screen.rows - 1),
+              std::min(right, screen.columns - 1)};
+}
+
+// The screen buffers exist only after start-up; nothing is painted before it.
+bool buffers_ready() { return wins.screen_image != nullptr && wins.backdrop != nullptr; }
+
+// Positions 1..stack_count, never beyond the list itself.
+int stack_size() { return std::clamp<int>(wins.stack_count, 0, MAX_WINDOWS); }
+
+int stack_position(int number) {
+  for (int p = 1; p <= stack_size(); ++p)
+    if (wins.window_stack[p] == number) return p;
+  return 0;
+}
+
+// Floor modulo: the result lies in 0..n-1 for any value, negative ones included.
+int wrap(int value, int n) {
+  int r = value % n;
+  return r < 0 ? r + n : r;
+}
+
+}  // namespace
+
+int stackhas(int number) { return stack_position(number) != 0 ? 1 : 0; }
+
+void stacktop(int number) {
+  const int top = stack_size();
+  if (top == 0) return;
+  if (int p = stack_position(number); p != 0)
+    for (int q = p; q < top; ++q) wins.window_stack[q] = wins.window_stack[q + 1];
+  wins.window_stack[top] = static_cast<std::int16_t>(number);
+}
+
+void stackremove(int number) {
+  const int top = stack_size();
+  if (int p = stack_position(number); p != 0)
+    for (int q = p; q < top; ++q) wins.window_stack[q] = wins.window_stack[q + 1];
+}
+
+int wincompose(int number) {
+  if (!valid_number(number)) return -1;
+  Window& w = wins.table[number];
+  const int b = border_width(w);
+  const int ih = w.bottom - w.top + 1 - 2 * b;
+  const int iw = w.right - w.left + 1 - 2 * b;
+  if (iw < 0 || ih < 0) return -1;
+
+  if (w.view_col + iw > w.buf_cols) w.view_col = static_cast<std::int16_t>(w.buf_cols - iw);
+  if (w.view_row + ih > w.buf_rows) w.view_row = static_cast<std::int16_t>(w.buf_rows - ih);
+  if (w.view_row < 0) w.view_row = 0;
+  if (w.view_col < 0) w.view_col = 0;
+
+  if (!buffers_ready() || w.cells == nullptr) return 0;
+  // Only what both the buffer and the screen hold is copied, so a record whose buffer
+  // is smaller than its interior, or a rectangle off a screen made smaller by a mode
+  // change, cannot reach outside either array.
+  const int rows = std::min(ih, w.buf_rows - w.view_row);
+  const int cols = std::min(iw, w.buf_cols - w.view_col);
+  const Span s = clip(w.top + b, w.left + b, w.top + b + rows - 1, w.left + b + cols - 1);
+  if (s.empty()) return 0;
+  for (int r = s.top; r <= s.bottom; ++r) {
+    const Cell* src = w.cells + static_cast<std::size_t>(w.view_row + r - (w.top + b)) * w.buf_cols +
+                      (w.view_col + s.left - (w.left + b));
+    std::copy(src, src + (s.right - s.left + 1), wins.screen_image + at(r, s.left));
+  }
+  return 0;
+}
+
+void composeothers(int number) {
+  for (int p = 1; p <= stack_size(); ++p) {
+    const int n = wins.window_stack[p];
+    if (n == number || !valid_number(n)) continue;
+    const Window& w = wins.table[n];
+    if (!(w.flags & WIN_SHOWN)) continue;
+    wincompose(n);
+    if (w.flags & WIN_BORDER) winborder(n, -1);
+  }
+}
+
+// The argument is not used: every shown window is painted (-1 is no window).
+void composeall(int) { composeothers(-1); }
+
+void winerase(int number) {
+  if (!valid_number(number) || !buffers_ready()) return;
+  const Window& w = wins.table[number];
+  const Span s = clip(w.top, w.left, w.bottom, w.right);
+  if (s.empty()) return;
+  for (int r = s.top; r <= s.bottom; ++r)
+    std::copy(wins.backdrop + at(r, s.left), wins.backdrop + at(r, s.right) + 1, wins.screen_image + at(r, s.left));
+}
+
+void winflush(int number) {
+  if (wins.refresh_suspended || !valid_number(number) || !buffers_ready()) return;
+  const Window& w = wins.table[number];
+  const Span s = clip(w.top, w.left, w.bottom, w.right);
+  if (s.empty()) return;
+  for (int r = s.top; r <= s.bottom; ++r) scrput(r, s.left, wins.screen_image + at(r, s.left), s.right - s.left + 1);
+}
+
+int winselect(int number) {
+  if (!valid_number(number) || !(wins.table[number].flags & WIN_OPEN)) return -1;
+  Window& w = wins.table[number];
+  const int previous = wins.current_window;
+  if ((w.flags & WIN_SHOWN) && number != wins.current_window) {
+    winerase(number);
+    composeothers(number);
+    if (w.flags & WIN_BORDER) winborder(number, -1);
+    wincompose(number);
+    stacktop(number);
+    winflush(number);
+    wins.current_window = static_cast<std::int16_t>(number);
+    wincursor(number);
+  } else {
+    // Hidden, or already current: nothing is repainted.
+    wins.current_window = static_cast<std::int16_t>(number);
+    if (stackhas(number)) stacktop(number);
+  }
+  display.cursor_row = w.cur_row;
+  display.cursor_col = w.cur_col;
+  return previous;
+}
+
+int winshow(int number) {
+  if (!valid_number(number)) return -1;
+  Window& w = wins.table[number];
+  if (w.bottom > screen.rows - 1 || w.right > screen.columns - 1) return -2;
+  if (!(w.flags & WIN_OPEN)) return -1;
+  if (w.flags & WIN_SHOWN) return 0;
+  w.flags |= WIN_SHOWN;
+  if (stackhas(number)) {
+    // Shown before and hidden since: back at its old place, under the windows above it.
+    composeall(number);
+  } else {
+    if (w.flags & WIN_BORDER) winborder(number, -1);
+    wincompose(number);
+    ++wins.stack_count;
+    stacktop(number);
+  }
+  showeffect(number);
+  wincursor(wins.current_window);
+  return 0;
+}
+
+int winhide(int number) {
+  if (!valid_number(number)) return -1;
+  Window& w = wins.table[number];
+  if (!(w.flags & WIN_OPEN)) return -1;
+  if (!(w.flags & WIN_SHOWN)) return 0;
+  w.flags &= static_cast<std::uint16_t>(~WIN_SHOWN);
+  winerase(number);
+  if (wins.stack_count > 1) composeothers(number);
+  if (number == wins.current_window) curhide();
+  composeall(number);
+  hideeffect(number);
+  return 0;
+}
+
+int viewfollow(int number) {
+  if (!valid_number(number)) return 0;
+  Window& w = wins.table[number];
+  const int b = border_width(w);
+  const int ih = w.bottom - w.top + 1 - 2 * b;
+  const int iw = w.right - w.left + 1 - 2 * b;
+  const int step = iw >= 8 ? 8 : 1;
+  const int before_row = w.view_row, before_col = w.view_col;
+  int view_row = w.view_row, view_col = w.view_col;
+
+  if (view_col + iw <= w.cur_col) {
+    // Step - 1 columns stay visible right of the cursor, or the view ends at the buffer's end.
+    view_col = w.cur_col < w.buf_cols - step ? std::max(0, w.cur_col + step - iw) : w.buf_cols - iw;
+  }
+  if (w.cur_col < view_col) view_col = w.cur_col < step ? 0 : w.cur_col - step;
+  if (view_row + ih <= w.cur_row) view_row = w.cur_row - ih + 1;
+  if (w.cur_row < view_row) view_row = w.cur_row;
+
+  w.view_row = static_cast<std::int16_t>(view_row);
+  w.view_col = static_cast<std::int16_t>(view_col);
+  return (view_row != before_row || view_col != before_col) ? 1 : 0;
+}
+
+void wincursor(int number) {
+  if (!valid_number(number)) return;
+  Window& w = wins.table[number];
+
+  // Back into the buffer. One step past a line's end goes to the start of the next
+  // line and past the last row to row 0; one step before column 0 goes to the last
+  // column of the previous row and before row 0 to the last row. Farther below 0 the
+  // same rule goes on: a column moves back as many whole rows as it needs to come
+  // inside, and a row counts back from the bottom (floor modulo), so any value ends
+  // inside the buffer.
+  if (w.buf_cols > 0 && w.buf_rows > 0) {
+    int row = w.cur_row, col = w.cur_col;
+    if (col >= w.buf_cols) {
+      col %= w.buf_cols;
+      row += 1;
+    }
+    if (row >= w.buf_rows) row %= w.buf_rows;
+    if (col < 0) {
+      const int back = (-col + w.buf_cols - 1) / w.buf_cols;
+      col += back * w.buf_cols;
+      row -= back;
+    }
+    if (row < 0) row = wrap(row, w.buf_rows);
+    w.cur_row = static_cast<std::int16_t>(row);
+    w.cur_col = static_cast<std::int16_t>(col);
+  } else {
+    w.cur_row = w.cur_col = 0;
+  }
+
+  if (wins.refresh_suspended) return;
+
+  if ((w.flags & WIN_SHOWN) && viewfollow(number)) {
+    composeall(number);
+    winflush(number);
+  }
+
+  if (!valid_number(wins.current_window)) return;
+  const Window& c = wins.table[wins.current_window];
+  if (c.flags & WIN_CURSOR) {
+    const int b = border_width(c);
+    curplace(c.cur_row - c.view_row + c.top + b, c.cur_col - c.view_col + c.left + b);
+    curshape(display.insert_mode ? 1 : -1);
+  } else {
+    curhide();
+  }
+}
+
+}  // namespace casement
