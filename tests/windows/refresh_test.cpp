@@ -315,7 +315,8 @@ TEST_F(WinRefreshTest, RandomOperationsKeepThePaintingOrder) {
           if (open.size() >= 12) break;
           const int top = pick(0, 20), left = pick(0, 70);
           const unsigned flags = (pick(0, 3) ? WIN_SHOWN : 0) | (pick(0, 1) ? WIN_BORDER : 0) | WIN_CURSOR |
-                                 (static_cast<unsigned>(pick(0, 2)) << 5);
+                                 (static_cast<unsigned>(pick(0, 2)) << 5) |
+                                 (static_cast<unsigned>(pick(0, 3)) << 13);
           const int n = winopen(top, left, pick(top + 2, 24), pick(left + 2, 79), pick(0, 1) ? "Title" : nullptr,
                                 flags, pick(0, 30), pick(0, 90), -1, '.');
           what = "open " + std::to_string(n);
