@@ -2,6 +2,8 @@
 
 namespace casement {
 
-void text_reset() {}
+TextState text;
+
+void text_reset() { text = TextState{}; }
 
 }  // namespace casement

@@ -1,0 +1,47 @@
+// The converter's inner loop: every byte echoed through winputs into its dialog window
+// on an 80 x 25 emulated VGA.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/sample_text.h"
+#include "casement/casement.h"
+
+namespace {
+
+using namespace casement;
+
+constexpr std::size_t ECHO_BYTES = std::size_t{64} << 20;
+
+const std::string& echo_text() {
+  static const std::string text = sample::text(ECHO_BYTES);
+  return text;
+}
+
+void start_dialog(pc::ScriptedHost& host) {
+  layer_reset();
+  pc::install_machine(pc::MachineConfig{}, &host);
+  scrstart(0);
+  installschemes();
+  winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
+}
+
+void BM_EchoConverterText(benchmark::State& state) {
+  const std::string& text = echo_text();
+  pc::ScriptedHost host;
+  for (auto _ : state) {
+    state.PauseTiming();
+    start_dialog(host);
+    state.ResumeTiming();
+    char one[2] = {0, 0};
+    for (char ch : text) {
+      one[0] = ch;
+      winputs(one);
+    }
+    benchmark::DoNotOptimize(wins.table[1].cells[0]);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_EchoConverterText)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

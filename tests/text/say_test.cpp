@@ -1,0 +1,227 @@
+// Positioned output, painting, clearing to the end of a line, strblank and the queries.
+#include <cstring>
+#include <string>
+
+#include "text_fixture.h"
+
+namespace casement::testing {
+namespace {
+
+using SayTest = TextTest;
+
+TEST_F(SayTest, ConverterPromptLandsInTheInteriorInTheTextAttribute) {
+  winsay(1, 1, "Enter full name and path of input file:", -1);
+  EXPECT_EQ(m->text(2, 2, 39), "Enter full name and path of input file:");
+  EXPECT_EQ(m->cell(2, 2), make_cell('E', DIALOG_TEXT));
+  EXPECT_EQ(win().cur_row, 1);
+  EXPECT_EQ(win().cur_col, 40);
+  EXPECT_EQ(display.cursor_row, 1);
+  EXPECT_EQ(display.cursor_col, 40);
+  EXPECT_EQ(m->cursor().row, 2);
+  EXPECT_EQ(m->cursor().col, 41);
+  EXPECT_EQ(text.cursor_update, 1);
+  expect_composed();
+}
+
+TEST_F(SayTest, PositionPastTheBufferStartsAtTheWrappedPosition) {
+  winsay(1, 80, "X", -1);
+  EXPECT_EQ(cell(2, 2), make_cell('X', DIALOG_TEXT));
+  winsay(21, 3, "Y", -1);  // row 21 of 20 is row 1
+  EXPECT_EQ(cell(1, 3), make_cell('Y', DIALOG_TEXT));
+}
+
+TEST_F(SayTest, AttributeArgumentsOfWinsayAndWinsayinattr) {
+  struct Case {
+    bool in;  // winsayinattr rather than winsay
+    int attr;
+    unsigned expected;
+  } cases[] = {
+      {false, 0x4E, 0x4E}, {false, -1, DIALOG_TEXT}, {false, -2, 0xFE},
+      {true, 0x4E, 0x4E},  {true, -1, DIALOG_TEXT},  {true, -2, DIALOG_TEXT},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.in << " " << k.attr);
+    if (k.in) {
+      winsayinattr(1, 5, 5, "a", k.attr);
+    } else {
+      winsay(5, 5, "a", k.attr);
+    }
+    EXPECT_EQ(cell(5, 5), make_cell('a', k.expected));
+  }
+  winsaydef(6, 0, "b");
+  EXPECT_EQ(cell(6, 0), make_cell('b', DIALOG_TEXT));
+}
+
+TEST_F(SayTest, WinsayinMovesOnlyTheWindowCursor) {
+  curset(2, 2);
+  text.cursor_update = 0;  // string writers always leave it at 1
+  winsayin(1, 9, 4, "abc");
+  EXPECT_EQ(row_text(9, 4, 3), "abc");
+  EXPECT_EQ(win().cur_row, 9);
+  EXPECT_EQ(win().cur_col, 7);
+  EXPECT_EQ(display.cursor_row, 2);
+  EXPECT_EQ(display.cursor_col, 2);
+  EXPECT_EQ(text.cursor_update, 1);
+}
+
+TEST_F(SayTest, WinlocateSetsTheCursor) {
+  EXPECT_EQ(winlocate(1, 4, 6), 0);
+  EXPECT_EQ(win().cur_row, 4);
+  EXPECT_EQ(win().cur_col, 6);
+  EXPECT_EQ(display.cursor_row, 4);
+  EXPECT_EQ(m->cursor().row, 5);
+  EXPECT_EQ(m->cursor().col, 7);
+  EXPECT_EQ(winlocate(2, 1, 1), -1);
+  EXPECT_EQ(winlocate(60, 1, 1), -1);
+}
+
+TEST_F(SayTest, WinpaintChangesOnlyTheAttributesOfTheRun) {
+  winsay(3, 8, "abcdefghijkl", -1);
+  winlocate(1, 3, 10);
+  std::vector<Cell> before = buffer();
+  EXPECT_EQ(winpaint(1, 0x4F, 5), 0);
+  for (int c = 0; c < DIALOG_COLS; ++c) {
+    unsigned attr = (c >= 10 && c <= 14) ? 0x4F : cell_attr(before[3 * 78 + c]);
+    EXPECT_EQ(cell(3, c), make_cell(cell_char(before[3 * 78 + c]), attr)) << c;
+  }
+  EXPECT_EQ(m->text(4, 11, 5), "cdefg");
+  EXPECT_EQ(m->cell(4, 11), make_cell('c', 0x4F));
+  EXPECT_EQ(m->cell(4, 16), make_cell('h', DIALOG_TEXT));
+  EXPECT_EQ(win().cur_col, 10);
+  expect_composed();
+}
+
+TEST_F(SayTest, WinpaintIntoFollowingRowsAndPastTheEnd) {
+  winlocate(1, 2, 76);
+  EXPECT_EQ(winpaint(1, 0x4F, 4), 0);
+  EXPECT_EQ(cell_attr(cell(2, 77)), 0x4F);
+  EXPECT_EQ(cell_attr(cell(3, 1)), 0x4F);
+  EXPECT_EQ(cell_attr(cell(3, 2)), DIALOG_FILL);
+
+  winlocate(1, 19, 70);
+  std::vector<Cell> before = buffer();
+  EXPECT_EQ(winpaint(1, 0x4F, 9), -1) << "one cell past the end of the buffer";
+  EXPECT_EQ(winpaint(1, 0x4F, -1), -1);
+  EXPECT_EQ(buffer(), before);
+  EXPECT_EQ(winpaint(1, 0x4F, 8), 0) << "up to the last cell";
+  EXPECT_EQ(cell_attr(cell(19, 77)), 0x4F);
+  EXPECT_EQ(winpaint(3, 0x4F, 1), -1);
+}
+
+TEST_F(SayTest, BufclreolClearsToTheEndOfTheLine) {
+  struct Case {
+    int col, attr;
+    unsigned expected;
+  } cases[] = {{0, -1, DIALOG_FILL}, {77, -1, DIALOG_FILL}, {30, 0x47, 0x47}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.col);
+    fill_row(4, std::string(78, 'x'), 0x07);
+    win().fill_char = '.';
+    winlocate(1, 4, k.col);
+    bufclreol(1, k.attr);
+    for (int c = 0; c < DIALOG_COLS; ++c)
+      EXPECT_EQ(cell(4, c), c < k.col ? make_cell('x', 0x07) : make_cell('.', k.expected)) << c;
+    EXPECT_EQ(win().cur_col, k.col);
+    expect_composed();
+  }
+  winlocate(1, 5, 3);
+  fill_row(5, "abcdef");
+  winclreol();
+  EXPECT_EQ(row_text(5, 0, 5), "abc..");
+  winclreolattr(0x4E);
+  EXPECT_EQ(cell(5, 3), make_cell('.', 0x4E));
+}
+
+TEST_F(SayTest, ClearToTheEndOfALineOnTheDirectPath) {
+  winclose(1);
+  for (int c = 0; c < 80; ++c) {
+    Cell x = make_cell('x', 0x07);
+    scrput(10, c, &x, 1);
+  }
+  curset(10, 75);
+  winclreolattr(0x4E);
+  EXPECT_EQ(m->text(10, 70, 10), "xxxxx     ");
+  EXPECT_EQ(m->cell(10, 79), make_cell(' ', 0x4E));
+  EXPECT_EQ(m->cell(11, 0), make_cell(' ', 0x07));
+  curset(10, 0);
+  winclreol();
+  EXPECT_EQ(m->cell(10, 0), make_cell(' ', 0x07));
+}
+
+TEST_F(SayTest, StrblankLeavesSpacesAndANul) {
+  struct Case {
+    int n;
+    int spaces;  // -1: nothing written
+  } cases[] = {{1, 0}, {42, 41}, {0, -1}, {-5, -1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.n);
+    char buf[50];
+    std::memset(buf, '#', sizeof buf);
+    strblank(buf, k.n);
+    if (k.spaces < 0) {
+      EXPECT_EQ(std::string(buf, 50), std::string(50, '#'));
+    } else {
+      EXPECT_EQ(std::string(buf), std::string(static_cast<std::size_t>(k.spaces), ' '));
+      EXPECT_EQ(buf[k.n], '#') << "nothing past byte n - 1";
+    }
+  }
+  strblank(nullptr, 4);
+}
+
+TEST_F(SayTest, QueriesOfAnOpenWindow) {
+  std::int16_t a = 0, b = 0, c = 0, d = 0;
+  EXPECT_EQ(winrecord(1), &win());
+  EXPECT_EQ(winrows(1), 20);
+  EXPECT_EQ(wincols(1), 78);
+  EXPECT_EQ(winframe(1, &a, &b, &c, &d), 0);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{0, 0, 21, 79}));
+  EXPECT_EQ(winbufsize(1, &a, &b), 0);
+  EXPECT_EQ((std::vector<int>{a, b}), (std::vector<int>{20, 78}));
+  winlocate(1, 7, 9);
+  EXPECT_EQ(wincurget(1, &a, &b), 0);
+  EXPECT_EQ((std::vector<int>{a, b}), (std::vector<int>{7, 9}));
+  EXPECT_EQ(winview(1, &a, &b), 0);
+  EXPECT_EQ((std::vector<int>{a, b}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(winbuffer(1), win().cells);
+
+  std::uint16_t flags = 0;
+  EXPECT_EQ(winflags(1, &flags, WIN_GET), 0);
+  EXPECT_EQ(flags, 0x029F);
+  flags = 0x0290;  // WIN_OPEN dropped by the caller: the layer keeps it
+  EXPECT_EQ(winflags(1, &flags, WIN_SET), 0);
+  EXPECT_EQ(win().flags, 0x0291);
+
+  std::uint16_t v[6] = {};
+  EXPECT_EQ(winattrs(1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], WIN_GET), 0);
+  EXPECT_EQ(v[2], DIALOG_TEXT);
+  EXPECT_EQ(v[3], DIALOG_EDIT);
+  EXPECT_EQ(v[4], DIALOG_FIELD);
+  v[2] = 0x4E;
+  EXPECT_EQ(winattrs(1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], WIN_SET), 0);
+  EXPECT_EQ(win().text_attr, 0x4E);
+}
+
+TEST_F(SayTest, QueriesOfWindowsThatAreNotOpen) {
+  std::int16_t a = 0, b = 0;
+  std::uint16_t f = 0;
+  std::uint16_t v[6] = {};
+  for (int n : {-1, 0, 2, 51}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(winrecord(n), nullptr);
+    EXPECT_EQ(winbuffer(n), nullptr);
+    EXPECT_EQ(winrows(n), -1);
+    EXPECT_EQ(wincols(n), -1);
+    EXPECT_EQ(winframe(n, &a, &b, &a, &b), -1);
+    EXPECT_EQ(winbufsize(n, &a, &b), -1);
+    EXPECT_EQ(winview(n, &a, &b), -1);
+    EXPECT_EQ(wincurget(n, &a, &b), -1);
+    // The two codes are exchanged between winflags and winattrs.
+    EXPECT_EQ(winflags(n, &f, WIN_GET), -1);
+    EXPECT_EQ(winattrs(n, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], WIN_GET), -2);
+  }
+  EXPECT_EQ(winflags(1, &f, 3), -2);
+  EXPECT_EQ(winattrs(1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], 6), -1);
+}
+
+}  // namespace
+}  // namespace casement::testing

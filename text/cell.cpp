@@ -1,0 +1,362 @@
+// The cell writer: one cell into a window's buffer at its cursor, the control codes,
+// word wrap, scrolling and the screen update.
+#include <algorithm>
+#include <cstring>
+
+#include "casement/keytable.h"
+#include "casement/text.h"
+#include "text/internal.h"
+
+namespace casement {
+
+using textimpl::border_width;
+using textimpl::interior_cols;
+using textimpl::interior_rows;
+using textimpl::open_window;
+
+namespace {
+
+// The columns the cursor keeps to: the whole buffer row, or the margins under
+// WIN_MARGINS (brought inside the buffer, right never left of left).
+struct Columns {
+  int left, right;
+};
+Columns column_bounds(const Window& w) {
+  int last = w.buf_cols - 1;
+  if (!(w.flags & WIN_MARGINS)) return {0, last};
+  int left = std::clamp<int>(w.margin_left, 0, last);
+  int right = std::clamp<int>(w.margin_right, left, last);
+  return {left, right};
+}
+
+// A cursor that a control code left outside the buffer, with no wincursor after it
+// (string writers, windows that are not current or have no WIN_CURSOR), is brought
+// back by wincursor's rules before anything is stored at it.
+void keep_inside(Window& w) {
+  const int n = w.buf_cols, h = w.buf_rows;
+  int col = w.cur_col, row = w.cur_row;
+  if (col >= 0 && col < n && row >= 0 && row < h) return;
+  if (col >= n) {
+    col %= n;
+    row += 1;
+  }
+  if (row >= h) row %= h;
+  if (col < 0) {
+    col = n - 1 - (-(col + 1)) % n;
+    row -= 1;
+  }
+  if (row < 0) row = h - 1 - (-(row + 1)) % h;
+  w.cur_col = static_cast<std::int16_t>(col);
+  w.cur_row = static_cast<std::int16_t>(row);
+}
+
+Cell fill_cell(const Window& w) { return make_cell(w.fill_char, w.fill_attr); }
+
+void set_char(Cell& cell, unsigned char ch) { cell = static_cast<Cell>((cell & 0xFF00) | ch); }
+
+// The new-line step: row down; on the last row scroll (1) with WIN_SCROLL, else row 0.
+int newline(int number, Window& w) {
+  if (w.cur_row < w.buf_rows - 1) {
+    ++w.cur_row;
+    return 0;
+  }
+  if (w.flags & WIN_SCROLL) {
+    bufscroll(number);
+    w.cur_row = static_cast<std::int16_t>(w.buf_rows - 1);
+    return 1;
+  }
+  w.cur_row = 0;
+  return 0;
+}
+
+// Copies the word in columns first..last of row src to row dest from column at,
+// over what stood there, and turns the word's old cells that it did not land on
+// into spaces (attributes kept).
+void move_word_over(Window& w, int src, int first, int last, int dest, int at) {
+  const int n = w.buf_cols;
+  const int len = last - first + 1;
+  Cell* from = w.cells + static_cast<std::ptrdiff_t>(src) * n + first;
+  Cell* to = w.cells + static_cast<std::ptrdiff_t>(dest) * n + at;
+  std::memmove(to, from, static_cast<std::size_t>(len) * sizeof(Cell));
+  for (int c = first; c <= last; ++c) {
+    if (src == dest && c >= at && c < at + len) continue;
+    set_char(w.cells[static_cast<std::ptrdiff_t>(src) * n + c], ' ');
+  }
+}
+
+// The word in columns first..last of the only row of a one-row scrolling buffer:
+// the scroll takes the row away, so the word comes back alone at column at of a
+// row of fill cells, as the new last row of a taller buffer would show it.
+void word_on_fresh_row(Window& w, int first, int last, int at) {
+  const int len = last - first + 1;
+  std::memmove(w.cells + at, w.cells + first, static_cast<std::size_t>(len) * sizeof(Cell));
+  for (int c = 0; c < w.buf_cols; ++c)
+    if (c < at || c >= at + len) w.cells[c] = fill_cell(w);
+}
+
+// Word wrap between margins: the word moves to the left margin of the next row over
+// what stands there (the rest of the buffer does not shift).
+void margin_wordwrap(int number, Window& w, Columns cols, int r, int s) {
+  const int last = cols.right, len = last - s;
+  int dest;
+  if (r + 1 < w.buf_rows) {
+    dest = r + 1;
+  } else if (!(w.flags & WIN_SCROLL)) {
+    dest = 0;
+  } else if (w.buf_rows == 1) {
+    word_on_fresh_row(w, s + 1, last, cols.left);
+    w.cur_row = 0;
+    w.cur_col = static_cast<std::int16_t>(cols.left + len - 1);
+    return;
+  } else {
+    bufscroll(number);
+    r -= 1;
+    dest = w.buf_rows - 1;
+  }
+  move_word_over(w, r, s + 1, last, dest, cols.left);
+  w.cur_row = static_cast<std::int16_t>(dest);
+  w.cur_col = static_cast<std::int16_t>(cols.left + len - 1);
+}
+
+// Insert mode: CR breaks the line. The rows below the cursor's row move down one row
+// (the last row falls off the end), the rest of the cursor's row moves to the start
+// (the left margin) of the row below, now otherwise blank, and the cursor's row is
+// cleared from the cursor on; the cursor goes to the start of the new row. On the
+// last row the buffer scrolls first; without WIN_SCROLL there is no row to push into:
+// the result is -1 and CR acts as it does without insert mode. Otherwise 1.
+int break_line(int number, Window& w, Columns cols) {
+  keep_inside(w);
+  const int n = w.buf_cols, h = w.buf_rows, c = w.cur_col;
+  int r = w.cur_row;
+  if (r == h - 1) {
+    if (!(w.flags & WIN_SCROLL)) return -1;
+    if (h == 1) {
+      word_on_fresh_row(w, c, n - 1, cols.left);
+      w.cur_col = static_cast<std::int16_t>(cols.left);
+      return 1;
+    }
+    bufscroll(number);
+    r = h - 2;
+    w.cur_row = static_cast<std::int16_t>(r);
+  }
+  auto row = [&](int i) { return w.cells + static_cast<std::ptrdiff_t>(i) * n; };
+  if (h - 2 - r > 0) std::memmove(row(r + 2), row(r + 1), static_cast<std::size_t>(h - 2 - r) * n * sizeof(Cell));
+  std::fill_n(row(r + 1), n, fill_cell(w));
+  const int len = std::min(n - c, n - cols.left);
+  std::memcpy(row(r + 1) + cols.left, row(r) + c, static_cast<std::size_t>(len) * sizeof(Cell));
+  // Clearing the rest of the line is an intermediate step: keep it off the display.
+  const std::uint16_t suspended = wins.refresh_suspended;
+  wins.refresh_suspended = 1;
+  bufclreol(number, -1);
+  wins.refresh_suspended = suspended;
+  w.cur_row = static_cast<std::int16_t>(r + 1);
+  w.cur_col = static_cast<std::int16_t>(cols.left);
+  return 1;
+}
+
+}  // namespace
+
+int isbufctrl(int code) {
+  return code == 13 || code == 9 || code == 10 || code == keys.key_backspace || code == keys.key_left ||
+         code == keys.key_right || code == keys.key_up || code == keys.key_down;
+}
+
+int bufctrl(int number, int code, [[maybe_unused]] int attr) {
+  Window* wp = open_window(number);
+  if (!wp) return 0;
+  Window& w = *wp;
+  const Columns cols = column_bounds(w);
+  int changed = 0;
+  if (code == 13) {
+    int broken = (w.flags & WIN_INSERT) ? break_line(number, w, cols) : -1;
+    if (broken < 0) {
+      w.cur_col = static_cast<std::int16_t>(cols.left);
+      changed |= newline(number, w);
+    } else {
+      changed |= broken;
+    }
+  }
+  if (code == 10) changed |= newline(number, w);
+  if (code == 9) {
+    int limit = std::clamp<int>(text.tab_count, 2, TAB_STOP_COUNT);
+    int next = text.tab_stops[1];
+    for (int i = 1; i < limit; ++i) {
+      if (text.tab_stops[i] > w.cur_col) {
+        next = text.tab_stops[i];
+        break;
+      }
+    }
+    w.cur_col = static_cast<std::int16_t>(next);
+  }
+  if (code == keys.key_backspace) --w.cur_col;
+  if (code == keys.key_left) --w.cur_col;
+  if (code == keys.key_right) ++w.cur_col;
+  if (code == keys.key_up) --w.cur_row;
+  if (code == keys.key_down) ++w.cur_row;
+  if (viewfollow(number)) changed = 1;
+  return changed;
+}
+
+int bufadvance(int number, int changed) {
+  Window* wp = open_window(number);
+  if (!wp) return -1;
+  Window& w = *wp;
+  const Columns cols = column_bounds(w);
+  if (w.cur_col < cols.right) {
+    ++w.cur_col;
+    return changed;
+  }
+  w.cur_col = static_cast<std::int16_t>(cols.left);
+  if (newline(number, w)) changed = 1;
+  return changed;
+}
+
+void bufscroll(int number) {
+  Window* wp = open_window(number);
+  if (!wp) return;
+  Window& w = *wp;
+  const std::size_t n = static_cast<std::size_t>(w.buf_cols);
+  const std::size_t h = static_cast<std::size_t>(w.buf_rows);
+  std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
+  std::fill_n(w.cells + (h - 1) * n, n, fill_cell(w));
+}
+
+void cellshift(Cell* first, std::ptrdiff_t distance, std::ptrdiff_t count) {
+  if (first == nullptr || count <= 0 || distance == 0) return;
+  std::memmove(first + distance, first, static_cast<std::size_t>(count) * sizeof(Cell));
+}
+
+void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
+  Window* wp = open_window(number);
+  if (!wp) return;
+  Window& w = *wp;
+  const int n = w.buf_cols, h = w.buf_rows;
+  const Columns cols = column_bounds(w);
+  int r = w.cur_row;
+  const int c = w.cur_col;
+  // Only a cell just written in the wrap column starts a word wrap.
+  if (r < 0 || r >= h || c != cols.right) return;
+  const Cell* row = w.cells + static_cast<std::ptrdiff_t>(r) * n;
+  int s = -1;
+  for (int i = c - 1; i >= cols.left; --i) {
+    if (cell_char(row[i]) == ' ') {
+      s = i;
+      break;
+    }
+  }
+  // No space: bufadvance breaks the line at the character.
+  if (s < 0) return;
+  if (w.flags & WIN_MARGINS) {
+    margin_wordwrap(number, w, cols, r, s);
+    return;
+  }
+  const int k = s + 1;
+  if (r == h - 1) {
+    if (!(w.flags & WIN_SCROLL)) {
+      // No row below and no scrolling: the cursor goes on at row 0 (as bufadvance
+      // sends it there), and so does the word: it is copied to the start of row 0
+      // over what stood there and its old cells in the last row become spaces.
+      move_word_over(w, r, k, n - 1, 0, 0);
+      w.cur_row = 0;
+      w.cur_col = static_cast<std::int16_t>(n - k - 1);
+      return;
+    }
+    if (h == 1) {
+      word_on_fresh_row(w, k, n - 1, 0);
+      w.cur_row = 0;
+      w.cur_col = static_cast<std::int16_t>(n - k - 1);
+      return;
+    }
+    bufscroll(number);
+    r = h - 2;
+  }
+  w.cur_col = static_cast<std::int16_t>(n - k - 1);
+  w.cur_row = static_cast<std::int16_t>(r + 1);
+  // The space lands in the last column of its row, the word at column 0 of the next;
+  // everything behind it moves on by the same distance and what passes the end is lost.
+  Cell* source = w.cells + static_cast<std::ptrdiff_t>(r) * n + s;
+  cellshift(source, n - k, static_cast<std::ptrdiff_t>(h - 1 - r) * n);
+  Cell* source_row = w.cells + static_cast<std::ptrdiff_t>(r) * n;
+  for (int i = s + 1; i < n; ++i) set_char(source_row[i], ' ');
+}
+
+int winexposed(int number, int row, int col) {
+  // Windows above this one lie between its stacking position and the top.
+  int top = std::min<int>(wins.stack_count, MAX_WINDOWS);
+  for (int p = top; p >= 1; --p) {
+    int other = wins.window_stack[p];
+    if (other == number) break;
+    if (other < 0 || other > MAX_WINDOWS) continue;
+    const Window& o = wins.table[other];
+    if ((o.flags & WIN_SHOWN) && row >= o.top && row <= o.bottom && col >= o.left && col <= o.right) return 0;
+  }
+  return 1;
+}
+
+int bufputc(int number, int ch, int attr) {
+  Window* wp = open_window(number);
+  if (!wp) return -1;
+  Window& w = *wp;
+  ch &= 0xFF;
+  int changed = 0;
+  if ((w.flags & WIN_CONTROL) && isbufctrl(ch)) {
+    changed = bufctrl(number, ch, attr);
+  } else {
+    keep_inside(w);
+    const Columns cols = column_bounds(w);
+    if (w.cur_col < cols.left) {
+      w.cur_col = static_cast<std::int16_t>(cols.left);
+    } else if (w.cur_col > cols.right) {
+      w.cur_col = static_cast<std::int16_t>(cols.left);
+      changed |= newline(number, w);
+    }
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+    if (w.flags & WIN_INSERT) {
+      // The cells from the cursor on move one place on; the last cell of the buffer is lost.
+      std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(w.buf_rows) * w.buf_cols - at - 1;
+      if (tail > 0) {
+        cellshift(w.cells + at, 1, tail);
+        changed = 1;
+      }
+    }
+    const Cell cell = make_cell(static_cast<unsigned char>(ch), static_cast<unsigned>(attr));
+    w.cells[at] = cell;
+
+    // The one-cell update: the cell goes to the screen image and the display when it
+    // is in view and no window above covers it.
+    const int b = border_width(w), ih = interior_rows(w), iw = interior_cols(w);
+    if ((w.flags & WIN_SHOWN) && ih >= 1 && iw >= 1 && wins.refresh_suspended == 0 &&
+        text.always_recompose == 0) {
+      const int vr = w.cur_row - w.view_row, vc = w.cur_col - w.view_col;
+      if (vr >= 0 && vr < ih && vc >= 0 && vc < iw) {
+        const int sr = vr + w.top + b, sc = vc + w.left + b;
+        const std::size_t offset =
+            static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.row_bytes / 2) +
+            static_cast<std::size_t>(sc);
+        if (sr < screen.rows && sc < screen.columns && offset < wins.screen_cells &&
+            winexposed(number, sr, sc)) {
+          wins.screen_image[offset] = cell;
+          scrput(sr, sc, &wins.screen_image[offset], 1);
+        }
+      }
+    }
+
+    if ((w.flags & WIN_WRAP) && w.cur_col == cols.right && ch != ' ') {
+      bufwordwrap(number, &w.cells[at]);
+      changed = 1;
+    }
+    changed = bufadvance(number, changed);
+  }
+
+  if (w.flags & WIN_SHOWN) {
+    const int moved = viewfollow(number);
+    if (moved || changed || text.always_recompose) {
+      composeall(number);
+      winflush(number);
+    }
+    if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
+  }
+  return 0;
+}
+
+}  // namespace casement

@@ -1,0 +1,151 @@
+// Positioned output, attribute painting and clearing to the end of a line.
+#include <algorithm>
+#include <cstring>
+
+#include "casement/text.h"
+#include "text/internal.h"
+
+namespace casement {
+
+using textimpl::border_width;
+using textimpl::follow_current;
+using textimpl::open_window;
+using textimpl::window_path;
+
+void winsay(int row, int col, const char* str, int attr) {
+  curset(row, col);
+  if (attr == -1) attr = window_path() ? wins.table[wins.current_window].text_attr : display.default_text_attr;
+  winputsattr(str, attr);
+}
+
+void winsaydef(int row, int col, const char* str) { winsay(row, col, str, -1); }
+
+void winputsattr(const char* str, int attr) {
+  if (str == nullptr) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(str);
+  if (window_path()) {
+    const int n = wins.current_window;
+    text.cursor_update = 0;
+    for (; *p != 0; ++p) bufputc(n, *p, attr);
+    text.cursor_update = 1;
+    const Window& w = wins.table[n];
+    curset(w.cur_row, w.cur_col);
+    return;
+  }
+  for (; *p != 0; ++p) winputc(*p, attr);
+}
+
+int winlocate(int number, int row, int col) {
+  Window* w = open_window(number);
+  if (!w) return -1;
+  if (number == wins.current_window) {
+    display.cursor_row = static_cast<std::int16_t>(row);
+    display.cursor_col = static_cast<std::int16_t>(col);
+  }
+  w->cur_row = static_cast<std::int16_t>(row);
+  w->cur_col = static_cast<std::int16_t>(col);
+  wincursor(number);
+  return 0;
+}
+
+void winsayin(int number, int row, int col, const char* str) {
+  if (number < 0 || number > MAX_WINDOWS) return;
+  int attr = window_path() ? wins.table[number].text_attr : display.default_text_attr;
+  winsayinattr(number, row, col, str, attr);
+}
+
+void winsayinattr(int number, int row, int col, const char* str, int attr) {
+  // A window that is not open takes no text; its record (freed, or never built) is
+  // left alone rather than given a cursor that nothing could normalise.
+  Window* w = open_window(number);
+  if (!w) return;
+  w->cur_row = static_cast<std::int16_t>(row);
+  w->cur_col = static_cast<std::int16_t>(col);
+  if (attr < 0) attr = window_path() ? w->text_attr : display.default_text_attr;
+  wincursor(number);
+  winputsin(number, str, attr);
+  follow_current();
+}
+
+void winputsin(int number, const char* str, int attr) {
+  if (str == nullptr) return;
+  text.cursor_update = 0;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(str); *p != 0; ++p) bufputc(number, *p, attr);
+  text.cursor_update = 1;
+  follow_current();
+}
+
+int winpaint(int number, int attr, int count) {
+  Window* wp = open_window(number);
+  if (!wp) return -1;
+  Window& w = *wp;
+  // The run must lie inside the buffer: a negative count or one that passes the end
+  // of the buffer is refused.
+  const std::ptrdiff_t total = static_cast<std::ptrdiff_t>(w.buf_rows) * w.buf_cols;
+  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+  if (count < 0 || at < 0 || at + count > total) return -1;
+  for (std::ptrdiff_t i = at; i < at + count; ++i)
+    w.cells[i] = static_cast<Cell>((w.cells[i] & 0x00FF) | ((attr & 0xFF) << 8));
+
+  const int b = border_width(w);
+  const int sr = w.cur_row - w.view_row + w.top + b;
+  const int sc = w.cur_col - w.view_col + w.left + b;
+  const int shown = std::min(count, w.right - sc + 1 - b);
+  if (w.flags & WIN_SHOWN) {
+    composeall(number);
+    // Only the cursor's row reaches the display, and only the part of it that lies
+    // on the screen.
+    if (wins.refresh_suspended == 0 && sr >= 0 && sr < screen.rows && shown > 0) {
+      const int first = std::max(sc, 0);
+      const int last = std::min(sc + shown - 1, screen.columns - 1);
+      const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.row_bytes / 2) +
+                                 static_cast<std::size_t>(first);
+      if (last >= first && offset + static_cast<std::size_t>(last - first + 1) <= wins.screen_cells)
+        scrput(sr, first, &wins.screen_image[offset], last - first + 1);
+    }
+  }
+  if ((w.flags & WIN_CURSOR) && text.cursor_update) follow_current();
+  return 0;
+}
+
+void bufclreol(int number, int attr) {
+  Window* wp = open_window(number);
+  if (!wp) return;
+  Window& w = *wp;
+  if (attr < 0) attr = w.fill_attr;
+  // A cursor outside the buffer clears nothing.
+  if (w.cur_row >= 0 && w.cur_row < w.buf_rows && w.cur_col >= 0 && w.cur_col < w.buf_cols) {
+    Cell* row = w.cells + static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols;
+    std::fill(row + w.cur_col, row + w.buf_cols, make_cell(w.fill_char, static_cast<unsigned>(attr)));
+  }
+  if (w.flags & WIN_SHOWN) {
+    composeall(number);
+    winflush(number);
+    follow_current();
+  }
+}
+
+void winclreol() {
+  if (window_path()) {
+    bufclreol(wins.current_window, -1);
+  } else {
+    winclreolattr(display.default_fill_attr);
+  }
+}
+
+void winclreolattr(int attr) {
+  if (window_path()) {
+    bufclreol(wins.current_window, attr);
+    return;
+  }
+  scrscrollup(display.cursor_row, display.cursor_col, display.cursor_row, screen.columns - 1, 0, attr);
+}
+
+void strblank(char* buffer, int n) {
+  // Outside the operation's limits (no buffer, or no room even for the NUL): nothing.
+  if (buffer == nullptr || n <= 0) return;
+  std::memset(buffer, ' ', static_cast<std::size_t>(n - 1));
+  buffer[n - 1] = '\0';
+}
+
+}  // namespace casement

@@ -1,0 +1,158 @@
+// The string writers with the caret escapes, the one-cell writer and the direct path.
+#include <cstdio>
+
+#include "casement/text.h"
+#include "text/internal.h"
+
+namespace casement {
+
+using textimpl::window_path;
+
+namespace {
+
+// The attributes that ^s, ^a and ^g name: the current window's while windows are
+// open, else the layer's defaults.
+struct Named {
+  int text, edit, field;
+};
+Named named_attrs() {
+  if (wins.open_count != 0) {
+    const Window& c = wins.table[wins.current_window];
+    return {c.text_attr, c.edit_attr, c.field_attr};
+  }
+  return {display.default_text_attr, display.default_edit_attr, display.default_field_attr};
+}
+
+int reverse_of(int a) { return ((a & 0x70) >> 4) | ((a & 0x07) << 4); }
+
+}  // namespace
+
+void winputs(const char* str) { winputsindent(str, 0); }
+
+void winputsindent(const char* str, int indent) {
+  int a = wins.open_count > 0 ? wins.table[wins.current_window].text_attr : display.default_text_attr;
+  winwrite(str, indent, a, reverse_of(a));
+}
+
+void winwrite(const char* str, int indent, int attr, int alt_attr) {
+  if (str == nullptr) return;
+  const int a = attr, r = alt_attr, bright_a = a | 0x08, bright_r = r | 0x08;
+  int current = a;
+  bool caret = false, bright = false, reverse = false;
+  const int margin = indent ? display.cursor_col : 0;
+  // Written cells: into the current window, or onto the screen on the direct path.
+  auto put = [&](unsigned char ch) {
+    if (window_path()) {
+      bufputc(wins.current_window, ch, current);
+    } else {
+      winputc(ch, current);
+    }
+  };
+
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(str); *p != 0; ++p) {
+    const unsigned char ch = *p;
+    if (caret) {
+      caret = false;
+      bool explicit_attr = false;
+      switch (ch) {
+        case 'a':
+          current = named_attrs().edit;
+          explicit_attr = true;
+          break;
+        case 'b':
+          bright = !bright;
+          break;
+        case 'g':
+          current = named_attrs().field;
+          explicit_attr = true;
+          break;
+        case 'n':
+          bright = reverse = false;
+          break;
+        case 'r':
+          reverse = !reverse;
+          break;
+        case 's':
+          current = named_attrs().text;
+          explicit_attr = true;
+          break;
+        case 'x': {
+          // Up to two hexadecimal digits (white space before them skipped); the two
+          // characters after the 'x' are used up whatever the scan made of them.
+          if (p[1] == 0) return;
+          unsigned value = 0;
+          if (std::sscanf(reinterpret_cast<const char*>(p + 1), "%2x", &value) == 1)
+            current = static_cast<int>(value);
+          ++p;
+          if (p[1] != 0) ++p;
+          explicit_attr = true;
+          break;
+        }
+        default:
+          put(ch);
+          break;
+      }
+      if (!explicit_attr) current = bright ? (reverse ? bright_r : bright_a) : (reverse ? r : a);
+      continue;
+    }
+    switch (ch) {
+      case '^':
+        caret = true;
+        break;
+      case 9: {
+        int col = display.cursor_col + 1;
+        while (col % 4 != 0) ++col;
+        curset(display.cursor_row, col);
+        break;
+      }
+      case 10:
+        if (winrowok(display.cursor_row + 1)) {
+          ++display.cursor_row;
+        } else {
+          winputc(10, current);
+        }
+        curset(display.cursor_row, margin);
+        break;
+      case 13:
+        curset(display.cursor_row, margin);
+        break;
+      default:
+        put(ch);
+        break;
+    }
+  }
+}
+
+void winputc(int ch, int attr) {
+  if (window_path()) {
+    const Window& w = wins.table[wins.current_window];
+    bufputc(wins.current_window, ch, attr);
+    display.cursor_row = w.cur_row;
+    display.cursor_col = w.cur_col;
+    return;
+  }
+  const Cell cell = make_cell(static_cast<unsigned char>(ch), static_cast<unsigned>(attr));
+  scrput(display.cursor_row, display.cursor_col, &cell, 1);
+  curstep();
+}
+
+void curstep() {
+  if (display.cursor_col < screen.columns - 1) {
+    ++display.cursor_col;
+  } else {
+    display.cursor_col = 0;
+    if (display.cursor_row < screen.rows - 1) {
+      ++display.cursor_row;
+    } else {
+      display.cursor_row = 0;
+    }
+  }
+  curset(display.cursor_row, display.cursor_col);
+}
+
+int winrowok(int row) {
+  if (window_path()) return row <= wins.table[wins.current_window].buf_rows - 1 ? 1 : 0;
+  return row <= screen.rows - 1 ? 1 : 0;
+}
+
+}  // namespace casement
