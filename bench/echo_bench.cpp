@@ -26,12 +26,16 @@ void start_dialog(pc::ScriptedHost& host) {
   winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
 }
 
+// Argument: the output mode. 2 (one cell per horizontal retrace) is what start-up
+// chooses on the emulated VGA and what the converter runs with; 1 (direct copies)
+// shows how much of the time the synchronised transfer takes.
 void BM_EchoConverterText(benchmark::State& state) {
   const std::string& text = echo_text();
   pc::ScriptedHost host;
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);
+    screen.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
     state.ResumeTiming();
     char one[2] = {0, 0};
     for (char ch : text) {
@@ -42,6 +46,6 @@ void BM_EchoConverterText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_EchoConverterText)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EchoConverterText)->ArgName("ZEM_VIO")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
