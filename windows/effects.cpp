@@ -7,9 +7,6 @@
 
 namespace casement {
 
-// From the stacking and refresh code.
-void winflush(int number);
-
 namespace {
 
 // One ring of the explosion, with the two columns just inside its left and right

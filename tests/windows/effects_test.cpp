@@ -1,0 +1,254 @@
+// The opening and closing effects, step by step and in their end state.
+#include <vector>
+
+#include "image_fixture.h"
+#include "window_fixture.h"
+
+namespace casement::testing {
+namespace {
+
+constexpr std::uint16_t EFFECT_EXPLODE = 0x2000;
+constexpr std::uint16_t EFFECT_GROW = 0x4000;
+constexpr std::uint16_t EFFECT_ROLL = 0x6000;
+
+// Keeps a copy of the display every time an effect pauses.
+class SnapshotHost : public pc::ScriptedHost {
+ public:
+  pc::Machine* machine = nullptr;
+  std::vector<std::vector<Cell>> shots;
+  void sync() override {
+    ScriptedHost::sync();
+    shots.emplace_back(machine->cells(), machine->cells() + machine->rows() * machine->columns());
+  }
+};
+
+class EffectTest : public ImageTest {
+ protected:
+  SnapshotHost snap;
+  void SetUp() override {
+    ImageTest::SetUp();
+    snap.machine = m;
+    m->set_host(&snap);
+    wins.effect_delay = 0;
+  }
+  void TearDown() override { m->set_host(&host); }
+  Cell shot(std::size_t k, int r, int c) const { return snap.shots[k][static_cast<std::size_t>(r) * 80 + c]; }
+  // Cells of the rectangle that show the image in snapshot k.
+  std::vector<bool> image_cells(std::size_t k, int t, int l, int b, int r) {
+    std::vector<bool> v;
+    for (int row = t; row <= b; ++row)
+      for (int c = l; c <= r; ++c) v.push_back(shot(k, row, c) == image(row, c));
+    return v;
+  }
+};
+
+struct Size {
+  int rows, cols;
+};
+
+// Every effect in both directions, for every window shape from 1 x 1 to 12 x 20 and
+// a few large ones, leaves the rectangle showing the image and nothing else touched.
+TEST_F(EffectTest, EveryEffectEndsWithTheDisplayEqualToTheImage) {
+  std::vector<Size> sizes;
+  for (int h = 1; h <= 12; ++h)
+    for (int w = 1; w <= 20; ++w) sizes.push_back({h, w});
+  sizes.insert(sizes.end(), {{25, 80}, {22, 80}, {25, 1}, {1, 80}, {24, 61}, {17, 33}});
+  struct Way {
+    std::uint16_t effect;
+    bool show;
+  } ways[] = {{0, true},          {0, false},          {EFFECT_EXPLODE, true}, {EFFECT_EXPLODE, false},
+              {EFFECT_GROW, true}, {EFFECT_GROW, false}, {EFFECT_ROLL, true},    {EFFECT_ROLL, false}};
+  screen.ZEM_VIO = 1;  // no retrace waits: this loop draws a great many cells
+  for (const auto& way : ways) {
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(::testing::Message() << "effect " << (way.effect >> 13) << (way.show ? " show " : " hide ")
+                                        << s.rows << "x" << s.cols);
+      prepare();
+      const int t = s.rows == 25 ? 0 : 1, l = s.cols == 80 ? 0 : 2;
+      const int b = t + s.rows - 1, r = l + s.cols - 1;
+      make(5, static_cast<std::uint16_t>(way.effect | (s.rows >= 3 && s.cols >= 3 ? WIN_BORDER : 0)), t, l, b,
+           r);
+      const int live = core.alloc_count;
+      if (way.show) {
+        showeffect(5);
+      } else {
+        hideeffect(5);
+      }
+      ASSERT_EQ(differences(t, l, b, r), 0);
+      ASSERT_EQ(changed_outside(t, l, b, r), 0);
+      ASSERT_EQ(core.alloc_count, live);
+    }
+  }
+}
+
+TEST_F(EffectTest, ExplodeShowsTheWindowRingByRingFromTheCentreOut) {
+  // 11 rows by 40 columns: five rings of two columns and one row a side.
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
+  wins.effect_delay = 200 * 5 + 2;  // the shortest pause that still pauses
+  showeffect(1);
+  ASSERT_EQ(snap.shots.size(), 5u);
+  // The innermost ring is the middle row from column 14 to 33.
+  for (int r = 2; r <= 12; ++r)
+    for (int c = 4; c <= 43; ++c) {
+      bool centre = r == 7 && c >= 14 && c <= 33;
+      EXPECT_EQ(shot(0, r, c) == image(r, c), centre) << r << "," << c;
+    }
+  for (std::size_t k = 1; k < snap.shots.size(); ++k) {
+    auto before = image_cells(k - 1, 2, 4, 12, 43), now = image_cells(k, 2, 4, 12, 43);
+    int grown = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      EXPECT_TRUE(now[i] || !before[i]) << "a shown cell was lost at step " << k;
+      grown += now[i] && !before[i];
+    }
+    EXPECT_GT(grown, 0) << "step " << k;
+  }
+  // The outer ring arrives last.
+  EXPECT_NE(shot(4, 2, 4), image(2, 4));
+  EXPECT_EQ(differences(2, 4, 12, 43), 0);
+}
+
+TEST_F(EffectTest, ImplodeTakesTheWindowAwayFromTheOutsideIn) {
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
+  wins.effect_delay = 200 * 5 + 2;
+  hideeffect(1);
+  ASSERT_EQ(snap.shots.size(), 5u);
+  // Before the first pause only the outer ring and the columns inside it are gone.
+  for (int r = 2; r <= 12; ++r)
+    for (int c = 4; c <= 43; ++c) {
+      bool outer = r == 2 || r == 12 || c <= 5 || c >= 42;
+      EXPECT_EQ(shot(0, r, c) == image(r, c), outer) << r << "," << c;
+    }
+  for (std::size_t k = 1; k < snap.shots.size(); ++k) {
+    auto before = image_cells(k - 1, 2, 4, 12, 43), now = image_cells(k, 2, 4, 12, 43);
+    for (std::size_t i = 0; i < now.size(); ++i) EXPECT_TRUE(now[i] || !before[i]);
+    EXPECT_NE(before, now) << "step " << k;
+  }
+  EXPECT_EQ(differences(2, 4, 12, 43), 0);
+}
+
+TEST_F(EffectTest, ShrinkDrawsEverSmallerBoxesFromTheTopLeftCorner) {
+  // 11 rows by 40 columns: steps = min(20, 11) = 11, ten boxes.
+  make(1, WIN_BORDER | EFFECT_GROW, 2, 4, 12, 43).border_attr = 0x4F;
+  wins.effect_delay = 200 * 11 + 2;
+  hideeffect(1);
+  ASSERT_EQ(snap.shots.size(), 10u);
+  for (int i = 1; i <= 9; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    EXPECT_EQ(shot(k, 2, 4), make_cell(0xDA, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 2, 43 - 2 * i), make_cell(0xBF, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 12 - i, 4), make_cell(0xC0, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 12 - i, 43 - 2 * i), make_cell(0xD9, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 12 - i, 5), make_cell(0xC4, 0x4F)) << i;
+    if (12 - i > 3) {
+      EXPECT_EQ(shot(k, 3, 4), make_cell(0xB3, 0x4F)) << i;
+    }
+  }
+  // The last box is one row high: its bottom line is drawn over its top line.
+  EXPECT_EQ(shot(9, 2, 4), make_cell(0xC0, 0x4F));
+  EXPECT_EQ(shot(9, 2, 23), make_cell(0xD9, 0x4F));
+  EXPECT_EQ(differences(2, 4, 12, 43), 0);
+}
+
+TEST_F(EffectTest, RollDownUnrollsFromTheTopEdgeLastRowLeading) {
+  // 6 rows by 20 columns: pause = delay / 2 - 120.
+  make(1, WIN_BORDER | EFFECT_ROLL, 3, 10, 8, 29);
+  wins.effect_delay = 2 * (120 + 2);
+  showeffect(1);
+  ASSERT_EQ(snap.shots.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    for (int r = 3; r <= 8; ++r)
+      for (int c = 10; c <= 29; ++c) {
+        Cell want = r <= 3 + i ? image(8 - i + (r - 3), c) : display_pattern(r, c);
+        ASSERT_EQ(shot(k, r, c), want) << "step " << i << " at " << r << "," << c;
+      }
+  }
+  EXPECT_EQ(differences(3, 10, 8, 29), 0);
+  EXPECT_EQ(changed_outside(3, 10, 8, 29), 0);
+}
+
+TEST_F(EffectTest, RollUpRollsTheWindowIntoItsTopEdge) {
+  make(1, WIN_BORDER | EFFECT_ROLL, 3, 10, 8, 29);
+  wins.effect_delay = 2 * (120 + 2);
+  hideeffect(1);
+  ASSERT_EQ(snap.shots.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    for (int r = 3; r <= 8; ++r)
+      for (int c = 10; c <= 29; ++c) {
+        Cell want = r >= 8 - i ? image(r, c) : display_pattern(r + i + 1, c);
+        ASSERT_EQ(shot(k, r, c), want) << "step " << i << " at " << r << "," << c;
+      }
+  }
+  EXPECT_EQ(differences(3, 10, 8, 29), 0);
+}
+
+TEST_F(EffectTest, LargeWindowsAnimateWithoutPauses) {
+  // At the usual base length the counts of a full-screen window are all negative.
+  wins.effect_delay = 2000;
+  for (std::uint16_t effect : {EFFECT_EXPLODE, EFFECT_GROW, EFFECT_ROLL}) {
+    make(1, static_cast<std::uint16_t>(WIN_BORDER | effect), 0, 0, 24, 79);
+    hideeffect(1);
+    showeffect(1);
+  }
+  EXPECT_EQ(snap.syncs, 0);
+}
+
+TEST_F(EffectTest, ExplodeWithoutMemoryForItsTableDrawsNothing) {
+  // A tall screen makes the table larger than any block the allocator keeps aside.
+  boot(pc::MachineConfig{.rows = 200});
+  wins.effect_delay = 0;
+  prepare();
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
+  const Window* w = &wins.table[1];
+  ChildResult child = run_child([&] {
+    const int live = core.alloc_count;
+    exhaust_memory();
+    showeffect(1);
+    if (core.last_error != ERR_NO_MEMORY) std::_Exit(2);
+    if (core.alloc_count != live) std::_Exit(3);
+    for (int r = w->top; r <= w->bottom; ++r)
+      for (int c = w->left; c <= w->right; ++c)
+        if (m->cell(r, c) != display_pattern(r, c)) std::_Exit(4);
+  });
+  EXPECT_EQ(child.status, 0);
+  // With memory the same call explodes the window onto the display.
+  showeffect(1);
+  EXPECT_EQ(core.last_error, 0);
+  EXPECT_EQ(differences(2, 4, 12, 43), 0);
+}
+
+using EffectWindowsTest = StackedWindowsTest;
+
+// Opening and closing overlapping windows through every effect keeps the display
+// equal to the painting order, and the last close gives back the captured screen.
+TEST_F(EffectWindowsTest, OpenAndCloseThroughEachEffectFollowThePaintingOrder) {
+  const std::vector<Cell> captured(m->cells(), m->cells() + 80 * 25);
+  for (std::uint16_t effect : {std::uint16_t{0}, EFFECT_EXPLODE, EFFECT_GROW, EFFECT_ROLL}) {
+    SCOPED_TRACE(effect >> 13);
+    const int a = open_box(2, 3, 15, 50, WIN_BORDER | effect);
+    ASSERT_GT(a, 0);
+    mark(a);  // a buffer of its own, so the windows' cells are told apart
+    composeall(0);
+    winflush(a);
+    const int b = open_box(8, 30, 22, 77, WIN_BORDER | 0x0020 | effect);
+    ASSERT_GT(b, 0);
+    EXPECT_TRUE(display_matches());
+    const int c = open_box(0, 0, 0, 79, effect);  // one unbordered row
+    ASSERT_GT(c, 0);
+    EXPECT_TRUE(display_matches());
+    EXPECT_EQ(winhide(b), 0);
+    EXPECT_TRUE(display_matches());
+    EXPECT_EQ(winshow(b), 0);
+    EXPECT_TRUE(display_matches());
+    EXPECT_EQ(winclose(b), 0);
+    EXPECT_TRUE(display_matches());
+    EXPECT_EQ(winclose(c), 0);
+    EXPECT_EQ(winclose(a), 0);
+    EXPECT_TRUE(display_matches());
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), m->cells()));
+  }
+}
+
+}  // namespace
+}  // namespace casement::testing
