@@ -1,2 +1,11 @@
-// upcase: copies a file, turning a-z into A-Z, in a full-screen dialog.
-int main() { return 0; }
+// upcase: copies a file, turning a-z into A-Z, in a full-screen dialog. The command
+// line is ignored.
+#include "casement/terminal.h"
+#include "casement/upcase.h"
+
+int main() {
+  // Without a terminal the machine has no display adapter, and start-up ends the
+  // run with its terminal error.
+  casement::terminal_start();
+  return casement::upcase_main();
+}

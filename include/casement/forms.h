@@ -99,8 +99,7 @@ extern FormsState forms;
 std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
                     FieldValidate validate, const char* message, const char* help, int edit_attr,
                     int show_attr, int max_width, unsigned options, PickItem* pick,
-                    FieldHook on_enter,
-                    FieldHook on_leave);
+                    FieldHook on_enter, FieldHook on_leave);
 std::int16_t fldsimple(int row, int col, void* buffer, const char* picture);
 std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int max_width,
                         unsigned options, PickItem* pick);

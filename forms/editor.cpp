@@ -1,0 +1,259 @@
+// The line editor of text fields.
+#include <algorithm>
+#include <cctype>
+
+#include "casement/core.h"
+#include "casement/display.h"
+#include "casement/forms.h"
+#include "casement/keyboard.h"
+#include "casement/keytable.h"
+#include "casement/text.h"
+
+namespace casement {
+
+namespace {
+
+bool is_leaving_key(KeyCode key) {
+  return key == keys.key_prev_field || key == keys.key_next_field || key == keys.key_prev_page ||
+         key == keys.key_next_page || key == keys.key_escape || key == keys.key_accept ||
+         key == KEY_ENTER;
+}
+
+// One call of the editor: the field, the cursor's text index and the view.
+class Editor {
+ public:
+  explicit Editor(Field* field) : f_(field) {
+    fldbounds(f_->text, f_->mask, &first_, &last_, &pos_);
+  }
+
+  // A field with no input position inside its text (or nothing shown) takes no key
+  // that edits; only the leaving keys and Ins work.
+  bool editable() const { return first_ >= 0 && f_->width > 0; }
+
+  KeyCode run(int position) {
+    if (!editable()) return run_inert();
+    if (position != -1) {
+      const int p = position - 1;
+      if (p >= first_ && p <= last_ && picslot(f_->mask[p]) != 0) pos_ = p;
+    }
+    view();
+    for (;;) {
+      if ((f_->options & FLD_LEAVE_END) && pos_ == last_ && !room_) return KEY_ENTER;
+      const KeyCode key = keyget();
+      if (is_leaving_key(key)) return key;
+      if (key == keys.key_left) {
+        left();
+      } else if (key == keys.key_right) {
+        right();
+      } else if (key == keys.key_backspace) {
+        backspace();
+      } else if (key == keys.key_delete) {
+        if (may_change()) {
+          erase();
+        } else {
+          keybeep();
+        }
+      } else if (key == keys.key_insert) {
+        toggle_insert();
+      } else if (key < 0x20 || key > 0x7F) {
+        keybeep();
+        view();
+        continue;  // a refused key leaves fresh as it was
+      } else {
+        if (!may_change()) {
+          keybeep();
+          continue;
+        }
+        character(key);
+      }
+      fresh_ = false;
+    }
+  }
+
+ private:
+  KeyCode run_inert() {
+    curset(f_->row, f_->col);
+    for (;;) {
+      const KeyCode key = keyget();
+      if (is_leaving_key(key)) return key;
+      if (key == keys.key_insert) {
+        toggle_insert();
+      } else {
+        keybeep();
+      }
+    }
+  }
+
+  bool may_change() const { return (fldaccess(f_) & FLD_MAY_CHANGE) != 0; }
+
+  int previous_slot(int i) const {
+    for (int j = i - 1; j >= first_; --j) {
+      if (picslot(f_->mask[j]) != 0) return j;
+    }
+    return first_;
+  }
+  int next_slot(int i) const {
+    for (int j = i + 1; j <= last_; ++j) {
+      if (picslot(f_->mask[j]) != 0) return j;
+    }
+    return last_;
+  }
+
+  void place() { curset(f_->row, f_->col + pos_ - scroll_); }
+  void redraw() { fldwrite(f_->window, f_->row, f_->col, f_->text, scroll_, f_->width, f_->attr); }
+
+  // Scrolls the view right when the cursor lies past its last column, then places it.
+  void view() {
+    if (pos_ > scroll_ + f_->width - 1) {
+      scroll_ = pos_ - f_->width + 1;
+      redraw();
+    }
+    place();
+  }
+
+  void left() {
+    if (pos_ <= first_) {
+      keybeep();
+      return;
+    }
+    pos_ = previous_slot(pos_);
+    if (pos_ < scroll_) {
+      scroll_ = pos_;
+      redraw();
+    }
+    place();
+  }
+
+  void right() {
+    if (pos_ >= last_) {
+      keybeep();
+      return;
+    }
+    pos_ = next_slot(pos_);
+    view();
+  }
+
+  void backspace() {
+    if (!may_change() || pos_ <= first_) {
+      keybeep();
+      return;
+    }
+    char* t = f_->text;
+    if (t[pos_] != ' ' && (pos_ == last_ || (scroll_ == 0 && pos_ == f_->width - 1))) {
+      // At the end of the field a character is blanked in place.
+      t[pos_] = ' ';
+      winputc(' ', f_->attr);
+      place();
+      room_ = true;
+    } else if (pos_ >= f_->width) {
+      // Scrolled: blank here, step back and keep the cursor on the last shown column.
+      t[pos_] = ' ';
+      pos_ = previous_slot(pos_);
+      scroll_ = std::max(0, pos_ - f_->width + 1);
+      redraw();
+      place();
+      room_ = true;
+    } else {
+      pos_ = previous_slot(pos_);
+      if (pos_ < scroll_) scroll_ = pos_;
+      place();
+      erase();
+    }
+  }
+
+  // Deletes at the cursor: the rest of the run of the same mask character moves left.
+  void erase() {
+    char* t = f_->text;
+    const char c = f_->mask[pos_];
+    int i = pos_;
+    while (i < last_ && f_->mask[i + 1] == c) {
+      t[i] = t[i + 1];
+      ++i;
+    }
+    t[i] = ' ';
+    const std::uint16_t saved = text.cursor_update;
+    text.cursor_update = 0;
+    redraw();
+    text.cursor_update = saved;
+    place();
+    room_ = true;
+  }
+
+  void toggle_insert() {
+    display.insert_mode = display.insert_mode ? 0 : 1;
+    curshape(display.insert_mode ? 1 : -1);
+  }
+
+  void character(KeyCode key) {
+    char* t = f_->text;
+    if (fresh_ && (f_->options & FLD_CLEAR_FIRST) && fldhasdata(t, f_->mask)) {
+      strwipe(t);
+      int unused_first, unused_last;
+      fldbounds(t, f_->mask, &unused_first, &unused_last, &pos_);
+      if (pos_ < scroll_) scroll_ = pos_;
+      fldshow(f_, 0, f_->attr, scroll_);
+      place();
+    }
+    fresh_ = false;
+    const char c = f_->mask[pos_];
+    if (picaccept(key, c) == 0) {
+      keybeep();
+      return;
+    }
+    char ch = static_cast<char>(key);
+    if (c == 'X' || c == 'A') ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (pos_ < last_) {
+      room_ = true;
+    } else if (!room_) {
+      keybeep();
+      view();
+      return;
+    } else {
+      room_ = false;
+    }
+    if (display.insert_mode == 0) {
+      t[pos_] = ch;
+      winputc(static_cast<unsigned char>(ch), f_->attr);
+      pos_ = next_slot(pos_);
+    } else {
+      insert(ch, c);
+    }
+    view();
+  }
+
+  // Insert mode: the run of the same mask character from the cursor on moves right,
+  // its last character dropping out.
+  void insert(char ch, char c) {
+    char* t = f_->text;
+    int end = pos_;
+    while (end < last_ && f_->mask[end + 1] == c) ++end;
+    for (int i = end; i > pos_; --i) t[i] = t[i - 1];
+    t[pos_] = ch;
+    const std::uint16_t saved = text.cursor_update;
+    text.cursor_update = 0;
+    winputc(static_cast<unsigned char>(ch), f_->attr);
+    const int shown_end = std::min(end, scroll_ + f_->width - 1);
+    for (int i = pos_ + 1; i <= shown_end; ++i) winputc(static_cast<unsigned char>(t[i]), f_->attr);
+    text.cursor_update = saved;
+    pos_ = end > pos_ ? pos_ + 1 : next_slot(pos_);
+  }
+
+  Field* f_;
+  int first_ = -1, last_ = -1, pos_ = -1;
+  int scroll_ = 0;
+  bool room_ = true;
+  bool fresh_ = true;
+};
+
+}  // namespace
+
+KeyCode fldedit(Form* form, Field* field, int position) {
+  (void)form;  // part of the editors' common signature; the text editor needs no form
+  if (field == nullptr || field->magic != FIELD_MAGIC) {
+    core.last_error = ERR_BAD_FIELD;
+    return 0;
+  }
+  return Editor(field).run(position);
+}
+
+}  // namespace casement

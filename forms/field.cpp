@@ -1,0 +1,226 @@
+// Field definition and the drawing of text fields.
+#include <algorithm>
+#include <cstring>
+
+#include "casement/core.h"
+#include "casement/display.h"
+#include "casement/forms.h"
+#include "casement/schemes.h"
+#include "casement/text.h"
+#include "casement/windows.h"
+#include "forms/internal.h"
+
+namespace casement {
+
+using formsimpl::window_slot;
+using formsimpl::windows_in_use;
+
+std::uint16_t formsimpl::resolve_attr(int attr, int window, std::uint16_t Window::*kind,
+                                      std::uint16_t layer_default) {
+  if (attr != colours.default_marker) return static_cast<std::uint16_t>(attr);
+  const Window* w = window_slot(window);
+  return (windows_in_use() && w != nullptr) ? w->*kind : layer_default;
+}
+
+namespace {
+
+// Takes a field that could not be completed out of its form again and releases it,
+// so that it is never drawn or read.
+void drop_last(Form* form, Field* field) {
+  Field* before = nullptr;
+  for (Field* f = form->first; f != nullptr && f != field; f = f->next) before = f;
+  if (before == nullptr) {
+    form->first = nullptr;
+  } else {
+    before->next = nullptr;
+  }
+  form->last = before;
+  if (field->text != nullptr) memfree(field->text);
+  if (field->mask != nullptr && field->mask != field->picture) memfree(const_cast<char*>(field->mask));
+  field->magic = 0;
+  memfree(field);
+}
+
+}  // namespace
+
+std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
+                    FieldValidate validate, const char* message, const char* help, int edit_attr,
+                    int show_attr, int max_width, unsigned options, PickItem* pick,
+                    FieldHook on_enter, FieldHook on_leave) {
+  if (form == nullptr) {
+    if (forms.default_form == nullptr) {
+      forms.default_form = formalloc(nullptr);
+      if (forms.default_form == nullptr) {
+        core.last_error = ERR_NO_MEMORY;
+        return -1;
+      }
+    }
+    form = forms.default_form;
+  }
+  if (form->magic != FORM_MAGIC) {
+    core.last_error = ERR_BAD_FORM;
+    return -1;
+  }
+  Field* field = fldalloc();
+  if (field == nullptr) {
+    core.last_error = ERR_NO_MEMORY;
+    return -1;
+  }
+  if (form->first == nullptr) {
+    form->first = field;
+  } else {
+    form->last->next = field;
+  }
+  form->last = field;
+
+  if (window == -1) window = windows_in_use() ? wins.current_window : 0;
+  field->window = static_cast<std::int16_t>(window);
+  field->row = static_cast<std::int16_t>(row);
+  field->col = static_cast<std::int16_t>(col);
+  field->buffer = buffer;
+  field->picture = picture;
+  field->max_width = static_cast<std::int16_t>(max_width);
+  field->options = static_cast<std::uint16_t>(options);
+  field->pick = pick;
+  field->on_enter = on_enter;
+  field->on_leave = on_leave;
+  field->message = message;
+  field->help = help;
+  field->validate = validate;
+
+  if (field->options & FLD_STRING) {
+    const char* source = static_cast<const char*>(buffer);
+    // A null buffer still reaches the checked copy, which ends the run.
+    const std::size_t length = source != nullptr ? std::strlen(source) : 0;
+    field->text = static_cast<char*>(memalloc(length + 1, 1));
+    if (field->text == nullptr) {
+      drop_last(form, field);
+      core.last_error = ERR_NO_MEMORY;
+      return -1;
+    }
+    zemstrcpy(field->text, source);
+    if (picture != nullptr && picture[0] != '\0') {
+      field->mask = picture;
+    } else {
+      field->mask = picmake(field->text, 'x');
+      if (field->mask == nullptr) {
+        drop_last(form, field);
+        core.last_error = ERR_NO_MEMORY;
+        return -1;
+      }
+    }
+    field->numeric = static_cast<std::uint16_t>(picnumeric(field->mask));
+    std::size_t width = std::min(std::strlen(field->text), std::strlen(field->mask));
+    if (max_width != -1 && static_cast<long>(width) > max_width) {
+      width = static_cast<std::size_t>(std::max(max_width, 0));
+    }
+    field->width = static_cast<std::int16_t>(std::min<std::size_t>(width, INT16_MAX));
+  } else {
+    // Number fields need the numeric set-up, which this build does not have: refuse
+    // the definition rather than leave a field without text or mask.
+    drop_last(form, field);
+    return -1;
+  }
+
+  field->show_attr = formsimpl::resolve_attr(show_attr, window, &Window::field_attr,
+                                             display.default_field_attr);
+  field->edit_attr = formsimpl::resolve_attr(edit_attr, window, &Window::edit_attr,
+                                             display.default_edit_attr);
+  fldshow(field, windows_in_use() ? field->window : 0, field->show_attr, 0);
+  return 0;
+}
+
+std::int16_t fldsimple(int row, int col, void* buffer, const char* picture) {
+  return flddef(nullptr, -1, row, col, buffer, picture, nullptr, nullptr, nullptr, -1, -1, -1,
+                forms.default_field_options, nullptr, nullptr, nullptr);
+}
+
+std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int max_width,
+                        unsigned options, PickItem* pick) {
+  return flddef(nullptr, -1, row, col, buffer, picture, nullptr, nullptr, nullptr, -1, -1,
+                max_width, options, pick, nullptr, nullptr);
+}
+
+std::int16_t fldchecked(int row, int col, void* buffer, const char* picture, FieldValidate validate,
+                        const char* message, const char* help, int edit_attr, int show_attr) {
+  return flddef(nullptr, -1, row, col, buffer, picture, validate, message, help, edit_attr,
+                show_attr, -1, forms.default_field_options, nullptr, nullptr, nullptr);
+}
+
+std::int16_t fldfull(int row, int col, void* buffer, const char* picture, FieldValidate validate,
+                     const char* message, const char* help, int edit_attr, int show_attr,
+                     int max_width, unsigned options, PickItem* pick) {
+  return flddef(nullptr, -1, row, col, buffer, picture, validate, message, help, edit_attr,
+                show_attr, max_width, options, pick, nullptr, nullptr);
+}
+
+std::int16_t fldinwindow(Form* form, int window, int row, int col, void* buffer,
+                         const char* picture, FieldValidate validate, const char* message,
+                         const char* help, int edit_attr, int show_attr) {
+  return flddef(form, window, row, col, buffer, picture, validate, message, help, edit_attr,
+                show_attr, -1, forms.default_field_options, nullptr, nullptr, nullptr);
+}
+
+std::int16_t fldhere(void* buffer, const char* picture) {
+  int row = display.cursor_row, col = display.cursor_col;
+  if (windows_in_use()) {
+    const Window& w = wins.table[wins.current_window];
+    row = w.cur_row;
+    col = w.cur_col;
+  }
+  return fldchecked(row, col, buffer, picture, nullptr, nullptr, nullptr, -1, -1);
+}
+
+std::int16_t fldshow(Field* field, int window, int attr, int start) {
+  if ((fldaccess(field) & (FLD_MAY_CHANGE | FLD_MAY_SHOW)) == 0) {
+    core.last_error = ERR_ACCESS;
+    return 0;
+  }
+  if (field->numeric != 0) {
+    // Number fields are drawn by the numeric display, which this build does not have.
+    return 0;
+  }
+  text.cursor_update = 0;
+  if (window == 0) {
+    curset(field->row, field->col);
+  } else {
+    winlocate(window, field->row, field->col);
+  }
+  for (std::size_t i = 0; field->mask[i] != '\0' && field->text[i] != '\0'; ++i) {
+    if (picslot(field->mask[i]) == 0) field->text[i] = field->mask[i];
+  }
+  text.cursor_update = 1;
+  if (window != 0) wincursor(wins.current_window);
+  fldwrite(field->window, field->row, field->col, field->text, start, field->width, attr);
+  curset(field->row, field->col);
+  return 0;
+}
+
+void fldwrite(int window, int row, int col, const char* s, int start, int count, int attr) {
+  const std::uint16_t saved_update = text.cursor_update;
+  text.cursor_update = 0;
+  // Nothing is read before the string or past its end.
+  const std::size_t length = std::strlen(s);
+  const bool in_range = start >= 0 && static_cast<std::size_t>(start) <= length;
+  if (window > 0 && wins.open_count != 0) {
+    Window* w = window_slot(window);
+    if (w != nullptr) {
+      const std::int16_t saved_row = w->cur_row, saved_col = w->cur_col;
+      winlocate(window, row, col);
+      for (int i = start, n = 0; in_range && n < count && s[i] != '\0'; ++i, ++n) {
+        bufputc(window, static_cast<unsigned char>(s[i]), attr);
+      }
+      winlocate(window, saved_row, saved_col);
+    }
+  } else {
+    const std::int16_t saved_row = display.cursor_row, saved_col = display.cursor_col;
+    curset(row, col);
+    for (int i = start, n = 0; in_range && n < count && s[i] != '\0'; ++i, ++n) {
+      winputc(static_cast<unsigned char>(s[i]), attr);
+    }
+    curset(saved_row, saved_col);
+  }
+  text.cursor_update = saved_update;
+}
+
+}  // namespace casement

@@ -1,0 +1,246 @@
+// Reading forms: the field loop, the moves between fields, storing, the message line.
+#include <cstring>
+
+#include "casement/core.h"
+#include "casement/display.h"
+#include "casement/forms.h"
+#include "casement/keyboard.h"
+#include "casement/keytable.h"
+#include "casement/schemes.h"
+#include "casement/text.h"
+#include "casement/windows.h"
+#include "forms/internal.h"
+
+namespace casement {
+
+namespace {
+
+bool valid_form(const Form* form) { return form != nullptr && form->magic == FORM_MAGIC; }
+
+// Draws a field in attr the way fldread shows it before and after editing.
+void draw_field(Field* field, int attr) {
+  if (field->numeric != 0) return;  // number fields: drawn by the numeric display
+  fldwrite(field->window, field->row, field->col, field->text, 0, field->width, attr);
+}
+
+// Where PgDn goes from field f: the first field of the next window, or f itself (with
+// a beep) when the form has no further window.
+Field* next_page(Field* f) {
+  Field* g = f;
+  while (g->window == f->window && g->read_next != nullptr) g = g->read_next;
+  if (g->window == f->window) {
+    keybeep();
+    return f;
+  }
+  return g;
+}
+
+// Where PgUp goes from field f: the first field of the previous window.
+Field* previous_page(Field* f) {
+  Field* g = f;
+  while (g->window == f->window && g->read_prev != nullptr) g = g->read_prev;
+  if (g->window == f->window) {
+    keybeep();
+    return f;
+  }
+  const std::int16_t other = g->window;
+  while (g->window == other && g->read_prev != nullptr) g = g->read_prev;
+  if (g->window != other) g = g->next;
+  return g;
+}
+
+}  // namespace
+
+std::int16_t formlink(Form* form) {
+  if (!valid_form(form)) {
+    core.last_error = ERR_BAD_FORM;
+    return -1;
+  }
+  form->current = form->first;
+  Field* before = nullptr;
+  for (Field* f = form->first; f != nullptr; f = f->next) {
+    f->read_prev = before;
+    f->read_next = f->next;
+    before = f;
+  }
+  return 0;
+}
+
+std::int16_t formclear(Form* form) {
+  if (!valid_form(form)) {
+    core.last_error = ERR_BAD_FORM;
+    return -1;
+  }
+  if (form->first == nullptr) {
+    core.last_error = ERR_NO_FIELDS;
+    return -1;
+  }
+  for (Field* f = form->first; f != nullptr;) {
+    Field* next = f->next;
+    if ((f->picture == nullptr || f->picture[0] == '\0') && f->mask != nullptr) {
+      memfree(const_cast<char*>(f->mask));
+    }
+    if (f->text != nullptr) memfree(f->text);
+    f->magic = 0;
+    memfree(f);
+    f = next;
+  }
+  form->first = form->last = form->current = nullptr;
+  return 0;
+}
+
+std::int16_t formread() {
+  if (forms.default_form == nullptr) {
+    core.last_error = ERR_NO_DEFAULT_FORM;
+    return -1;
+  }
+  const std::int16_t result = formrun(forms.default_form);
+  formclear(forms.default_form);
+  return result;
+}
+
+std::int16_t formrun(Form* form) {
+  int direction = +1;
+  if (!valid_form(form)) {
+    core.last_error = ERR_BAD_FORM;
+    return -1;
+  }
+  if (form->first == nullptr) {
+    core.last_error = ERR_NO_FIELDS;
+    return -1;
+  }
+  formlink(form);
+  if (form->start != nullptr) form->current = form->start;
+  const std::int16_t return_window = wins.current_window;
+
+  for (;;) {
+    if (form->current == nullptr) {
+      if (forms.form_end_hook != nullptr && forms.form_end_hook(form) != 0) continue;
+      break;
+    }
+    Field* field = form->current;
+    if (field->magic != FIELD_MAGIC) {
+      core.last_error = ERR_BAD_FIELD;
+      return -1;
+    }
+    if (wins.open_count != 0 && field->window > 0) winselect(field->window);
+    if (field->message != nullptr) msgshow(field->message, -1);
+    const char* saved_topic = keyboard.help_topic;
+    if (field->help != nullptr) keyboard.help_topic = field->help;
+    if (forms.before_field_hook != nullptr && forms.before_field_hook(form) != 0) continue;
+
+    form->last_key = fldread(form, field);
+
+    if (field->message != nullptr) msgshow(" ", -1);
+    if (field->help != nullptr) keyboard.help_topic = saved_topic;
+    if (forms.after_field_hook != nullptr && forms.after_field_hook(form) != 0) continue;
+    if (form->last_key == 0) form->last_key = direction > 0 ? KEY_ENTER : keys.key_prev_field;
+
+    const KeyCode key = form->last_key;
+    if (key == keys.key_escape || key == keys.key_accept) {
+      form->current = nullptr;
+    } else if (key == keys.key_prev_field) {
+      if (field->read_prev != nullptr) form->current = field->read_prev;
+      direction = -1;
+    } else if (key == KEY_ENTER) {
+      form->current = field->read_next;
+      direction = +1;
+    } else if (key == keys.key_next_field) {
+      if (field->read_next != nullptr) form->current = field->read_next;
+      direction = +1;
+    } else if (key == keys.key_next_page) {
+      form->current = next_page(field);
+      direction = +1;
+    } else if (key == keys.key_prev_page) {
+      form->current = previous_page(field);
+      direction = +1;
+    }
+  }
+
+  ++form->reads;
+  if (form->last_key != keys.key_escape) {
+    for (Field* f = form->first; f != nullptr; f = f->next) {
+      if (f->options & FLD_STRING) {
+        zemstrcpy(static_cast<char*>(f->buffer), f->text);
+      } else {
+        fldstorenum(f->text, f->buffer, f->options);
+      }
+    }
+  }
+  if (return_window > 0) winselect(return_window);
+  return static_cast<std::int16_t>(form->last_key);
+}
+
+KeyCode fldread(Form* form, Field* field) {
+  KeyCode key = 0;
+  int position = -1;
+  if (field == nullptr || field->magic != FIELD_MAGIC) {
+    core.last_error = ERR_BAD_FORM;
+    return 0;
+  }
+  if ((fldaccess(field) & (FLD_MAY_CHANGE | FLD_MAY_SHOW)) == 0) {
+    core.last_error = ERR_ACCESS;
+    return 0;
+  }
+  if (field->pick != nullptr || field->numeric != 0) {
+    // Pick lists and number fields need their own readers, which this build does
+    // not have: such a field cannot be read and is passed over.
+    return 0;
+  }
+  if (field->on_enter != nullptr) field->on_enter(form);
+  field->attr = formsimpl::resolve_attr(static_cast<std::int16_t>(field->edit_attr),
+                                        wins.current_window, &Window::edit_attr,
+                                        display.default_edit_attr);
+  draw_field(field, field->attr);
+
+  draw_field(field, field->attr);
+  key = fldedit(form, field, position);
+  if (field->validate != nullptr && key != keys.key_escape) {
+    while ((position = field->validate(field->text, form)) != 0) {
+      draw_field(field, field->attr);
+      key = fldedit(form, field, position);
+      if (key == keys.key_escape) break;
+    }
+  }
+
+  field->attr = formsimpl::resolve_attr(static_cast<std::int16_t>(field->show_attr),
+                                        wins.current_window, &Window::field_attr,
+                                        display.default_field_attr);
+  if (field->on_leave != nullptr) field->on_leave(form);
+  draw_field(field, field->attr);
+  return key;
+}
+
+void msgshow(const char* message, int attr) {
+  const int w = forms.msg_window;
+  const Window* record = formsimpl::window_slot(w);
+  if (record == nullptr) return;
+  const std::uint8_t fill_char = record->fill_char;
+  const std::uint16_t fill_attr = record->fill_attr;
+  int n = 0;
+  if (message == nullptr) {
+    winlocate(w, forms.msg_row, forms.msg_col);
+  } else {
+    n = static_cast<int>(std::strlen(message));
+    if (attr == -1) {
+      winsayin(w, forms.msg_row, forms.msg_col, message);
+    } else {
+      winsayinattr(w, forms.msg_row, forms.msg_col, message, attr);
+    }
+  }
+  while (forms.msg_length > n) {
+    bufputc(w, fill_char, fill_attr);
+    --forms.msg_length;
+  }
+  forms.msg_length = static_cast<std::int16_t>(n);
+}
+
+std::int16_t msgwindow(int window) {
+  const std::int16_t previous = forms.msg_window;
+  forms.msg_window = static_cast<std::int16_t>(window);
+  return previous;
+}
+
+std::int16_t msgwindowget() { return forms.msg_window; }
+
+}  // namespace casement
