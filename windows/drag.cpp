@@ -1,18 +1,133 @@
-// Interactive move and resize of a window.
-// TEMPORARY: the outline loop and the move come with the window output functions;
-// until then windrag only makes its checks.
+// Interactive move and resize of a window, and the programmatic move.
+#include "casement/display.h"
 #include "casement/keyboard.h"
+#include "casement/keytable.h"
+#include "casement/text.h"
 #include "casement/windows.h"
 
 namespace casement {
 
+namespace {
+
+constexpr const char* kMoveHelp =
+    " Use Arrows to Move Window -- Press End to Change Size -- Return to Quit";
+constexpr const char* kSizeHelp =
+    " Use Arrows to Change Size -- Press End to Move Window -- Return to Quit";
+
+constexpr KeyCode kUp = 0x148;
+constexpr KeyCode kDown = 0x150;
+constexpr KeyCode kLeft = 0x14B;
+constexpr KeyCode kRight = 0x14D;
+constexpr KeyCode kEnd = 0x14F;
+
+bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
+
+int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
+
+}  // namespace
+
+int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right,
+             int min_top, int min_left, int max_bottom, int max_right, std::uint16_t attr,
+             int border, int buf_rows, int buf_cols, KeyCode end_key) {
+  int help = winopendef(screen.rows - 1, 0, screen.rows - 1, 78, nullptr, WIN_SHOWN, 0, 0);
+  if (help < 0) return -3;
+
+  int t = *top, l = *left, bo = *bottom, r = *right;
+  const int b2 = 2 * border;
+  framedraw(t, l, bo, r, attr);
+  winsayin(help, 0, 3, kMoveHelp);
+
+  bool sizing = false;
+  for (;;) {
+    KeyCode key = keyget();
+    if (key == KEY_ENTER || key == end_key || key == keys.key_escape) break;
+    if (key == kEnd) {
+      sizing = !sizing;
+      winsayin(help, 0, 3, sizing ? kSizeHelp : kMoveHelp);
+      continue;
+    }
+    // The new corners of an accepted step; a step that would break a limit is ignored.
+    int nt = t, nl = l, nbo = bo, nr = r;
+    if (!sizing) {
+      if (key == kUp && t > min_top) {
+        --nt, --nbo;
+      } else if (key == kDown && bo < max_bottom) {
+        ++nt, ++nbo;
+      } else if (key == kLeft && l > min_left) {
+        --nl, --nr;
+      } else if (key == kRight && r < max_right) {
+        ++nl, ++nr;
+      }
+    } else {
+      // Only the bottom and right edges move: at least 1 + 2b in each direction, and
+      // never an interior larger than the buffer.
+      if (key == kUp && t + b2 < bo) {
+        --nbo;
+      } else if (key == kDown && t + b2 + buf_rows - 1 > bo && bo < max_bottom) {
+        ++nbo;
+      } else if (key == kLeft && l + b2 < r) {
+        --nr;
+      } else if (key == kRight && l + b2 + buf_cols - 1 > r && r < max_right) {
+        ++nr;
+      }
+    }
+    if (nt == t && nl == l && nbo == bo && nr == r) continue;
+    frameflush(t, l, bo, r);
+    t = nt, l = nl, bo = nbo, r = nr;
+    framedraw(t, l, bo, r, attr);
+  }
+
+  frameflush(t, l, bo, r);
+  winclose(help);
+  *top = static_cast<std::int16_t>(t);
+  *left = static_cast<std::int16_t>(l);
+  *bottom = static_cast<std::int16_t>(bo);
+  *right = static_cast<std::int16_t>(r);
+  return 0;
+}
+
 int windrag(int number) {
-  if (number < 0 || number > MAX_WINDOWS) return -1;
+  if (!valid_number(number)) return -1;
   const Window& w = wins.table[number];
   if ((w.flags & WIN_SHOWN) == 0) return -1;
   if (w.flags & WIN_FIXED) return -2;
+
   keyboard.drag_busy = 1;
+  const int before = wins.current_window;
+  std::int16_t t = w.top, l = w.left, bo = w.bottom, r = w.right;
+  dragloop(&t, &l, &bo, &r, 0, 0, screen.rows - 1, screen.columns - 1, w.border_attr, border_width(w),
+           w.buf_rows, w.buf_cols, keys.key_drag_end);
+  // Closing the help line makes the top of the stacking list current; the window that
+  // was current before the drag becomes current again, so that a key read never
+  // changes where the application's output goes.
+  if (wins.current_window != before && valid_number(before) && (wins.table[before].flags & WIN_OPEN))
+    winselect(before);
+  winmove(number, t, l, bo, r);
   keyboard.drag_busy = 0;
+  return 0;
+}
+
+int winmove(int number, int top, int left, int bottom, int right) {
+  if (!valid_number(number)) return -1;
+  Window& w = wins.table[number];
+  if ((w.flags & WIN_SHOWN) == 0) return -1;
+  const int b = border_width(w);
+  if (top + 2 * b > bottom || left + 2 * b > right || right > screen.columns - 1 ||
+      bottom > screen.rows - 1 || top < 0 || left < 0)
+    return -2;
+
+  winhide(number);
+  // A window never shows more than its buffer.
+  if (bottom - top + 1 - 2 * b >= w.buf_rows) bottom = top + 2 * b + w.buf_rows - 1;
+  if (right - left + 1 - 2 * b >= w.buf_cols) right = left + 2 * b + w.buf_cols - 1;
+  w.top = static_cast<std::int16_t>(top);
+  w.left = static_cast<std::int16_t>(left);
+  w.bottom = static_cast<std::int16_t>(bottom);
+  w.right = static_cast<std::int16_t>(right);
+  w.view_row = 0;
+  w.view_col = 0;
+  viewfollow(number);
+  winshow(number);
   return 0;
 }
 
