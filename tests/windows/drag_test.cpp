@@ -19,12 +19,15 @@ constexpr const char* SIZE_HELP =
 struct Screens {
   pc::Machine* m = nullptr;
   std::vector<std::vector<Cell>> before_key;
+  std::vector<bool> display_touched;  // since the key before
 };
 Screens screens;
 
 KeyCode record_screen(KeyCode key) {
   const pc::Machine& m = *screens.m;
   screens.before_key.emplace_back(m.cells(), m.cells() + m.rows() * m.columns());
+  screens.display_touched.push_back(screens.m->any_dirty());
+  screens.m->clear_dirty();
   return key;
 }
 
@@ -118,6 +121,17 @@ TEST_F(DragTest, SizeModeShrinksButNeverGrowsBeyondTheBuffer) {
   EXPECT_EQ(host.exhausted_reads, 0);
 }
 
+TEST_F(DragTest, RefusedStepsTouchNothing) {
+  keyboard.key_filter = record_screen;
+  press({UP, LEFT, RIGHT, END, DOWN, RIGHT, 'q', UP, ENTER});
+  ASSERT_EQ(windrag(dialog), 0);
+  // Seen at each key: what the previous key did to the display. Only End (new help
+  // text) and the accepted Up in size mode change it.
+  EXPECT_EQ(screens.display_touched,
+            (std::vector<bool>{true, false, false, false, true, false, false, false, true}));
+  expect_corners(0, 0, 20, 79, "one row less");
+}
+
 TEST_F(DragTest, OutlineFollowsTheKeysAndTheWindowMovesAtTheEnd) {
   keyboard.key_filter = record_screen;
   const Cell frame = static_cast<Cell>(win().border_attr << 8);
@@ -131,7 +145,7 @@ TEST_F(DragTest, OutlineFollowsTheKeysAndTheWindowMovesAtTheEnd) {
   EXPECT_EQ(first[79], frame | 0xBF);
   EXPECT_EQ(first[21 * 80], frame | 0xC0);
   EXPECT_EQ(first[10 * 80 + 79], frame | 0xB3);
-  EXPECT_EQ(first[1 * 80 + 1], m->cell(22, 1));  // the interior is not touched
+  EXPECT_EQ(first[1 * 80 + 1], make_cell(' ', win().fill_attr));  // the interior is not touched
   // After two steps down: the outline at rows 2..23, the window still at rows 0..21.
   const auto& third = screens.before_key[2];
   EXPECT_EQ(third[0], frame | 0xC9);  // the window's own ╔ back in place
@@ -201,7 +215,7 @@ TEST_F(DragTest, ShrunkAndMovedWindowKeepsBufferAndCursor) {
   winsay(0, 10, "ABCDEFGH", -1);
   curset(5, 40);
   const Cell* cells = win().cells;
-  press({END});
+  press({F2, END});
   press(UP, 10);     // 10 interior rows
   press(LEFT, 40);   // 38 interior columns
   press({END, DOWN, DOWN});
@@ -317,7 +331,7 @@ TEST_F(DragTest, DraggingAWindowUnderAnotherKeepsItCurrent) {
   ASSERT_EQ(winselect(dialog), other);
   ASSERT_EQ(winshow(other), 0);  // on top, the dialog stays current
   ASSERT_EQ(wins.current_window, dialog);
-  press({DOWN, ENTER, 'k'});
+  press({F2, DOWN, ENTER, 'k'});
   EXPECT_EQ(keyget(), 'k');
   expect_corners(1, 0, 22, 79, "moved");
   EXPECT_EQ(wins.current_window, dialog);
