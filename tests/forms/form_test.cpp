@@ -120,6 +120,23 @@ TEST_F(FormTest, EscapeStoresNothingAndReleasesTheFields) {
   EXPECT_EQ(core.alloc_count, allocs_before + 1);
 }
 
+TEST_F(FormTest, DragKeyMovesTheDialogAndEditingGoesOn) {
+  define_converter_fields();
+  host.type("ab");
+  host.press(keys.key_drag);
+  host.press(0x150);  // Down: the dialog moves one row down
+  host.press(KEY_ENTER);
+  host.type("c");
+  host.press(KEY_ENTER);
+  host.press(KEY_ENTER);
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(host.exhausted_reads, 0);
+  EXPECT_EQ(in(), padded("abc"));
+  EXPECT_EQ(dialog_window().top, 1);
+  EXPECT_EQ(m->text(3, 42, 3), "abc");
+  EXPECT_EQ(host.beeps, 0);
+}
+
 TEST_F(FormTest, ReadingNeedsFields) {
   EXPECT_EQ(formread(), -1);
   EXPECT_EQ(core.last_error, ERR_NO_DEFAULT_FORM);
