@@ -110,16 +110,21 @@ std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, cons
       }
     }
     field->numeric = static_cast<std::uint16_t>(picnumeric(field->mask));
+    if (field->numeric != 0 && std::strlen(field->mask) > NUM_MASK_MAX) {
+      // The numeric display has room for NUM_MASK_MAX characters only.
+      drop_last(form, field);
+      return -1;
+    }
     std::size_t width = std::min(std::strlen(field->text), std::strlen(field->mask));
     if (max_width != -1 && static_cast<long>(width) > max_width) {
       width = static_cast<std::size_t>(std::max(max_width, 0));
     }
     field->width = static_cast<std::int16_t>(std::min<std::size_t>(width, INT16_MAX));
   } else {
-    // Number fields need the numeric set-up, which this build does not have: refuse
-    // the definition rather than leave a field without text or mask.
-    drop_last(form, field);
-    return -1;
+    if (fldinitnum(field) != 0) {
+      drop_last(form, field);
+      return -1;
+    }
   }
 
   field->show_attr = formsimpl::resolve_attr(show_attr, window, &Window::field_attr,
@@ -177,7 +182,7 @@ std::int16_t fldshow(Field* field, int window, int attr, int start) {
     return 0;
   }
   if (field->numeric != 0) {
-    // Number fields are drawn by the numeric display, which this build does not have.
+    fldshownum(field, window, attr);
     return 0;
   }
   text.cursor_update = 0;

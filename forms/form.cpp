@@ -19,7 +19,10 @@ bool valid_form(const Form* form) { return form != nullptr && form->magic == FOR
 
 // Draws a field in attr the way fldread shows it before and after editing.
 void draw_field(Field* field, int attr) {
-  if (field->numeric != 0) return;  // number fields: drawn by the numeric display
+  if (field->numeric != 0) {
+    fldwritenum(field->row, field->col, field->text, field->mask, attr);
+    return;
+  }
   fldwrite(field->window, field->row, field->col, field->text, 0, field->width, attr);
 }
 
@@ -171,6 +174,55 @@ std::int16_t formrun(Form* form) {
   return static_cast<std::int16_t>(form->last_key);
 }
 
+namespace {
+
+// Offers the field's pick list until a choice, a leaving key or typing ends it; a chosen
+// value goes into the text. True when the field is to be edited by hand instead: the
+// user typed, or the list could not be run.
+bool pickread(Form* form, Field* field, KeyCode* key, int* position) {
+  KeyCode chosen_key = KEY_ENTER;
+  for (;;) {
+    curset(field->row, field->col);
+    PickItem* item = nullptr;
+    const int r = pickrun(field->pick, &item);
+    if (r > 0) {
+      if (r > PICK_ACCEPTED) chosen_key = keys.key_accept;
+      const char* value = item != nullptr && item->value != nullptr ? item->value : "";
+      if (field->options & FLD_STRING) {
+        std::size_t i = 0;
+        for (; field->text[i] != '\0' && value[i] != '\0'; ++i) field->text[i] = value[i];
+        for (; field->text[i] != '\0'; ++i) field->text[i] = ' ';
+      } else {
+        numalign(field->text, value);
+      }
+      if (field->validate != nullptr && (*position = field->validate(field->text, form)) != 0)
+        continue;
+      *key = chosen_key;
+      return false;
+    }
+    if (r == 0) {
+      *key = keys.key_escape;
+      return false;
+    }
+    if (r == -1 || r == -2) {
+      if (field->validate != nullptr && (*position = field->validate(field->text, form)) != 0)
+        continue;
+      *key = r == -1 ? keys.key_prev_field : keys.key_next_field;
+      return false;
+    }
+    if (r == -3) {
+      if (!(field->options & FLD_PICK_ONLY)) return true;
+      while (keyready()) keyget();  // no hand entry: the type-ahead goes
+      continue;
+    }
+    // A list that cannot be run leaves the field to be edited by hand, so that the
+    // user is never held in it.
+    if (r == PICK_CANNOT_RUN) return true;
+  }
+}
+
+}  // namespace
+
 KeyCode fldread(Form* form, Field* field) {
   KeyCode key = 0;
   int position = -1;
@@ -182,24 +234,30 @@ KeyCode fldread(Form* form, Field* field) {
     core.last_error = ERR_ACCESS;
     return 0;
   }
-  if (field->pick != nullptr || field->numeric != 0) {
-    // Pick lists and number fields need their own readers, which this build does
-    // not have: such a field cannot be read and is passed over.
-    return 0;
-  }
   if (field->on_enter != nullptr) field->on_enter(form);
   field->attr = formsimpl::resolve_attr(static_cast<std::int16_t>(field->edit_attr),
                                         wins.current_window, &Window::edit_attr,
                                         display.default_edit_attr);
   draw_field(field, field->attr);
 
-  draw_field(field, field->attr);
-  key = fldedit(form, field, position);
-  if (field->validate != nullptr && key != keys.key_escape) {
-    while ((position = field->validate(field->text, form)) != 0) {
-      draw_field(field, field->attr);
-      key = fldedit(form, field, position);
-      if (key == keys.key_escape) break;
+  const bool by_hand = field->pick == nullptr || pickread(form, field, &key, &position);
+  if (by_hand && field->numeric != 0) {
+    key = fldeditnum(form, field);
+    if (field->validate != nullptr && key != keys.key_escape) {
+      while (field->validate(field->text, form) != 0) {
+        key = fldeditnum(form, field);
+        if (key == keys.key_escape) break;
+      }
+    }
+  } else if (by_hand) {
+    draw_field(field, field->attr);
+    key = fldedit(form, field, position);
+    if (field->validate != nullptr && key != keys.key_escape) {
+      while ((position = field->validate(field->text, form)) != 0) {
+        draw_field(field, field->attr);
+        key = fldedit(form, field, position);
+        if (key == keys.key_escape) break;
+      }
     }
   }
 

@@ -171,11 +171,11 @@ TEST_F(FieldTest, RefusalsLeaveTheFormAsItWas) {
             -1);
   EXPECT_EQ(core.last_error, ERR_BAD_FORM);
 
-  // A number field needs the numeric set-up.
+  // A number field whose numeric set-up fails: no number type and no picture.
   std::int16_t number = 7;
   Form* form = formalloc("numbers");
   const int before = core.alloc_count;
-  EXPECT_EQ(flddef(form, dialog, 1, 1, &number, "###", nullptr, nullptr, nullptr, -1, -1, -1, FLD_INT,
+  EXPECT_EQ(flddef(form, dialog, 1, 1, &number, nullptr, nullptr, nullptr, nullptr, -1, -1, -1, 0,
                    nullptr, nullptr, nullptr),
             -1);
   EXPECT_EQ(form->first, nullptr);
