@@ -339,6 +339,31 @@ TEST_F(EditorTest, MaskWithoutPlaceholdersInsideTheTextTakesNoEdits) {
   }
 }
 
+TEST_F(EditorTest, TypedCharacterWritesOneCell) {
+  make(std::string(41, ' ').c_str(), k41x.c_str());
+  // The key filter sees each key just before the editor does: clear the change
+  // tracking when the character arrives, look at it when Enter follows.
+  static pc::Machine* machine;
+  static std::vector<std::pair<int, int>> spans;
+  machine = m;
+  spans.clear();
+  keyboard.key_filter = [](KeyCode k) -> KeyCode {
+    if (k == 'q') machine->clear_dirty();
+    if (k == KEY_ENTER) {
+      for (int r = 0; r < machine->rows(); ++r) {
+        if (machine->dirty()[r].dirty()) spans.emplace_back(machine->dirty()[r].first, machine->dirty()[r].last);
+      }
+    }
+    return k;
+  };
+  host.type("ab");
+  host.press('q');
+  host.press(KEY_ENTER);
+  edit();
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0], std::make_pair(2 + 2, 2 + 2));  // screen column of index 2
+}
+
 TEST_F(EditorTest, InvalidRecordIsRefused) {
   make("abc", "xxx");
   field->magic = 0;
