@@ -1,0 +1,341 @@
+// The real upcase binary on a real terminal: tmux runs it at 80 x 25, the test types
+// at it and reads the screen back, characters and colours both, and checks that the
+// terminal's settings are the same after every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// One cell of the captured screen: its character (UTF-8) and colours as tmux reports
+// them (-1 for the terminal's default colour; 8-15 the bright ones).
+struct Cell {
+  std::string ch = " ";
+  int fg = -1, bg = -1;
+  bool blink = false, bold = false, reverse = false;
+};
+using Screen = std::vector<std::vector<Cell>>;
+
+// The output of capture-pane -e: text with SGR sequences, one line per row.
+Screen parse_capture(const std::string& text, int rows, int columns) {
+  Screen s(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(columns)));
+  int fg = -1, bg = -1;
+  bool blink = false, bold = false, reverse = false;
+  int r = 0, c = 0;
+  for (std::size_t i = 0; i < text.size() && r < rows;) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b == '\n') {
+      ++r, c = 0, ++i;
+      continue;
+    }
+    if (b == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ';' || text[j] == ':')) ++j;
+      if (j < text.size() && text[j] == 'm') {
+        std::vector<int> ps;
+        std::string cur;
+        for (std::size_t k = i + 2; k <= j; ++k) {
+          if (k == j || text[k] == ';' || text[k] == ':') {
+            ps.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
+            cur.clear();
+          } else {
+            cur += text[k];
+          }
+        }
+        for (std::size_t k = 0; k < ps.size(); ++k) {
+          int p = ps[k];
+          if (p == 0) fg = bg = -1, blink = bold = reverse = false;
+          else if (p == 1) bold = true;
+          else if (p == 22) bold = false;
+          else if (p == 5) blink = true;
+          else if (p == 25) blink = false;
+          else if (p == 7) reverse = true;
+          else if (p == 27) reverse = false;
+          else if (p >= 30 && p <= 37) fg = p - 30;
+          else if (p >= 90 && p <= 97) fg = p - 90 + 8;
+          else if (p == 39) fg = -1;
+          else if (p >= 40 && p <= 47) bg = p - 40;
+          else if (p >= 100 && p <= 107) bg = p - 100 + 8;
+          else if (p == 49) bg = -1;
+          else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
+            (p == 38 ? fg : bg) = ps[k + 2];
+            k += 2;
+          }
+        }
+      }
+      i = j + 1;
+      continue;
+    }
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (c < columns) {
+      Cell& cell = s[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      cell.ch = text.substr(i, len);
+      cell.fg = fg, cell.bg = bg, cell.blink = blink, cell.bold = bold, cell.reverse = reverse;
+    }
+    ++c;
+    i += len;
+  }
+  return s;
+}
+
+std::string row_text(const Screen& s, int row) {
+  std::string t;
+  for (const Cell& c : s[static_cast<std::size_t>(row)]) t += c.ch;
+  return t;
+}
+
+// The column where an ASCII text starts on a row of the screen; -1 when it is not there.
+int find_col(const Screen& s, int row, const std::string& what) {
+  const auto& cells = s[static_cast<std::size_t>(row)];
+  for (std::size_t c = 0; c + what.size() <= cells.size(); ++c) {
+    std::size_t k = 0;
+    while (k < what.size() && cells[c + k].ch == std::string(1, what[k])) ++k;
+    if (k == what.size()) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+const Cell& at(const Screen& s, int row, int col) {
+  return s[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+}
+
+// ANSI colour numbers as tmux reports them for the PC attributes the dialog uses.
+constexpr int BLACK = 0, BLUE = 4, GREY = 7, BRIGHT_YELLOW = 11, BRIGHT_WHITE = 15;
+
+class UpcaseInTmux : public ::testing::Test {
+ protected:
+  static constexpr int ROWS = 25, COLUMNS = 80;
+  std::string socket;
+  fs::path dir;
+
+  void SetUp() override {
+    if (run("command -v tmux >/dev/null 2>&1 && echo yes") != "yes\n") GTEST_SKIP() << "tmux is not installed";
+    static int counter = 0;
+    socket = "casement-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    char tmpl[] = "/tmp/upcase-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    if (!socket.empty()) tmux("kill-server");
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  std::string tmux(const std::string& args) {
+    return run("env -u TMUX tmux -L " + socket + " -f /dev/null " + args + " 2>/dev/null");
+  }
+
+  // Runs upcase in the test's directory; stdout_file: redirect its standard output.
+  void start(const std::string& environment = "LANG=C.UTF-8", bool stdout_file = false) {
+    std::ofstream script(dir / "run.sh");
+    script << "cd " << quoted(dir.string()) << " || exit 9\n"
+           << "stty -g > stty.before\n"
+           << "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color " << environment
+           << " sh -c 'echo $$ > upcase.pid; exec \"$0\"' " << quoted(UPCASE_BINARY)
+           << (stdout_file ? " > stdout.txt" : "") << "\n"
+           << "echo $? > status\n"
+           << "stty -g > stty.tmp && mv stty.tmp stty.after\n"
+           << "exec sleep 600\n";
+    script.close();
+    tmux("new-session -d -s t -x " + std::to_string(COLUMNS) + " -y " + std::to_string(ROWS) + " " +
+         quoted("sh " + quoted((dir / "run.sh").string())));
+  }
+
+  // -N keeps the blanks at the end of each row, with their colours.
+  Screen screen() { return parse_capture(tmux("capture-pane -p -e -N -t t"), ROWS, COLUMNS); }
+  std::string text() { return tmux("capture-pane -p -t t"); }
+
+  bool wait_for(const std::function<bool()>& done, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+  }
+  bool wait_text(const std::string& what) {
+    return wait_for([&] { return text().find(what) != std::string::npos; });
+  }
+  bool wait_exit() { return wait_for([&] { return fs::exists(dir / "stty.after"); }); }
+  int status() { return std::atoi(read_file(dir / "status").c_str()); }
+  void keys(const std::string& args) { tmux("send-keys -t t " + args); }
+  void type(const std::string& literal) { tmux("send-keys -t t -l " + quoted(literal)); }
+
+  void expect_terminal_restored() {
+    ASSERT_TRUE(fs::exists(dir / "stty.after"));
+    EXPECT_EQ(read_file(dir / "stty.before"), read_file(dir / "stty.after"));
+  }
+};
+
+const char* const TITLE = " Lower case to upper case converter.";
+
+TEST_F(UpcaseInTmux, FirstScreenShowsTheDialogWithItsGlyphsAndColours) {
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  Screen s = screen();
+  EXPECT_EQ(at(s, 0, 0).ch, "╔");
+  EXPECT_EQ(at(s, 0, 1).ch, "═");
+  EXPECT_EQ(at(s, 0, 79).ch, "╗");
+  EXPECT_EQ(at(s, 10, 0).ch, "║");
+  EXPECT_EQ(at(s, 10, 79).ch, "║");
+  EXPECT_EQ(at(s, 21, 0).ch, "╚");
+  EXPECT_EQ(at(s, 21, 79).ch, "╝");
+  int title = find_col(s, 0, TITLE);
+  ASSERT_GT(title, 0) << row_text(s, 0);
+  EXPECT_EQ(find_col(s, 2, "Enter full name and path of input file:"), 2);
+  EXPECT_EQ(find_col(s, 4, "Enter full name and path of output file:"), 2);
+  // Border and title black on grey, text bright yellow on blue, the field being
+  // edited black on grey, the other field bright white on blue.
+  for (const Cell* c : {&at(s, 0, 0), &at(s, 21, 40), &at(s, 0, title + 1)}) {
+    EXPECT_EQ(c->fg, BLACK);
+    EXPECT_EQ(c->bg, GREY);
+  }
+  EXPECT_EQ(at(s, 2, 2).fg, BRIGHT_YELLOW);
+  EXPECT_EQ(at(s, 2, 2).bg, BLUE);
+  EXPECT_EQ(at(s, 12, 40).bg, BLUE);  // the window's background
+  EXPECT_EQ(at(s, 2, 42).fg, BLACK);  // the input field, being edited
+  EXPECT_EQ(at(s, 2, 42).bg, GREY);
+  EXPECT_EQ(at(s, 4, 42).fg, BRIGHT_WHITE);  // the output field
+  EXPECT_EQ(at(s, 4, 42).bg, BLUE);
+  EXPECT_EQ(at(s, 23, 0).fg, GREY);  // below the window: the cleared screen
+  EXPECT_EQ(at(s, 23, 0).bg, BLACK);
+  EXPECT_FALSE(at(s, 2, 2).bold);  // intensity is a colour, not bold
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, TwoNamesTypedConvertTheFile) {
+  {
+    std::ofstream in(dir / "in.txt", std::ios::binary);
+    in << "Hello, World! 123 \x82t\xe9";  // bytes from 0x80 up pass unchanged
+  }
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("in.txt");
+  keys("Enter");
+  type("out.txt");
+  keys("Enter");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out.txt"), "HELLO, WORLD! 123 \x82T\xe9");
+  // The echo shows each byte as its code page 437 character: 0x82 e acute, 0xE9 Theta.
+  std::string shown = text();
+  EXPECT_NE(shown.find("HELLO, WORLD! 123 \xc3\xa9T\xce\x98" "FINISHED"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("in.txt"), std::string::npos);
+  EXPECT_NE(shown.find(TITLE), std::string::npos);  // the dialog stays on the screen
+  // The cursor stands at row 23, column 0, where the program left it.
+  EXPECT_EQ(tmux("display -p -t t '#{cursor_y} #{cursor_x}'"), "23 0\n");
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, F2MovesTheWindow) {
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  keys("F2");
+  ASSERT_TRUE(wait_text("Use Arrows to Move Window")) << text();
+  keys("Down");
+  keys("Down");
+  keys("Enter");
+  ASSERT_TRUE(wait_for([&] { return screen()[2][0].ch == "╔"; })) << text();
+  Screen s = screen();
+  EXPECT_EQ(s[0][0].ch, " ");
+  EXPECT_EQ(s[23][79].ch, "╝");
+  EXPECT_NE(row_text(s, 2).find(TITLE), std::string::npos);
+  EXPECT_EQ(text().find("Use Arrows"), std::string::npos);  // the help line is gone
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
+  EXPECT_EQ(status(), 1);
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, EscEndsInTheTerminalErrorWithTheDialogLeftOnScreen) {
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  keys("Escape");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 1);
+  std::string shown = text();
+  EXPECT_NE(shown.find("TERMINAL ERROR: could not open input file"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(TITLE), std::string::npos) << shown;
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, StandardOutputRedirectedHoldsOnlyTheMessage) {
+  start("LANG=C.UTF-8", true);
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  keys("Escape");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 1);
+  EXPECT_EQ(read_file(dir / "stdout.txt"), "\r\nTERMINAL ERROR: could not open input file\r\n");
+  EXPECT_EQ(text().find("TERMINAL ERROR"), std::string::npos);
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, SignalFromOutsidePutsTheTerminalBack) {
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  int pid = std::atoi(read_file(dir / "upcase.pid").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(wait_exit());
+  EXPECT_EQ(status(), 128 + SIGTERM);
+  EXPECT_NE(text().find(TITLE), std::string::npos);  // the screen stays as it was
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, MonochromeTerminalGetsTheMonochromeLook) {
+  // A terminal without colours: the converter's schemes still apply, shown through
+  // reverse video and intensity; the dialog works the same.
+  start("LANG=C.UTF-8 TERM=vt220");
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  Screen s = screen();
+  int title = find_col(s, 0, TITLE);
+  ASSERT_GT(title, 0) << row_text(s, 0);
+  EXPECT_TRUE(at(s, 0, title + 1).reverse);  // black on grey
+  EXPECT_EQ(at(s, 0, title + 1).fg, -1);     // and no colour at all
+  EXPECT_TRUE(at(s, 2, 2).bold);             // bright yellow on blue: intensity
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
+  EXPECT_EQ(status(), 1);
+  expect_terminal_restored();
+}
+
+}  // namespace
