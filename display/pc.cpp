@@ -83,23 +83,13 @@ void Machine::resize(int rows, int columns) {
     for (int c = 0; c < std::min(columns, columns_); ++c)
       fresh[static_cast<std::size_t>(r) * columns + c] = vram_[static_cast<std::size_t>(r) * columns_ + c];
   vram_.swap(fresh);
+  row_ = 0;
+  row_begin_ = 0;
   rows_ = rows;
   columns_ = columns;
   dirty_.assign(rows_, DirtySpan{});
   sync_bios_data();
   mark_all_dirty();
-}
-
-void Machine::touch(int row, int first, int last) {
-  DirtySpan& d = dirty_[row];
-  if (!d.dirty()) {
-    d.first = first;
-    d.last = last;
-  } else {
-    d.first = std::min(d.first, first);
-    d.last = std::max(d.last, last);
-  }
-  any_dirty_ = true;
 }
 
 void Machine::touch_offset(std::uint32_t offset, std::size_t count) {
@@ -153,16 +143,6 @@ void Machine::poke(std::uint16_t segment, std::uint32_t offset, const void* buff
   }
 }
 
-// The CRT status port: bit 0 changes on every read, so a wait for a retrace edge ends.
-std::uint8_t Machine::in(std::uint16_t port) {
-  if (port == 0x3DA || port == 0x3BA) {
-    ++status_reads;
-    status_ ^= 1;
-    return status_;
-  }
-  return 0xFF;
-}
-
 void Machine::out(std::uint16_t port, std::uint8_t value) { port_writes.emplace_back(port, value); }
 
 void Machine::set_mode(std::uint8_t mode) {
@@ -182,6 +162,8 @@ void Machine::set_mode(std::uint8_t mode) {
   std::vector<Cell> old = vram_;
   int old_rows = rows_, old_cols = columns_;
   vram_.assign(static_cast<std::size_t>(rows) * columns, 0x0720);
+  row_ = 0;
+  row_begin_ = 0;
   if (keep) {
     for (int r = 0; r < std::min(rows, old_rows); ++r)
       for (int c = 0; c < std::min(columns, old_cols); ++c)
@@ -329,10 +311,13 @@ std::uint16_t Machine::interrupt(int intno, const Regs& in, Regs& out) {
   return flags;
 }
 
-Machine& machine() {
+Machine* current_machine = nullptr;
+
+Machine& default_machine() {
   if (!the_machine) {
     fallback_host = std::make_unique<ScriptedHost>();
     the_machine = std::make_unique<Machine>(MachineConfig{}, fallback_host.get());
+    current_machine = the_machine.get();
   }
   return *the_machine;
 }
@@ -345,6 +330,7 @@ Machine& install_machine(const MachineConfig& config, Host* host) {
     host = fallback_host.get();
   }
   the_machine = std::make_unique<Machine>(config, host);
+  current_machine = the_machine.get();
   return *the_machine;
 }
 
@@ -359,13 +345,9 @@ void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::siz
   pc::machine().peek(segment, offset, buffer, count);
 }
 
-void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
-  pc::machine().poke(segment, offset, buffer, count);
-}
 
 void bytemove(void* destination, const void* source, std::size_t count) { std::memmove(destination, source, count); }
 
-std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
 void portout(std::uint16_t port, std::uint8_t value) { pc::machine().out(port, value); }
 
 }  // namespace casement

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -27,11 +28,11 @@ std::uint16_t biosint(int intno, const Regs* in, Regs* out);
 // Copy count bytes from / to segment:offset. The offset is wide so that a large
 // emulated screen is reachable without wrapping.
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
-void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
+inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
 // Overlap-safe move within the program's memory.
 void bytemove(void* destination, const void* source, std::size_t count);
 // I/O ports.
-std::uint8_t portin(std::uint16_t port);
+inline std::uint8_t portin(std::uint16_t port);
 void portout(std::uint16_t port, std::uint8_t value);
 
 namespace pc {
@@ -142,14 +143,47 @@ class Machine {
   std::uint16_t interrupt(int intno, const Regs& in, Regs& out);
   void peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
   void poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
-  std::uint8_t in(std::uint16_t port);
+  std::uint8_t in(std::uint16_t port) {
+    if (port == 0x3DA || port == 0x3BA) {
+      ++status_reads;
+      status_ ^= 1;
+      return status_;
+    }
+    return 0xFF;
+  }
   void out(std::uint16_t port, std::uint8_t value);
+  // One Cell stored at a byte offset of video memory: the synchronised transfer's
+  // only store, so it stays cheap.
+  void poke_cell(std::uint32_t offset, Cell value) {
+    std::size_t index = offset / 2;
+    if ((offset & 1) != 0 || index >= vram_.size()) {
+      poke(0xB800, offset, &value, 2);  // both text segments show the same memory
+      return;
+    }
+    vram_[index] = value;
+    if (index < row_begin_ || index >= row_begin_ + static_cast<std::size_t>(columns_)) {
+      row_ = static_cast<int>(index / static_cast<std::size_t>(columns_));
+      row_begin_ = static_cast<std::size_t>(row_) * static_cast<std::size_t>(columns_);
+    }
+    touch(row_, static_cast<int>(index - row_begin_), static_cast<int>(index - row_begin_));
+    host_->video_changed();
+  }
 
  private:
   void video(const Regs& in, Regs& out);
   void set_mode(std::uint8_t mode);
   void scroll(bool up, const Regs& in);
-  void touch(int row, int first, int last);
+  void touch(int row, int first, int last) {
+    DirtySpan& d = dirty_[static_cast<std::size_t>(row)];
+    if (!d.dirty()) {
+      d.first = first;
+      d.last = last;
+    } else {
+      if (first < d.first) d.first = first;
+      if (last > d.last) d.last = last;
+    }
+    any_dirty_ = true;
+  }
   void touch_offset(std::uint32_t offset, std::size_t count);
   void cursor_touched();
   void sync_bios_data();
@@ -166,12 +200,32 @@ class Machine {
   std::uint8_t bios_[256] = {};
   std::uint8_t status_ = 0;
   int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
+  // The row of the last Cell stored, so that a run along one row needs no division.
+  int row_ = 0;
+  std::size_t row_begin_ = 0;
 };
 
 // The one machine the platform calls reach. Installing replaces it.
-Machine& machine();
+extern Machine* current_machine;
+Machine& default_machine();
+inline Machine& machine() { return current_machine != nullptr ? *current_machine : default_machine(); }
 bool machine_installed();
 Machine& install_machine(const MachineConfig& config, Host* host);
 
 }  // namespace pc
+
+// The two calls of the synchronised transfer's inner loop, kept inline: a status
+// port read, and one Cell stored in video memory.
+inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
+  if (count == 2 && (segment == 0xB800 || segment == 0xB000)) {
+    Cell value;
+    std::memcpy(&value, buffer, 2);
+    pc::machine().poke_cell(offset, value);
+  } else {
+    pc::machine().poke(segment, offset, buffer, count);
+  }
+}
+
+inline std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
+
 }  // namespace casement
