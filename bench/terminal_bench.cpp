@@ -1,10 +1,13 @@
 // The terminal renderer and key decoder: a whole-screen repaint, the common one-cell
 // change, and decoding a burst of typed and function keys.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "casement/pc.h"
+#include "terminal/host.h"
 #include "terminal/keys.h"
 #include "terminal/render.h"
 
@@ -56,6 +59,23 @@ void BM_OneCellChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneCellChange);
+
+// A cell written through the platform with the terminal host behind it: the change
+// notice, the rate check and the share of the batches written (to /dev/null).
+void BM_HostCellWrite(benchmark::State& state) {
+  int null_fd = open("/dev/null", O_WRONLY);
+  term::TerminalHost host(-1, null_fd, term::Renderer(term::TermCaps{}, 25, 80), term::KeyDecoder());
+  pc::install_machine(pc::MachineConfig{}, &host);
+  unsigned n = 0;
+  for (auto _ : state) {
+    Cell cell = make_cell(static_cast<unsigned char>('a' + n % 26), 0x1E);
+    farpoke(0xB800, (n % 2000) * 2, &cell, 2);
+    ++n;
+  }
+  pc::install_machine(pc::MachineConfig{}, nullptr);
+  close(null_fd);
+}
+BENCHMARK(BM_HostCellWrite);
 
 void BM_DecodeKeys(benchmark::State& state) {
   std::string burst;

@@ -12,8 +12,11 @@
 namespace casement::term {
 
 std::int64_t monotonic_ms() {
+  // The coarse clock is read from memory the kernel keeps, without asking the
+  // hardware: a video change asks for the time once per cell, and its resolution (a
+  // few milliseconds) is ample for the rate limit and the escape delay.
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
