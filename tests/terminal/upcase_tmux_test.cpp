@@ -321,6 +321,28 @@ TEST_F(UpcaseInTmux, SignalFromOutsidePutsTheTerminalBack) {
   expect_terminal_restored();
 }
 
+TEST_F(UpcaseInTmux, ResizeRepaintsWhatFits) {
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  tmux("resize-window -t t -x 60 -y 20");
+  // The emulated screen keeps its 80 x 25; the terminal shows its top left part.
+  ASSERT_TRUE(wait_for([&] {
+    std::string t = text();
+    return t.find("Enter full name and path of input file:") != std::string::npos && t.find("╗") == std::string::npos;
+  })) << text();
+  tmux("resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(wait_for([&] {
+    Screen s = screen();
+    return at(s, 0, 79).ch == "╗" && at(s, 21, 79).ch == "╝" && at(s, 21, 0).ch == "╚";
+  })) << text();
+  type("x");  // still reading keys
+  ASSERT_TRUE(wait_for([&] { return at(screen(), 2, 42).ch == "x"; })) << text();
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
+  EXPECT_EQ(status(), 1);
+  expect_terminal_restored();
+}
+
 TEST_F(UpcaseInTmux, MonochromeTerminalGetsTheMonochromeLook) {
   // A terminal without colours: the converter's schemes still apply, shown through
   // reverse video and intensity; the dialog works the same.
