@@ -8,6 +8,7 @@
 #include "casement/keyboard.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
+#include "forms/internal.h"
 
 namespace casement {
 
@@ -99,6 +100,11 @@ class Editor {
     return last_;
   }
 
+  // One cell of the field at the cursor, in the field's attribute, laid out as a field.
+  void put(char ch) {
+    const formsimpl::FieldCells cells(wins.current_window);
+    winputc(static_cast<unsigned char>(ch), f_->attr);
+  }
   void place() { curset(f_->row, f_->col + pos_ - scroll_); }
   void redraw() { fldwrite(f_->window, f_->row, f_->col, f_->text, scroll_, f_->width, f_->attr); }
 
@@ -142,7 +148,7 @@ class Editor {
     if (t[pos_] != ' ' && (pos_ == last_ || (scroll_ == 0 && pos_ == f_->width - 1))) {
       // At the end of the field a character is blanked in place.
       t[pos_] = ' ';
-      winputc(' ', f_->attr);
+      put(' ');
       place();
       room_ = true;
     } else if (pos_ >= f_->width) {
@@ -213,7 +219,7 @@ class Editor {
     }
     if (display.insert_mode == 0) {
       t[pos_] = ch;
-      winputc(static_cast<unsigned char>(ch), f_->attr);
+      put(ch);
       pos_ = next_slot(pos_);
     } else {
       insert(ch, c);
@@ -231,9 +237,9 @@ class Editor {
     t[pos_] = ch;
     const std::uint16_t saved = text.cursor_update;
     text.cursor_update = 0;
-    winputc(static_cast<unsigned char>(ch), f_->attr);
+    put(ch);
     const int shown_end = std::min(end, scroll_ + f_->width - 1);
-    for (int i = pos_ + 1; i <= shown_end; ++i) winputc(static_cast<unsigned char>(t[i]), f_->attr);
+    for (int i = pos_ + 1; i <= shown_end; ++i) put(t[i]);
     text.cursor_update = saved;
     pos_ = end > pos_ ? pos_ + 1 : next_slot(pos_);
   }

@@ -210,6 +210,7 @@ void fldwrite(int window, int row, int col, const char* s, int start, int count,
   if (window > 0 && wins.open_count != 0) {
     Window* w = window_slot(window);
     if (w != nullptr) {
+      const formsimpl::FieldCells cells(window);
       const std::int16_t saved_row = w->cur_row, saved_col = w->cur_col;
       winlocate(window, row, col);
       for (int i = start, n = 0; in_range && n < count && s[i] != '\0'; ++i, ++n) {
@@ -218,6 +219,7 @@ void fldwrite(int window, int row, int col, const char* s, int start, int count,
       winlocate(window, saved_row, saved_col);
     }
   } else {
+    const formsimpl::FieldCells cells(wins.current_window);
     const std::int16_t saved_row = display.cursor_row, saved_col = display.cursor_col;
     curset(row, col);
     for (int i = start, n = 0; in_range && n < count && s[i] != '\0'; ++i, ++n) {

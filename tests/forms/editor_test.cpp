@@ -364,6 +364,63 @@ TEST_F(EditorTest, TypedCharacterWritesOneCell) {
   EXPECT_EQ(spans[0], std::make_pair(2 + 2, 2 + 2));  // screen column of index 2
 }
 
+// The converter's layout: a prompt, then a 41-position field from column 41 of the
+// 78-column dialog, whose last four positions continue at column 0 of the next row.
+// The dialog word-wraps its running text; a field's cells stay where the field is.
+TEST_F(EditorTest, FieldPastTheLastColumnContinuesOnTheNextRowWithoutWordWrap) {
+  const std::string prompt1 = "Enter full name and path of input file:";
+  const std::string prompt2 = "Enter full name and path of output file:";
+  winsay(1, 1, prompt1.c_str(), -1);
+  std::strcpy(buffer, std::string(41, ' ').c_str());
+  field = define(buffer, k41x.c_str(), 1, 41);
+  winsay(3, 1, prompt2.c_str(), -1);
+  char second[42];
+  std::strcpy(second, "/a/path/that/is/long/enough/to/reach/past");  // 41 characters, drawn at once
+  ASSERT_NE(define(second, k41x.c_str(), 3, 41), nullptr);
+
+  // What the screen shows of a 41-character text laid out as the field is.
+  auto field_on_screen = [this](int row) { return shown(row, 41, 37) + shown(row + 1, 0, 4); };
+  auto prompts_in_place = [&] {
+    EXPECT_EQ(shown(1, 1, 39), prompt1);
+    EXPECT_EQ(shown(3, 1, 40), prompt2);
+    EXPECT_EQ(shown(2, 4, 10), std::string(10, ' ')) << "nothing moved in behind the field";
+  };
+  EXPECT_EQ(field_on_screen(3), second);
+  prompts_in_place();
+
+  const std::string typed = "/tmp/some/rather/long/path/to/a/file.txtX";  // 41, no blank
+  host.type(typed.c_str());
+  host.press(KEY_ENTER);
+  EXPECT_EQ(edit(), KEY_ENTER);
+  EXPECT_EQ(text(), typed);
+  EXPECT_EQ(field_on_screen(1), typed);
+  EXPECT_EQ(shown_attr(2, 0), dialog_window().edit_attr);
+  EXPECT_EQ(field_on_screen(3), second);
+  prompts_in_place();
+
+  // Each edit starts at the first position. Insert mode at index 36 (column 77) pushes
+  // the tail across the row end; Del there pulls it back.
+  for (int i = 0; i < 36; ++i) host.press(keys.key_right);
+  host.press(keys.key_insert);
+  host.press('Q');
+  host.press(KEY_ENTER);
+  edit();
+  const std::string inserted = typed.substr(0, 36) + "Q" + typed.substr(36, 4);
+  EXPECT_EQ(text(), inserted);
+  EXPECT_EQ(field_on_screen(1), inserted);
+  for (int i = 0; i < 36; ++i) host.press(keys.key_right);
+  host.press(keys.key_delete);
+  host.press(KEY_ENTER);
+  edit();
+  EXPECT_EQ(field_on_screen(1), inserted.substr(0, 36) + inserted.substr(37) + " ");
+  prompts_in_place();
+  EXPECT_NE(dialog_window().flags & WIN_WRAP, 0) << "the window keeps its word wrap";
+
+  // Running text still word-wraps in the same window.
+  winsay(10, 70, "abc defghij", -1);
+  EXPECT_EQ(shown(11, 0, 7), "defghij");
+}
+
 TEST_F(EditorTest, InvalidRecordIsRefused) {
   make("abc", "xxx");
   field->magic = 0;
