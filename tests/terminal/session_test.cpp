@@ -19,6 +19,7 @@
 
 #include "casement/casement.h"
 #include "casement/terminal.h"
+#include "sanitizer.h"
 
 namespace casement {
 namespace {
@@ -163,6 +164,7 @@ TEST(TerminalSession, KeysComeRawFromTheTerminal) {
 }
 
 TEST(TerminalSession, ModesComeBackAfterACrashOrASignal) {
+  SKIP_UNDER_SANITIZER("its own handler takes the crash signal");
   for (int sig : {SIGSEGV, SIGABRT, SIGTERM, SIGHUP, SIGINT}) {
     PtyRun signalled = run_on_pty(
         [sig] {

@@ -248,6 +248,7 @@ TEST_F(BorderTest, FramedrawCutsABoxAtTheScreenEdge) {
 }
 
 TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {
+  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
   ChildResult child = run_child([] {
     exhaust_memory();
     framedraw(1, 1, 5, 10, 0x07);

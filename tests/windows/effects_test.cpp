@@ -195,6 +195,7 @@ TEST_F(EffectTest, LargeWindowsAnimateWithoutPauses) {
 }
 
 TEST_F(EffectTest, ExplodeWithoutMemoryForItsTableDrawsNothing) {
+  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
   // A tall screen makes the table larger than any block the allocator keeps aside.
   boot(pc::MachineConfig{.rows = 200});
   wins.effect_delay = 0;

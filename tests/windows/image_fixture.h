@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "sanitizer.h"
 
 namespace casement::testing {
 

@@ -212,6 +212,7 @@ TEST_F(WinOpenTest, EarlierErrorCodeAndStrayOpenBit) {
 // needs (its 80-byte cells and a node of the allocator's set of blocks) are set
 // aside, everything else is used up, and the blocks are given back just before.
 TEST_F(WinOpenTest, ExplodeWithoutMemoryLeavesNothingOpen) {
+  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
   auto r = testing::run_child([] {
     const int count = core.alloc_count;
     void* cells[8];

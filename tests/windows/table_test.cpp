@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "sanitizer.h"
 #include "window_fixture.h"
 
 namespace casement {
@@ -138,6 +139,7 @@ TEST_F(WinRecordTest, WindowZeroCoversTheLargestScreen) {
 // child process whose address space is limited so that a copy of a huge title
 // cannot be had.
 TEST_F(WinRecordTest, TitleAllocationFailureGivesTheCellsBack) {
+  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
   auto r = testing::run_child([] {
     const std::size_t size = std::size_t{256} << 20;
     char* title = static_cast<char*>(std::malloc(size));
