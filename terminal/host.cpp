@@ -82,6 +82,8 @@ bool TerminalHost::flush(std::string_view suffix) {
 void TerminalHost::video_changed() {
   changed_since_wait_ = true;
   if (finished_) return;
+  if (flushed_once_ && ++changes_ < clock_stride) return;
+  changes_ = 0;
   if (!flushed_once_ || clock() - last_flush_ >= flush_interval_ms) flush();
 }
 

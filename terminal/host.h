@@ -52,6 +52,9 @@ class TerminalHost : public pc::Host {
   std::function<void()> on_lost;
   std::function<std::int64_t()> clock = monotonic_ms;
   int flush_interval_ms = 16;  // about 60 batches a second at most
+  // The clock is looked at only every clock_stride-th change: a scroll of the dialog
+  // is 1760 one-cell stores, and a clock read for each would cost more than the stores.
+  int clock_stride = 64;
   int idle_wait_ms = 20;       // longest wait inside key_waiting
 
   int writes = 0;  // write calls made, for tests
@@ -70,6 +73,7 @@ class TerminalHost : public pc::Host {
   std::string out_;
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
+  int changes_ = 0;  // video changes since the clock was last looked at
   bool changed_since_wait_ = false;
   bool lost_ = false;
   bool finished_ = false;

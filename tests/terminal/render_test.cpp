@@ -255,6 +255,7 @@ class HostTest : public RenderTest {
     fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
     th = std::make_unique<TerminalHost>(in_pipe[0], out_pipe[1], Renderer(TermCaps{}, 4, 20), KeyDecoder());
     th->clock = [this] { return now; };
+    th->clock_stride = 1;
     pc::MachineConfig config;
     config.rows = 4;
     config.columns = 20;
@@ -296,6 +297,17 @@ TEST_F(HostTest, LongOutputIsWrittenAtALimitedRate) {
   int batches = th->writes - before;
   EXPECT_GE(batches, 6);
   EXPECT_LE(batches, 9);
+}
+
+TEST_F(HostTest, TheClockIsReadOnlyEveryStrideChanges) {
+  th->clock_stride = 8;
+  th->sync();
+  int before = th->writes;
+  now += 100;  // the interval has long passed, but the clock is not looked at yet
+  for (int i = 0; i < 7; ++i) put(0, i, 'x', 0x07);
+  EXPECT_EQ(th->writes, before);
+  put(0, 7, 'x', 0x07);
+  EXPECT_EQ(th->writes, before + 1);
 }
 
 TEST_F(HostTest, BeepComesAfterTheScreenInTheSameWrite) {
