@@ -96,6 +96,14 @@ FileStream* fileopen(const char* path, const char* mode) {
     delete s;
     return nullptr;
   }
+  // A directory opens for reading on this system but holds no bytes to read; it is
+  // refused here, so that the run stops before the output file is created or truncated.
+  struct stat st;
+  if (!(flags & O_WRONLY) && ::fstat(s->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(s->fd);
+    delete s;
+    return nullptr;
+  }
   s->writing = (flags & O_WRONLY) != 0;
   s->console = ::isatty(s->fd) == 1;
   if (!open_streams.exit_flush_armed) {

@@ -119,8 +119,13 @@ TEST_F(FileStreamTest, FullDeviceFailsOnTheByteAfterTheFirstBlockAndAtClose) {
   }
 }
 
+TEST_F(FileStreamTest, ADirectoryDoesNotOpenForReading) {
+  EXPECT_EQ(fileopen(dir.c_str(), "r"), nullptr);
+}
+
 TEST_F(FileStreamTest, ReadErrorIsToldApartFromTheEnd) {
-  FileStream* in = fileopen(dir.c_str(), "r");  // a directory opens but cannot be read
+  // Reading at address 0 of the process's own memory fails with an I/O error.
+  FileStream* in = fileopen("/proc/self/mem", "r");
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(filegetc(in), FILE_END);
   EXPECT_EQ(fileerror(in), 1);

@@ -232,11 +232,20 @@ TEST_F(UpcaseTest, FullDeviceFailsAtTheByteAfterTheFirstBlockOrAtClose) {
 }
 
 TEST_F(UpcaseTest, ReadErrorIsATerminalError) {
-  fs::create_directory(path("folder"));  // opens for reading, but cannot be read
-  auto r = run("folder", "out");
+  // Reading at address 0 of the process's own memory fails with an I/O error.
+  auto r = run("/proc/self/mem", "out");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, terminal_error("failed read from source file"));
   EXPECT_EQ(screen_after.beeps, 0);
+}
+
+TEST_F(UpcaseTest, ADirectoryAsInputLeavesTheOutputAlone) {
+  fs::create_directory(path("folder"));
+  spit(path("out"), "older contents");
+  auto r = run("folder", "out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, terminal_error("could not open input file"));
+  EXPECT_EQ(slurp(path("out")), "older contents");
 }
 
 TEST_F(UpcaseTest, OutputNamingTheInputIsRefusedBeforeItIsOpened) {
