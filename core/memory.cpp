@@ -12,11 +12,13 @@ CoreState core;
 void* memalloc(std::size_t count, std::size_t size) {
   // The product must fit: a wrapped size would hand out a block smaller than asked.
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  if (core.alloc_budget == 0) return nullptr;
   std::size_t bytes = count * size;
   void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (block == nullptr) return nullptr;
   core.blocks.insert(block);
   ++core.alloc_count;
+  if (core.alloc_budget > 0) --core.alloc_budget;
   return block;
 }
 

@@ -29,6 +29,9 @@ struct CoreState {
   std::int16_t alloc_count = 0;   // live blocks handed out by memalloc
   std::uint16_t last_error = 0;   // reason of the last recoverable failure
   std::unordered_set<void*> blocks;  // blocks in use, so a bad release can be told apart
+  // Allocations that may still succeed before memalloc refuses every further one;
+  // -1 is no limit. Lets a test reach each out-of-memory path exactly.
+  long alloc_budget = -1;
 };
 extern CoreState core;
 

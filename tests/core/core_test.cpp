@@ -52,6 +52,18 @@ TEST_F(CoreTest, AProductThatDoesNotFitIsRefusedNotWrapped) {
   EXPECT_EQ(memfree(big), 0);
 }
 
+TEST_F(CoreTest, AnAllocationBudgetRefusesWhatComesAfterIt) {
+  core.alloc_budget = 2;
+  void* a = memalloc(1, 8);
+  void* b = memalloc(1, 8);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(memalloc(1, 8), nullptr);
+  EXPECT_EQ(core.alloc_count, 2);
+  core.alloc_budget = -1;
+  EXPECT_NE(memalloc(1, 8), nullptr);
+}
+
 TEST_F(CoreTest, ResetReleasesLiveBlocks) {
   memalloc(10, 10);
   memalloc(10, 10);

@@ -248,13 +248,20 @@ TEST_F(BorderTest, FramedrawCutsABoxAtTheScreenEdge) {
 }
 
 TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {
-  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
-  ChildResult child = run_child([] {
-    exhaust_memory();
+  for (long budget : {0L, 1L}) {  // either of its two row buffers
+    ChildResult child = run_child([budget] {
+      core.alloc_budget = budget;
+      framedraw(1, 1, 5, 10, 0x07);
+    });
+    EXPECT_EQ(child.status, 1) << budget;
+    EXPECT_EQ(child.out, "\r\nTERMINAL ERROR: Zem OUT OF SYSTEM MEMORY!\r\n") << budget;
+  }
+  ChildResult child = run_child([] {  // both buffers had: the box is drawn
+    core.alloc_budget = 2;
     framedraw(1, 1, 5, 10, 0x07);
   });
-  EXPECT_EQ(child.status, 1);
-  EXPECT_EQ(child.out, "\r\nTERMINAL ERROR: Zem OUT OF SYSTEM MEMORY!\r\n");
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.out, "");
 }
 
 // Records the order in which display rows change.

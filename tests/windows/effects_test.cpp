@@ -195,24 +195,19 @@ TEST_F(EffectTest, LargeWindowsAnimateWithoutPauses) {
 }
 
 TEST_F(EffectTest, ExplodeWithoutMemoryForItsTableDrawsNothing) {
-  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
-  // A tall screen makes the table larger than any block the allocator keeps aside.
-  boot(pc::MachineConfig{.rows = 200});
   wins.effect_delay = 0;
   prepare();
   make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
   const Window* w = &wins.table[1];
-  ChildResult child = run_child([&] {
-    const int live = core.alloc_count;
-    exhaust_memory();
-    showeffect(1);
-    if (core.last_error != ERR_NO_MEMORY) std::_Exit(2);
-    if (core.alloc_count != live) std::_Exit(3);
-    for (int r = w->top; r <= w->bottom; ++r)
-      for (int c = w->left; c <= w->right; ++c)
-        if (m->cell(r, c) != display_pattern(r, c)) std::_Exit(4);
-  });
-  EXPECT_EQ(child.status, 0);
+  const int live = core.alloc_count;
+  core.alloc_budget = 0;
+  showeffect(1);
+  core.alloc_budget = -1;
+  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
+  EXPECT_EQ(core.alloc_count, live);
+  for (int r = w->top; r <= w->bottom; ++r)
+    for (int c = w->left; c <= w->right; ++c) ASSERT_EQ(m->cell(r, c), display_pattern(r, c)) << r << "," << c;
+  core.last_error = 0;
   // With memory the same call explodes the window onto the display.
   showeffect(1);
   EXPECT_EQ(core.last_error, 0);

@@ -1,7 +1,6 @@
 // A layer with a screen image of its own and distinct patterns on the display and in
 // the image, so a test can tell which cells the code under test copied or drew.
 #pragma once
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,32 +83,5 @@ class ImageTest : public LayerTest {
     return n;
   }
 };
-
-// Leaves the calling process (meant to be a run_child body) with no memory to give:
-// the address space is capped a little above what is in use and then filled, down to
-// the smallest blocks of every size the allocator keeps aside.
-inline void exhaust_memory() {
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  long pages = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  rlimit limit{};
-  getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
-  setrlimit(RLIMIT_AS, &limit);
-  static void* volatile sink = nullptr;
-  for (std::size_t size = std::size_t{1} << 20; size >= 16; size /= 2) {
-    do {
-      sink = std::malloc(size);
-    } while (sink != nullptr);
-  }
-  for (std::size_t size = 2048; size >= 8; size -= 8) {
-    do {
-      sink = std::malloc(size);
-    } while (sink != nullptr);
-  }
-}
 
 }  // namespace casement::testing

@@ -212,29 +212,17 @@ TEST_F(WinOpenTest, EarlierErrorCodeAndStrayOpenBit) {
 // needs (its 80-byte cells and a node of the allocator's set of blocks) are set
 // aside, everything else is used up, and the blocks are given back just before.
 TEST_F(WinOpenTest, ExplodeWithoutMemoryLeavesNothingOpen) {
-  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
-  auto r = testing::run_child([] {
-    const int count = core.alloc_count;
-    void* cells[8];
-    void* nodes[8];
-    for (auto& p : cells) p = std::malloc(80);
-    for (auto& p : nodes) p = std::malloc(16);
-    testing::exhaust_memory();
-    for (auto* p : cells) std::free(p);
-    for (auto* p : nodes) std::free(p);
-    const int n = winopen(0, 0, 6, 9, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR | 0x2000, 0, 0, 1, ' ');
-    if (n != -1) std::exit(10);
-    if (core.last_error != ERR_NO_MEMORY) std::exit(11);
-    if (wins.open_count != 0 || wins.stack_count != 0 || (wins.table[1].flags & WIN_OPEN)) std::exit(12);
-    if (core.alloc_count != count) std::exit(13);
-    rlimit unlimited{};
-    getrlimit(RLIMIT_AS, &unlimited);
-    unlimited.rlim_cur = unlimited.rlim_max;
-    setrlimit(RLIMIT_AS, &unlimited);  // the check below needs memory of its own
-    if (!testing::display_matches()) std::exit(14);
-    std::exit(0);
-  });
-  EXPECT_EQ(r.status, 0) << r.out;
+  const int count = core.alloc_count;
+  core.alloc_budget = 1;  // the cell buffer is had, the explode table is not
+  const int n = winopen(0, 0, 6, 9, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR | 0x2000, 0, 0, 1, ' ');
+  core.alloc_budget = -1;
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
+  EXPECT_EQ(wins.open_count, 0);
+  EXPECT_EQ(wins.stack_count, 0);
+  EXPECT_FALSE(wins.table[1].flags & WIN_OPEN);
+  EXPECT_EQ(core.alloc_count, count);
+  EXPECT_TRUE(display_matches());
 }
 
 TEST_F(WinOpenTest, ShortFormsUseTheDefaults) {

@@ -1,5 +1,4 @@
 // The window record's constructor and the window file.
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,31 +137,21 @@ TEST_F(WinRecordTest, WindowZeroCoversTheLargestScreen) {
 // The title's allocation failing gives the cell buffer back. The failure is real: a
 // child process whose address space is limited so that a copy of a huge title
 // cannot be had.
-TEST_F(WinRecordTest, TitleAllocationFailureGivesTheCellsBack) {
-  SKIP_UNDER_SANITIZER("it runs out of memory under an address-space limit");
-  auto r = testing::run_child([] {
-    const std::size_t size = std::size_t{256} << 20;
-    char* title = static_cast<char*>(std::malloc(size));
-    if (title == nullptr) std::exit(3);
-    std::memset(title, 'T', size - 1);
-    title[size - 1] = '\0';
-    long pages = 0, resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) std::exit(4);
-    std::fclose(statm);
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (std::size_t{64} << 20);
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(5);
+TEST_F(WinRecordTest, AllocationFailuresGiveEverythingBack) {
+  // Budget 0: the cell buffer is refused; budget 1: the cells are had, the title is not.
+  for (long budget : {0L, 1L}) {
+    SCOPED_TRACE(budget);
     core.last_error = ERR_NO_MATCH;
     const int count = core.alloc_count;
-    const int result = build(6, WIN_BORDER, 0, 0, 5, 20, title);
-    if (result != -1) std::exit(6);
-    if (core.alloc_count != count) std::exit(7);
-    if (core.last_error != ERR_NO_MATCH) std::exit(8);
-    if (wins.table[6].cells != nullptr || wins.table[6].title != nullptr) std::exit(9);
-    std::exit(0);
-  });
-  EXPECT_EQ(r.status, 0);
+    core.alloc_budget = budget;
+    const int result = build(6, WIN_BORDER, 0, 0, 5, 20, "A title");
+    core.alloc_budget = -1;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(core.alloc_count, count);
+    EXPECT_EQ(core.last_error, ERR_NO_MATCH);  // left as it was
+    EXPECT_EQ(wins.table[6].cells, nullptr);
+    EXPECT_EQ(wins.table[6].title, nullptr);
+  }
 }
 
 std::string slurp(const std::string& path) {
