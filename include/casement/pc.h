@@ -147,7 +147,7 @@ class Machine {
     if (port == 0x3DA || port == 0x3BA) {
       ++status_reads;
       status_ ^= 1;
-      return status_;
+      return static_cast<std::uint8_t>(status_);
     }
     return 0xFF;
   }
@@ -198,7 +198,7 @@ class Machine {
   bool cursor_changed_ = true;
   CursorState cursor_;
   std::uint8_t bios_[256] = {};
-  std::uint8_t status_ = 0;
+  unsigned status_ = 0;  // bit 0 of the status port; not a byte type, so stores to it alias nothing
   int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
   // The row of the last Cell stored, so that a run along one row needs no division.
   int row_ = 0;
