@@ -60,6 +60,20 @@ TEST_F(PickListTest, BuildersMakeWholeListsAndClearTheErrorCode) {
   EXPECT_EQ(core.last_error, ERR_PICK_COMPLETE);
 }
 
+TEST_F(PickListTest, BuildersOutOfMemoryGiveThePartBuiltSoFar) {
+  const char* strings[] = {"Colours", "Red", "Green", "Blue", nullptr};
+  const char* pairs[] = {"Size", "", "Small", "S", "Large", "L", nullptr};
+  core.alloc_budget = 2;
+  EXPECT_EQ(walk(picklist(strings)), (Texts{"Colours", "Red"}));
+  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
+  core.alloc_budget = 0;
+  EXPECT_EQ(picklistpairs(pairs), nullptr);
+  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
+  EXPECT_EQ(pickalloc(), nullptr);
+  core.alloc_budget = -1;
+  EXPECT_EQ(core.alloc_count, 2);
+}
+
 TEST_F(PickListTest, PickfindMatchesHeadIncludedAndTreatsEmptyAsAnything) {
   const char* pairs[] = {"Head", "x", "One", "1", "Two", "x", "Three", "3", nullptr};
   PickItem* head = picklistpairs(pairs);
