@@ -137,7 +137,13 @@ std::int16_t formrun(Form* form) {
     if (field->message != nullptr) msgshow(" ", -1);
     if (field->help != nullptr) keyboard.help_topic = saved_topic;
     if (forms.after_field_hook != nullptr && forms.after_field_hook(form) != 0) continue;
-    if (form->last_key == 0) form->last_key = direction > 0 ? KEY_ENTER : keys.key_prev_field;
+    if (form->last_key == 0) {
+      // A field that cannot be read is passed over in the direction of the last move.
+      // Backwards from the first field there is nowhere to go, and staying would read
+      // it again, and again, without ever taking a key: it is passed over forwards.
+      if (direction < 0 && field->read_prev == nullptr) direction = +1;
+      form->last_key = direction > 0 ? KEY_ENTER : keys.key_prev_field;
+    }
 
     const KeyCode key = form->last_key;
     if (key == keys.key_escape || key == keys.key_accept) {

@@ -1,0 +1,54 @@
+// Faults that hostile callers found, each with the input that showed it.
+#include <cstdint>
+#include <cstring>
+
+#include "fixture.h"
+#include "windows/compose_check.h"
+
+namespace casement::testing {
+namespace {
+
+class RegressionTest : public LayerTest {
+ protected:
+  void SetUp() override {
+    LayerTest::SetUp();
+    scrstart(0);
+    installschemes();
+  }
+};
+
+// Counts the fields the form loop turns to; past a limit it stops the read, so that
+// a loop that takes no key ends the test instead of hanging it.
+int field_visits = 0;
+std::int16_t count_visits(Form* form) {
+  if (++field_visits <= 100) return 0;
+  form->current = nullptr;
+  return 1;
+}
+
+// Up from the second field onto a first field that may not be read: the form must
+// not spin on the first field; it passes it over forwards and reads the second again.
+TEST_F(RegressionTest, UnreadableFirstFieldReachedBackwardsIsPassedOverForwards) {
+  const int dialog = winopen(0, 0, 21, 79, "Form", 0x29E, 0, 0, 1, ' ');
+  ASSERT_EQ(dialog, 1);
+  char a[] = "a", b[] = "b";
+  ASSERT_EQ(flddef(nullptr, dialog, 1, 1, a, "x", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING | 0x35,
+                   nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(flddef(nullptr, dialog, 2, 1, b, "x", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING, nullptr,
+                   nullptr, nullptr),
+            0);
+  field_visits = 0;
+  forms.before_field_hook = count_visits;
+  host.press(keys.key_prev_field);  // b -> a, which cannot be read
+  host.press('B');                  // typed into b again
+  host.press(keys.key_accept);
+  EXPECT_EQ(formread(), keys.key_accept);
+  EXPECT_LE(field_visits, 5);
+  EXPECT_EQ(host.exhausted_reads, 0);
+  EXPECT_STREQ(a, "a");
+  EXPECT_STREQ(b, "B");
+}
+
+}  // namespace
+}  // namespace casement::testing
