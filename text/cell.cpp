@@ -330,9 +330,11 @@ int bufputc(int number, int ch, int attr) {
       const int vr = w.cur_row - w.view_row, vc = w.cur_col - w.view_col;
       if (vr >= 0 && vr < ih && vc >= 0 && vc < iw) {
         const int sr = vr + w.top + b, sc = vc + w.left + b;
+        // The screen image's rows are as long as the screen's, as composition lays
+        // them out; row_bytes keeps the start-up length, which a mode change to
+        // another column count leaves behind.
         const std::size_t offset =
-            static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.row_bytes / 2) +
-            static_cast<std::size_t>(sc);
+            static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.columns) + static_cast<std::size_t>(sc);
         if (sr < screen.rows && sc < screen.columns && offset < wins.screen_cells &&
             winexposed(number, sr, sc)) {
           wins.screen_image[offset] = cell;

@@ -98,7 +98,8 @@ int winpaint(int number, int attr, int count) {
     if (wins.refresh_suspended == 0 && sr >= 0 && sr < screen.rows && shown > 0) {
       const int first = std::max(sc, 0);
       const int last = std::min(sc + shown - 1, screen.columns - 1);
-      const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.row_bytes / 2) +
+      // Image rows are screen.columns long (row_bytes may be from before a mode change).
+      const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.columns) +
                                  static_cast<std::size_t>(first);
       if (last >= first && offset + static_cast<std::size_t>(last - first + 1) <= wins.screen_cells)
         scrput(sr, first, &wins.screen_image[offset], last - first + 1);

@@ -50,5 +50,27 @@ TEST_F(RegressionTest, UnreadableFirstFieldReachedBackwardsIsPassedOverForwards)
   EXPECT_STREQ(b, "B");
 }
 
+// A mode change from 80 to 40 columns with a window open: the echo of a typed
+// character must land in the screen image where composition puts that cell (the
+// image's rows are as long as the screen's), not where the start-up row length says.
+TEST_F(RegressionTest, OneCellUpdateAfterAModeChangeLandsInTheRightImageCell) {
+  const int n = winopen(2, 2, 10, 30, "Echo", WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 0, 0, 2, ' ');
+  ASSERT_EQ(n, 1);
+  ASSERT_NE(scrmode(1, 5), 90);
+  ASSERT_EQ(screen.columns, 40);
+  // The new mode starts blank: that is the backdrop now, with the window over it.
+  backdropsave();
+  composeall(0);
+  winflush(n);
+  ASSERT_TRUE(display_matches());
+  winsay(3, 4, "typed", -1);
+  winputc('!', 0x4F);
+  EXPECT_TRUE(image_matches());
+  EXPECT_TRUE(display_matches());
+  winpaint(n, 0x2A, 3);
+  EXPECT_TRUE(image_matches());
+  EXPECT_TRUE(display_matches());
+}
+
 }  // namespace
 }  // namespace casement::testing
