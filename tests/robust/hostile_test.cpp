@@ -246,6 +246,18 @@ TEST_F(HostileTest, WindowAndTextCallsKeepTheScreenComposed) {
             break;
           }
           case 14:
+            if (d.one_in(4)) {
+              // A text mode of another size under the open windows. The new mode
+              // starts blank: that is the backdrop now, with the windows over it.
+              what = "mode";
+              static constexpr int modes[] = {-1, 0, 1, 2, 3, 7, 70, 200};
+              if (scrmode(d.of(modes), d.in(3, 6)) != 90) {
+                backdropsave();
+                composeall(0);
+                for (int w = 0; w <= MAX_WINDOWS; ++w) winflush(w);
+              }
+              break;
+            }
             what = "drag";
             keys_for(d, d.in(0, 30));
             windrag(n);
