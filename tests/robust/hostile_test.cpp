@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "casement/upcase.h"
 #include "fixture.h"
 #include "windows/compose_check.h"
 
@@ -426,6 +433,215 @@ TEST_F(HostileTest, FieldsOfEveryShapeTakeAnyKeys) {
       EXPECT_EQ(core.alloc_count, base + (forms.default_form != nullptr ? 1 : 0));
     }
   }
+}
+
+// Pick lists run straight, with bad and foreign heads; lists searched and cut with
+// items of other lists; numeric texts and pictures of odd shapes; the display calls
+// with positions off the screen; the key queue overfilled; the allocator asked for
+// impossible sizes.
+TEST_F(HostileTest, LowLevelCallsStayInsideTheirBuffers) {
+  for (const Screen& size : kScreens) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns << " seed " << seed);
+      start_on(size.rows, size.columns);
+      const int base = core.alloc_count;
+      Dice d(seed * 31337 + static_cast<std::uint64_t>(size.rows * size.columns));
+      std::vector<std::string> texts;
+      for (int i = 0; i < 6; ++i) texts.push_back(hostile_text(d));
+      std::vector<PickItem*> items;
+      const int window = d.one_in(3) ? -1
+                                     : winopen(0, 0, screen.rows - 1, screen.columns - 1, nullptr,
+                                               WIN_SHOWN | WIN_BORDER | WIN_CONTROL | WIN_WRAP, 0, 0, -1, ' ');
+      for (int step = 0; step < 60; ++step) {
+        switch (d.in(0, 7)) {
+          case 0: {
+            PickItem* head = hostile_list(d, items, texts);
+            keys_for(d, d.in(0, 40));
+            PickItem* chosen = nullptr;
+            pickrun(head, d.one_in(3) ? nullptr : &chosen);
+            pickpaint(d.in(-5, 60), d.in(-100, 300), d.in(-100, 300), d.in(0, 255), d.of(kSizes));
+            break;
+          }
+          case 1: {
+            PickItem* a = hostile_list(d, items, texts);
+            PickItem* b = hostile_list(d, items, texts);
+            PickItem* some = items[static_cast<std::size_t>(d.in(0, static_cast<int>(items.size()) - 1))];
+            pickfind(a, maybe_null(texts[0], d), maybe_null(texts[1], d));
+            pickremove(a, d.one_in(2) ? some : b);
+            pickremove(b, nullptr);
+            pickremove(nullptr, a);
+            break;
+          }
+          case 2: {
+            // A number text of any length through every conversion.
+            std::string room(static_cast<std::size_t>(d.in(0, 70)), ' ');
+            const double values[] = {0.0, -1.5, 1e308, -1e308, 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0, 5e-324, 32767.9};
+            fmtdouble(room.data(), d.of(values), d.in(-5, 100));
+            fmtint(room.data(), static_cast<std::int16_t>(d.next()));
+            numfit(room.data(), texts[static_cast<std::size_t>(d.in(0, 5))].c_str(), d.in(-5, 100));
+            numalign(room.data(), texts[static_cast<std::size_t>(d.in(0, 5))].c_str());
+            std::int16_t i16 = 0;
+            double real = 0;
+            fldstorenum(texts[2].c_str(), &i16, FLD_INT);
+            fldstorenum(texts[3].c_str(), &real, FLD_DOUBLE);
+            fldstorenum(nullptr, &real, FLD_DOUBLE);
+            fldstorenum(texts[3].c_str(), nullptr, FLD_INT);
+            break;
+          }
+          case 3: {
+            // A text and a mask of any shapes through the picture routines.
+            const char* picture = d.of(kPictures);
+            const std::string mask = picture != nullptr ? picture : texts[4];
+            std::string shown_text = texts[static_cast<std::size_t>(d.in(0, 5))];
+            std::vector<char> out(mask.size() + 1);
+            picformat(out.data(), shown_text.c_str(), mask.c_str());
+            int tp = 0, mp = 0, sign = 0;
+            picsplit(shown_text.data(), mask.c_str(), &tp, &mp, &sign);
+            int first = 0, last = 0, pos = 0;
+            fldbounds(shown_text.c_str(), mask.c_str(), &first, &last, &pos);
+            fldhasdata(shown_text.c_str(), mask.c_str());
+            std::int16_t i16 = static_cast<std::int16_t>(d.next());
+            double real = -123.456;
+            const bool as_int = d.one_in(2);
+            winsaynumattr(d.in(-100, 300), d.in(-100, 300), as_int ? static_cast<void*>(&i16) : &real, picture,
+                          as_int ? FLD_INT : FLD_DOUBLE, d.in(-1, 255));
+            winsaynum(0, 0, nullptr, picture, d.in(0, 1) ? FLD_INT : 0);
+            fldwritenum(d.in(-100, 300), d.in(-100, 300), shown_text.c_str(), mask.c_str(), d.in(-1, 255));
+            std::string digits(static_cast<std::size_t>(d.in(0, 12)), '5');
+            keys_for(d, d.in(0, 20));
+            fldeditdec(d.in(-100, 300), d.in(-100, 300), digits.data(), "", d.in(0, 255), d.next() & 0x1FF);
+            break;
+          }
+          case 4: {
+            // Display calls with positions and sizes anywhere.
+            std::vector<Cell> cells(400, make_cell('#', 0x2F));
+            const int count = d.in(-5, 400);
+            const int row = d.in(-300, 600), col = d.in(-300, 600);
+            screen.ZEM_VIO = static_cast<std::uint16_t>(d.in(1, 2));
+            if (d.one_in(2))
+              scrput(row, col, cells.data(), count);
+            else
+              scrget(row, col, cells.data(), count);
+            scrscrollup(d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-5, 300),
+                        d.in(0, 255));
+            scrscrolldown(d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-5, 300),
+                          d.in(0, 255));
+            framedraw(d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-300, 300));
+            frameflush(d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-300, 300));
+            curset(d.in(-40000, 40000), d.in(-40000, 40000));
+            curtype(d.in(-300, 300), d.in(-300, 300));
+            curshape(d.in(-3, 5));
+            curshow(d.in(-1, 2));
+            curstep();
+            break;
+          }
+          case 5: {
+            // An outline dragged within limits that make no sense.
+            std::int16_t t = static_cast<std::int16_t>(d.in(-300, 300)), l = static_cast<std::int16_t>(d.in(-300, 300));
+            std::int16_t b = static_cast<std::int16_t>(d.in(-300, 300)), r = static_cast<std::int16_t>(d.in(-300, 300));
+            keys_for(d, d.in(0, 60));
+            dragloop(&t, &l, &b, &r, d.in(-300, 300), d.in(-300, 300), d.in(-300, 300), d.in(-300, 300),
+                     static_cast<std::uint16_t>(d.in(0, 255)), d.in(-2, 3), d.of(kSizes), d.of(kSizes),
+                     hostile_key(d));
+            break;
+          }
+          case 6: {
+            for (int i = d.in(0, 200); i > 0; --i) keypush(hostile_key(d));
+            for (int i = d.in(0, 250); i > 0; --i) keyready() ? keyget() : 0;
+            keyboard.key_queue_count = 0;
+            host.keys.clear();
+            break;
+          }
+          default: {
+            EXPECT_EQ(memalloc(SIZE_MAX, 2), nullptr);
+            EXPECT_EQ(memalloc(2, SIZE_MAX / 2 + 1), nullptr);
+            int local = 0;
+            const int live = core.alloc_count;
+            EXPECT_EQ(memfree(&local), -1);  // never handed out
+            core.alloc_count = static_cast<std::int16_t>(live);
+            std::vector<char> blank(static_cast<std::size_t>(d.in(1, 80)));
+            strblank(blank.data(), d.in(-5, static_cast<int>(blank.size())));
+            EXPECT_EQ(strnullcmp(nullptr, nullptr), 0);
+            strnullcmp(texts[0].c_str(), nullptr);
+            strnullcmp(nullptr, texts[1].c_str());
+            break;
+          }
+        }
+        screen.ZEM_VIO = 2;
+      }
+      for (PickItem* item : items) memfree(item);
+      if (window > 0) winclose(window);
+      for (int w = 1; w <= MAX_WINDOWS; ++w) winclose(w);
+      EXPECT_EQ(wins.open_count, 0);
+      EXPECT_EQ(core.alloc_count, base);
+    }
+  }
+}
+
+// The converter with names typed among window drags and insert-mode switches, on
+// screens of several sizes, over input of random bytes (caret escapes, control codes
+// and all): it must convert, finish and leave a composed screen.
+TEST_F(HostileTest, ConverterSurvivesDragsAndAnyInputBytes) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/upcase-hostile-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  constexpr Screen sizes[] = {{25, 80}, {50, 80}, {255, 255}, {22, 80}};
+  int run = 0;
+  for (const Screen& size : sizes) {
+    for (std::uint64_t seed = 1; seed <= 2; ++seed, ++run) {
+      SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns << " seed " << seed);
+      pc::MachineConfig config;
+      config.rows = size.rows;
+      config.columns = size.columns;
+      boot(config);
+      host.keys.clear();  // the last child read its own copy of the script
+      Dice d(seed * 4241 + static_cast<std::uint64_t>(size.rows));
+      std::string bytes;
+      for (int i = d.in(0, 4000); i > 0; --i) bytes.push_back(static_cast<char>(d.next() & 0xFF));
+      const std::string in = "in" + std::to_string(run), out = "out" + std::to_string(run);
+      std::ofstream(dir / in, std::ios::binary) << bytes;
+      auto noise = [&] {
+        if (d.one_in(3)) {
+          host.press(0x13C);  // F2: a drag, ended by Enter
+          for (int i = d.in(0, 12); i > 0; --i) {
+            static constexpr KeyCode drag[] = {0x148, 0x150, 0x14B, 0x14D, 0x14F};
+            host.press(d.of(drag));
+          }
+          host.press(KEY_ENTER);
+        }
+        if (d.one_in(4)) {
+          host.press(0x152);  // Ins twice: insert mode on and off again
+          host.press(0x152);
+        }
+      };
+      for (const std::string* name : {&in, &out}) {
+        for (char c : *name) {
+          noise();
+          host.press(static_cast<unsigned char>(c));
+        }
+        noise();
+        host.press(KEY_ENTER);
+      }
+      const std::string work = dir.string();
+      ChildResult r = run_child([&] {
+        if (chdir(work.c_str()) != 0) std::_Exit(99);
+        if (upcase_main() != 0) std::_Exit(2);
+        if (!display_matches()) std::_Exit(3);
+        if (host.exhausted_reads != 0) std::_Exit(4);
+        std::_Exit(0);
+      });
+      ASSERT_EQ(r.status, 0) << r.out;
+      std::ifstream converted(dir / out, std::ios::binary);
+      const std::string got{std::istreambuf_iterator<char>(converted), {}};
+      std::string want = bytes;
+      for (char& c : want)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+      EXPECT_EQ(got.size(), want.size());
+      EXPECT_TRUE(got == want) << "the output is not the input in capitals";
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
