@@ -177,6 +177,11 @@ std::int16_t fldhere(void* buffer, const char* picture) {
 }
 
 std::int16_t fldshow(Field* field, int window, int attr, int start) {
+  // A record that is not a field (null, released, never made) has nothing to draw.
+  if (field == nullptr || field->magic != FIELD_MAGIC || field->text == nullptr || field->mask == nullptr) {
+    core.last_error = ERR_BAD_FIELD;
+    return 0;
+  }
   if ((fldaccess(field) & (FLD_MAY_CHANGE | FLD_MAY_SHOW)) == 0) {
     core.last_error = ERR_ACCESS;
     return 0;
@@ -202,6 +207,8 @@ std::int16_t fldshow(Field* field, int window, int attr, int start) {
 }
 
 void fldwrite(int window, int row, int col, const char* s, int start, int count, int attr) {
+  // No string draws nothing, as the other text writers do with one.
+  if (s == nullptr) return;
   const std::uint16_t saved_update = text.cursor_update;
   text.cursor_update = 0;
   // Nothing is read before the string or past its end.

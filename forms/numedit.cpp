@@ -47,6 +47,7 @@ std::size_t point_index(const char* s) {
 }  // namespace
 
 std::int16_t fldwritenum(int row, int col, const char* text, const char* mask, int attr) {
+  if (text == nullptr || mask == nullptr) return 0;  // nothing to show through nothing
   // The display holds NUM_MASK_MAX characters; flddef refuses longer numeric masks.
   if (std::strlen(mask) > static_cast<std::size_t>(NUM_MASK_MAX)) return 0;
   char shown[NUM_MASK_MAX + 1];

@@ -38,7 +38,7 @@ Field* fldalloc() {
 }
 
 char* picmake(const char* s, char ch) {
-  std::size_t n = std::strlen(s);
+  std::size_t n = s != nullptr ? std::strlen(s) : 0;  // no string: an empty mask
   char* p = static_cast<char*>(memalloc(n + 1, 1));
   if (p == nullptr) {
     core.last_error = ERR_NO_MEMORY;
@@ -68,6 +68,7 @@ char picslot(char ch) {
 }
 
 std::int16_t fldaccess(const Field* field) {
+  if (field == nullptr) return 0;  // no field: nothing may be done with it
   const unsigned code = field->options & FLD_ACCESS;
   const unsigned level = forms.access_level;
   std::int16_t allowed = 0;

@@ -72,5 +72,32 @@ TEST_F(RegressionTest, OneCellUpdateAfterAModeChangeLandsInTheRightImageCell) {
   EXPECT_TRUE(display_matches());
 }
 
+// Null strings and records that are not fields, handed to the field drawing calls:
+// they draw nothing and change nothing, as winputs does with a null string.
+TEST_F(RegressionTest, FieldDrawingCallsTakeNullsAndNonFieldsWithoutDrawing) {
+  const int n = winopen(2, 2, 10, 30, "Fields", 0x29E, 0, 0, 1, ' ');
+  ASSERT_EQ(n, 1);
+  const int live = core.alloc_count;
+  fldwrite(n, 0, 0, nullptr, 0, 5, 0x70);
+  fldwrite(0, 0, 0, nullptr, 0, 5, 0x70);
+  EXPECT_EQ(fldwritenum(0, 0, nullptr, "##.#", 0x70), 0);
+  EXPECT_EQ(fldwritenum(0, 0, "12.5", nullptr, 0x70), 0);
+  EXPECT_EQ(fldaccess(nullptr), 0);
+  core.last_error = 0;
+  EXPECT_EQ(fldshow(nullptr, n, 0x70, 0), 0);
+  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  Field stray{};  // never made by fldalloc: no mark, no text, no mask
+  core.last_error = 0;
+  EXPECT_EQ(fldshow(&stray, n, 0x70, 0), 0);
+  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  char* empty = picmake(nullptr, 'x');
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty, "");
+  memfree(empty);
+  EXPECT_EQ(core.alloc_count, live);
+  for (int r = 0; r < 20; ++r) EXPECT_EQ(wins.table[n].cells[r], make_cell(' ', wins.table[n].fill_attr)) << r;
+  EXPECT_TRUE(display_matches());
+}
+
 }  // namespace
 }  // namespace casement::testing
