@@ -89,7 +89,8 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
 int windrag(int number) {
   if (!valid_number(number)) return -1;
   const Window& w = wins.table[number];
-  if ((w.flags & WIN_SHOWN) == 0) return -1;
+  // A closed window keeps its last flags, WIN_SHOWN among them: it is not shown.
+  if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;
   if (w.flags & WIN_FIXED) return -2;
 
   keyboard.drag_busy = 1;
@@ -110,7 +111,7 @@ int windrag(int number) {
 int winmove(int number, int top, int left, int bottom, int right) {
   if (!valid_number(number)) return -1;
   Window& w = wins.table[number];
-  if ((w.flags & WIN_SHOWN) == 0) return -1;
+  if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;  // closed: not shown
   const int b = border_width(w);
   if (top + 2 * b > bottom || left + 2 * b > right || right > screen.columns - 1 ||
       bottom > screen.rows - 1 || top < 0 || left < 0)

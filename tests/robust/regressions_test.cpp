@@ -99,5 +99,21 @@ TEST_F(RegressionTest, FieldDrawingCallsTakeNullsAndNonFieldsWithoutDrawing) {
   EXPECT_TRUE(display_matches());
 }
 
+// A closed window keeps its last flags: dragging or moving it by its old number must
+// be refused, not draw an outline of a window that is gone and rewrite its record.
+TEST_F(RegressionTest, ClosedWindowCannotBeDraggedOrMoved) {
+  const int n = winopen(2, 2, 10, 30, "Gone", 0x29E, 0, 0, 1, ' ');
+  ASSERT_EQ(n, 1);
+  ASSERT_EQ(winclose(n), 0);
+  host.press(0x14D);  // Right, then Enter: a drag would move it one column
+  host.press(KEY_ENTER);
+  EXPECT_EQ(windrag(n), -1);
+  EXPECT_EQ(host.keys.size(), 2u);  // no key was read
+  EXPECT_EQ(winmove(n, 5, 5, 12, 40), -1);
+  EXPECT_EQ(wins.table[n].top, 2);
+  EXPECT_EQ(wins.table[n].left, 2);
+  EXPECT_EQ(wins.open_count, 0);
+}
+
 }  // namespace
 }  // namespace casement::testing
