@@ -100,7 +100,12 @@ int pickrun(PickItem* head, PickItem** chosen) {
   int left = layout.left;
   int top = layout.top;
   if (left + w + 2 * b - 1 > screen.columns - 1) left = screen.columns - w - 2 * b;
-  const int visible = layout.rows < n ? layout.rows : static_cast<int>(n);
+  int visible = layout.rows < n ? layout.rows : static_cast<int>(n);
+  // More choices than the screen has rows for (the default of all of them, or a count
+  // from the head) would put the window's top above the screen, and a list that cannot
+  // open leaves even a field without hand entry to be typed into. The list shows as many
+  // rows as fit instead; its buffer holds every choice and the view follows the current.
+  if (visible > screen.rows - 2 * b) visible = screen.rows - 2 * b;
   if (top + visible + 2 * b - 1 > screen.rows - 1) top = screen.rows - visible - 2 * b;
   const int d = b == 1 ? 1 : -1;
   const int window = winopen(top, left, top + visible + d, left + w + d, layout.title, flags,

@@ -123,6 +123,34 @@ TEST_F(PickRunTest, ListIsMovedLeftAndUpOntoTheScreen) {
   EXPECT_EQ(snap.record.bottom, 24);
 }
 
+TEST_F(PickRunTest, ListLongerThanTheScreenShowsTheRowsThatFit) {
+  // Forty choices: by default every choice is a visible row, more than 25 screen rows hold.
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back("item" + std::to_string(i));
+  std::vector<const char*> strings{"Many"};
+  for (const std::string& s : names) strings.push_back(s.c_str());
+  strings.push_back(nullptr);
+  PickItem* head = picklist(strings.data());
+  PickItem* chosen = nullptr;
+  EXPECT_EQ(run(head, {CTRL_END, END, KEY_ENTER}, &chosen), 25) << "a page is the 23 rows shown";
+  EXPECT_EQ(chosen, choice(head, 25));
+  ASSERT_TRUE(snap.taken);
+  EXPECT_EQ(snap.record.top, 0);
+  EXPECT_EQ(snap.record.bottom, 24);
+  EXPECT_EQ(snap.record.buf_rows, 40);
+  EXPECT_EQ(host.exhausted_reads, 0);
+
+  // A visible count from the head that the screen cannot hold is cut the same way.
+  snap = Snapshot{};
+  snap.m = m;
+  PickItem* tall = list({"4 0 30 1 Tall", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+                         "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "a",
+                         "b", "c", "d", "e"});
+  EXPECT_EQ(run(tall, {KEY_ENTER}), 1);
+  EXPECT_EQ(snap.record.top, 0);
+  EXPECT_EQ(snap.record.bottom, 24);
+}
+
 TEST_F(PickRunTest, OneRowListHasNoBorderAndWraps) {
   PickItem* head = list({"3 10 1 1 Size", "Small", "Medium", "Large"});
   PickItem* chosen = nullptr;
