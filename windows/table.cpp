@@ -82,13 +82,19 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
 int winsave(int number, const char* path) {
   if (!valid_number(number) || !(wins.table[number].flags & WIN_OPEN)) return -4;
   const Window& w = wins.table[number];
-  std::FILE* f = std::fopen(path, "wb");
+  // No path names no file: it cannot be created.
+  std::FILE* f = path != nullptr ? std::fopen(path, "wb") : nullptr;
   if (f == nullptr) return -1;
 
+  // The numbers are the record's 16-bit words read as signed values, as the file's
+  // line holds them: an attribute word of -1 goes out as -1, not as 65535. Only the
+  // fill character is a byte, written as 0..255.
+  auto word = [](unsigned v) { return static_cast<int>(static_cast<std::int16_t>(v)); };
   int header = std::fprintf(f, "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n%s\n", w.top, w.left,
-                            w.bottom, w.right, w.flags, w.buf_rows, w.buf_cols, w.fill_char, w.border_attr,
-                            w.fill_attr, w.text_attr, w.edit_attr, w.field_attr, w.title_attr, w.cur_col,
-                            w.cur_row, w.view_row, w.view_col, w.title != nullptr ? w.title : "");
+                            w.bottom, w.right, word(w.flags), w.buf_rows, w.buf_cols, w.fill_char,
+                            word(w.border_attr), word(w.fill_attr), word(w.text_attr), word(w.edit_attr),
+                            word(w.field_attr), word(w.title_attr), w.cur_col, w.cur_row, w.view_row, w.view_col,
+                            w.title != nullptr ? w.title : "");
   // Each cell goes out as its character byte, then its attribute byte, whatever the
   // host's byte order.
   const std::size_t count = static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);

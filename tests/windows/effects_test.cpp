@@ -149,6 +149,66 @@ TEST_F(EffectTest, ShrinkDrawsEverSmallerBoxesFromTheTopLeftCorner) {
   EXPECT_EQ(differences(2, 4, 12, 43), 0);
 }
 
+TEST_F(EffectTest, GrowDrawsEverLargerBoxesFromTheTopLeftCorner) {
+  // 11 rows by 40 columns: steps = min(20, 11) = 11, ten boxes, then the window.
+  make(1, WIN_BORDER | EFFECT_GROW, 2, 4, 12, 43).border_attr = 0x4F;
+  wins.effect_delay = 200 * 11 + 2;
+  showeffect(1);
+  ASSERT_EQ(snap.shots.size(), 10u);
+  for (int i = 1; i <= 10; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    EXPECT_EQ(shot(k, 2, 4), make_cell(0xDA, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 2, 4 + 2 * i), make_cell(0xBF, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 2 + i, 4), make_cell(0xC0, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 2 + i, 4 + 2 * i), make_cell(0xD9, 0x4F)) << i;
+    EXPECT_EQ(shot(k, 2 + i, 5), make_cell(0xC4, 0x4F)) << i;
+    if (i > 1) {
+      EXPECT_EQ(shot(k, 3, 4), make_cell(0xB3, 0x4F)) << i;
+      EXPECT_EQ(shot(k, 3, 4 + 2 * i), make_cell(0xB3, 0x4F)) << i;
+    }
+    // Beyond the box the display still shows what was there; the window's cells
+    // arrive only at the end.
+    if (4 + 2 * i < 43) {
+      EXPECT_EQ(shot(k, 2, 5 + 2 * i), display_pattern(2, 5 + 2 * i)) << i;
+    }
+    EXPECT_EQ(shot(k, 12, 43), display_pattern(12, 43)) << i;
+  }
+  EXPECT_EQ(differences(2, 4, 12, 43), 0);
+}
+
+// A window too small for two rings explodes in as many steps as its smaller side
+// (each ring that has become empty still pauses), while it implodes with no step
+// at all: the minimum belongs to the explosion only.
+TEST_F(EffectTest, SmallWindowsExplodeInMinimumStepsAndImplodeAtOnce) {
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 4, 6);  // 3 x 3: (3 / 2 = 1, 3) / 2 = 0 steps
+  wins.effect_delay = 2;
+  showeffect(1);
+  EXPECT_EQ(snap.shots.size(), 3u);  // min(3, 3) steps at the pause of 0 steps
+  EXPECT_EQ(differences(2, 4, 4, 6), 0);
+  snap.shots.clear();
+  prepare();
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 4, 6);
+  hideeffect(1);
+  EXPECT_EQ(snap.shots.size(), 0u);
+  EXPECT_EQ(differences(2, 4, 4, 6), 0);
+
+  // 3 x 6: one nominal step, raised to min(6, 3) = 3; the pause keeps the count of 1.
+  snap.shots.clear();
+  prepare();
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 4, 9);
+  wins.effect_delay = 200 + 2;
+  showeffect(1);
+  ASSERT_EQ(snap.shots.size(), 3u);
+  // Rings 3 and 2 are empty; ring 1 is the middle of row 3, columns 6 and 7.
+  for (int r = 2; r <= 4; ++r)
+    for (int c = 4; c <= 9; ++c) {
+      EXPECT_EQ(shot(0, r, c), display_pattern(r, c)) << r << "," << c;
+      EXPECT_EQ(shot(1, r, c), display_pattern(r, c)) << r << "," << c;
+      EXPECT_EQ(shot(2, r, c) == image(r, c), r == 3 && (c == 6 || c == 7)) << r << "," << c;
+    }
+  EXPECT_EQ(differences(2, 4, 4, 9), 0);
+}
+
 TEST_F(EffectTest, RollDownUnrollsFromTheTopEdgeLastRowLeading) {
   // 6 rows by 20 columns: pause = delay / 2 - 120.
   make(1, WIN_BORDER | EFFECT_ROLL, 3, 10, 8, 29);

@@ -194,6 +194,22 @@ TEST_F(WinSaveTest, WinsaveOfAWindowWithoutTitleWritesAnEmptyLine) {
   std::remove(path.c_str());
 }
 
+// The line holds the record's words as signed numbers: an attribute word set to -1
+// (the default marker) and a flags word with its top bit set read as negative.
+TEST_F(WinSaveTest, WinsaveWritesTheWordsAsSignedNumbers) {
+  const int n = winopen(2, 3, 4, 6, nullptr, WIN_SHOWN, 0, 0, 4, '.');
+  ASSERT_EQ(n, 1);
+  Window& w = wins.table[n];
+  w.fill_attr = 0xFFFF;
+  w.title_attr = 0x80FE;
+  w.flags = static_cast<std::uint16_t>(w.flags | 0x8000);
+  const std::string path = temp_path("signed.win");
+  ASSERT_EQ(winsave(n, path.c_str()), 0);
+  const std::string file = slurp(path);
+  EXPECT_EQ(file.substr(0, file.find('\n')), "2 3 4 6 -32763 3 4 46 47 -1 10 47 14 -32514 0 0 0 0");
+  std::remove(path.c_str());
+}
+
 TEST_F(WinSaveTest, WinsaveFailures) {
   ASSERT_EQ(open_box(0, 0, 9, 9), 1);
   EXPECT_EQ(winsave(0, temp_path("zero.win").c_str()), -4);  // the screen is never open
@@ -201,6 +217,7 @@ TEST_F(WinSaveTest, WinsaveFailures) {
   EXPECT_EQ(winsave(-1, temp_path("neg.win").c_str()), -4);
   EXPECT_EQ(winsave(51, temp_path("big.win").c_str()), -4);
   EXPECT_EQ(winsave(1, "/nonexistent-dir/x.win"), -1);
+  EXPECT_EQ(winsave(1, nullptr), -1);
   // A full device: a small file fails only when it is closed; a buffer larger than
   // the stream's own fails while the cells are written.
   EXPECT_EQ(winsave(1, "/dev/full"), -3);
