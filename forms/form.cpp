@@ -26,6 +26,19 @@ void draw_field(Field* field, int attr) {
   fldwrite(field->window, field->row, field->col, field->text, 0, field->width, attr);
 }
 
+// A valid form that holds at least one field; otherwise last_error 2 or 8.
+bool form_with_fields(const Form* form) {
+  if (!valid_form(form)) {
+    core.last_error = ERR_BAD_FORM;
+    return false;
+  }
+  if (form->first == nullptr) {
+    core.last_error = ERR_NO_FIELDS;
+    return false;
+  }
+  return true;
+}
+
 // Where PgDn goes from field f: the first field of the next window, or f itself (with
 // a beep) when the form has no further window.
 Field* next_page(Field* f) {
@@ -70,14 +83,7 @@ std::int16_t formlink(Form* form) {
 }
 
 std::int16_t formclear(Form* form) {
-  if (!valid_form(form)) {
-    core.last_error = ERR_BAD_FORM;
-    return -1;
-  }
-  if (form->first == nullptr) {
-    core.last_error = ERR_NO_FIELDS;
-    return -1;
-  }
+  if (!form_with_fields(form)) return -1;
   for (Field* f = form->first; f != nullptr;) {
     Field* next = f->next;
     if ((f->picture == nullptr || f->picture[0] == '\0') && f->mask != nullptr) {
@@ -104,14 +110,7 @@ std::int16_t formread() {
 
 std::int16_t formrun(Form* form) {
   int direction = +1;
-  if (!valid_form(form)) {
-    core.last_error = ERR_BAD_FORM;
-    return -1;
-  }
-  if (form->first == nullptr) {
-    core.last_error = ERR_NO_FIELDS;
-    return -1;
-  }
+  if (!form_with_fields(form)) return -1;
   formlink(form);
   if (form->start != nullptr) form->current = form->start;
   const std::int16_t return_window = wins.current_window;
