@@ -4,9 +4,31 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 
 namespace casement::testing {
+
+ScratchDir::ScratchDir() {
+  char tmpl[] = "/tmp/casement-test-XXXXXX";
+  if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+  EXPECT_FALSE(dir_.empty()) << "no scratch directory";
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string ScratchDir::slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ScratchDir::spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 ChildResult run_child(const std::function<void()>& body) {
   ChildResult result;

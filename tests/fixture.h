@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,22 @@ class LayerTest : public ::testing::Test {
     layer_reset();
     m = &pc::install_machine(config, &host);
   }
+};
+
+// A fresh directory under /tmp for one test case, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  static std::string slurp(const std::string& path);
+  static void spit(const std::string& path, const std::string& bytes);
+
+ private:
+  std::filesystem::path dir_;
 };
 
 // What a child process did: its exit status (or -signal) and its standard output.

@@ -19,21 +19,11 @@ namespace fs = std::filesystem;
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/casement-streams-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const char* name) const { return (dir / name).string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void spit(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
+  testing::ScratchDir scratch;
+  const fs::path& dir = scratch.dir();
+  std::string path(const char* name) const { return scratch.path(name); }
+  static std::string slurp(const std::string& p) { return testing::ScratchDir::slurp(p); }
+  static void spit(const std::string& p, const std::string& bytes) { testing::ScratchDir::spit(p, bytes); }
   static long size_of(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;

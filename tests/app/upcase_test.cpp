@@ -77,23 +77,13 @@ Snapshot read_snapshot(const std::string& path) {
 
 class UpcaseTest : public testing::LayerTest {
  protected:
-  fs::path dir;
+  testing::ScratchDir scratch;
+  const fs::path& dir = scratch.dir();
   Snapshot screen_after;
 
-  void SetUp() override {
-    LayerTest::SetUp();
-    char tmpl[] = "/tmp/upcase-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string path(const char* name) const { return (dir / name).string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void spit(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  std::string path(const char* name) const { return scratch.path(name); }
+  static std::string slurp(const std::string& p) { return testing::ScratchDir::slurp(p); }
+  static void spit(const std::string& p, const std::string& bytes) { testing::ScratchDir::spit(p, bytes); }
 
   // Types the two names (relative to the temp directory) and runs the program.
   testing::ChildResult run(const std::string& input, const std::string& output) {
