@@ -10,3 +10,4 @@
 #include "casement/text.h"
 #include "casement/keyboard.h"
 #include "casement/forms.h"
+#include "casement/filestream.h"

@@ -1,33 +1,10 @@
-// upcase, the lower-case to upper-case file converter, and the byte streams it uses.
+// upcase, the lower-case to upper-case file converter.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
+#include "casement/filestream.h"
+
 namespace casement {
-
-// A byte stream on a file. Input is read in blocks of FILE_BLOCK bytes; output is
-// collected in a FILE_BLOCK-byte buffer that is written out when it is full and the
-// next byte arrives, and at close. A stream on a terminal is unbuffered. Bytes pass
-// as they are: no line-end translation, 0x1A is an ordinary byte.
-struct FileStream;
-
-constexpr std::size_t FILE_BLOCK = 1024;
-constexpr int FILE_END = -1;  // end of input, or a failure (see fileerror)
-
-// Opens path, trailing blanks ignored: mode "r" an existing file for reading, mode "w"
-// a new or truncated file for writing. Null on failure or for any other mode.
-FileStream* fileopen(const char* path, const char* mode);
-// The next byte 0..255, or FILE_END at the end of the input or after a read error.
-int filegetc(FileStream* stream);
-// Appends one byte; returns it, or FILE_END when writing out a block failed.
-int fileputc(int byte, FileStream* stream);
-// 1 once a read or a write of the stream has failed, else 0.
-int fileerror(const FileStream* stream);
-// Writes out what is buffered and closes the stream: 0, or -1 when a write or the
-// close failed (or an earlier write had failed).
-int fileclose(FileStream* stream);
-// 1 when path (trailing blanks ignored, links followed) names the stream's own file.
-int filesame(const FileStream* stream, const char* path);
 
 // The converter's program-lifetime storage.
 struct ConverterState {

@@ -1,4 +1,4 @@
-// Byte streams over POSIX files, with the block semantics the converter relies on.
+// Byte streams over POSIX files: exact bytes, output in FILE_BLOCK-byte blocks.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "casement/upcase.h"
+#include "casement/filestream.h"
 
 namespace casement {
 

@@ -1,4 +1,4 @@
-// The converter's byte streams: exact bytes, 1024-byte output blocks, failures reported.
+// The file streams: exact bytes, 1024-byte output blocks, failures reported.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "casement/upcase.h"
+#include "casement/filestream.h"
 #include "fixture.h"
 
 namespace casement {
