@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test run bench asan clean
+.PHONY: all build test run bench asan docs clean
 
 all: build
 
@@ -18,6 +18,9 @@ run: build
 	./$(BUILD)/upcase
 
 bench: build
+	@test -x $(BUILD)/casement_bench || { echo "make bench needs Google Benchmark," \
+	  "which CMake did not find: install it (Debian: apt-get install libbenchmark-dev)," \
+	  "then configure again (cmake -S . -B $(BUILD)) and run make bench." >&2; exit 1; }
 	./$(BUILD)/casement_bench
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
@@ -32,6 +35,14 @@ asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The API reference from the public headers' comments, in $(BUILD)/docs/html.
+docs:
+	@command -v doxygen > /dev/null || { echo "make docs needs Doxygen:" \
+	  "install it (Debian: apt-get install doxygen), then run make docs again." >&2; exit 1; }
+	mkdir -p $(BUILD)/docs
+	( cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs" ) | doxygen -
+	@echo "API reference: $(BUILD)/docs/html/index.html"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

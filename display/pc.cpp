@@ -324,6 +324,8 @@ Machine& default_machine() {
 
 bool machine_installed() { return the_machine != nullptr; }
 
+int (*default_platform)() = nullptr;
+
 Machine& install_machine(const MachineConfig& config, Host* host) {
   if (host == nullptr) {
     if (!fallback_host) fallback_host = std::make_unique<ScriptedHost>();

@@ -1,4 +1,4 @@
-// The whole layer.
+// The whole layer and the terminal platform: everything a program needs.
 #pragma once
 #include "casement/types.h"
 #include "casement/core.h"
@@ -11,3 +11,13 @@
 #include "casement/keyboard.h"
 #include "casement/forms.h"
 #include "casement/filestream.h"
+#include "casement/terminal.h"
+
+namespace casement::detail {
+
+// A program that starts the layer without installing a machine gets the terminal it
+// runs on, as if it had called terminal_start() before scrstart. Set while the
+// program's static objects are built, so it is in place before main.
+inline const bool terminal_is_default_platform = (pc::default_platform = &terminal_start, true);
+
+}  // namespace casement::detail

@@ -25,6 +25,11 @@ enum : std::uint16_t {
   ERR_PICK_EMPTY = 23,
 };
 
+// A short English description of an error code left in last_error, for messages to
+// the user: "no error" for 0, "unknown error code" for a code the layer never sets.
+// The text is static and never null.
+const char* errortext(int code);
+
 struct CoreState {
   std::int16_t alloc_count = 0;   // live blocks handed out by memalloc
   std::uint16_t last_error = 0;   // reason of the last recoverable failure

@@ -212,6 +212,12 @@ inline Machine& machine() { return current_machine != nullptr ? *current_machine
 bool machine_installed();
 Machine& install_machine(const MachineConfig& config, Host* host);
 
+// What scrstart brings up when no machine exists yet; null leaves the in-memory
+// machine with its scripted keys. casement.h sets it to terminal_start, so that a
+// program's first scrstart draws on its terminal. A machine installed before
+// scrstart (as tests do) is kept.
+extern int (*default_platform)();
+
 }  // namespace pc
 
 // The two calls of the synchronised transfer's inner loop, kept inline: a status

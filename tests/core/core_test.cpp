@@ -85,6 +85,39 @@ TEST(StrNullCmp, Table) {
     EXPECT_EQ(strnullcmp(c.a, c.b), c.want) << (c.a ? c.a : "null") << " vs " << (c.b ? c.b : "null");
 }
 
+TEST(ErrorText, EveryCodeTheLayerSetsHasItsOwnText) {
+  const struct {
+    int code;
+    const char* text;
+  } table[] = {
+      {0, "no error"},
+      {1, "out of memory"},
+      {2, "invalid form, or a field given to fldread is not a field"},
+      {3, "no default form to read"},
+      {4, "no pick list item matches"},
+      {6, "the field may be neither changed nor shown"},
+      {7, "invalid field"},
+      {8, "the form has no fields"},
+      {15, "the window is already open"},
+      {16, "no free window number"},
+      {21, "invalid pick list"},
+      {22, "invalid pick list item"},
+      {23, "the pick list is empty"},
+      // Codes the layer never sets.
+      {5, "unknown error code"},
+      {9, "unknown error code"},
+      {24, "unknown error code"},
+      {-1, "unknown error code"},
+      {0x10000 + 1, "unknown error code"},
+  };
+  for (const auto& row : table) EXPECT_STREQ(errortext(row.code), row.text) << row.code;
+}
+
+TEST_F(CoreTest, ErrorTextDescribesTheCodeAFailureLeaves) {
+  ASSERT_EQ(formread(), -1);  // no default form yet
+  EXPECT_STREQ(errortext(core.last_error), "no default form to read");
+}
+
 TEST_F(CoreTest, ZemstrcpyCopiesWithTheNul) {
   char dest[8];
   std::memset(dest, 'x', sizeof dest);

@@ -1,4 +1,5 @@
 // Runs of Cells to and from the display in both output modes; the cursor shapes.
+#include <string>
 #include <vector>
 
 #include "fixture.h"
@@ -73,7 +74,10 @@ TEST_P(TransferTest, ACountOfZeroMovesNothing) {
   EXPECT_EQ(into, 0x1234);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TransferTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Modes, TransferTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? std::string("Direct") : std::string("Synchronised");
+                         });
 
 TEST_F(LayerTest, SynchronisedModeWaitsForARetraceEdgePerCell) {
   scrdetect();

@@ -26,6 +26,10 @@ struct Case {
   std::vector<KeyCode> keys;
 };
 
+// What GoogleTest prints for a case (in test listings and failures): its name, not
+// the raw bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class KeyTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyTable, Decodes) {

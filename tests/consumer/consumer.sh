@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# An outside project uses casement three ways and runs the README's first program on
+# the in-memory machine each time: installed and found with find_package, installed
+# and found with pkg-config, and added with add_subdirectory where GoogleTest and
+# Google Benchmark cannot be found. Everything happens in one scratch directory that
+# is removed at the end.
+# Usage: consumer.sh <source dir> <build dir> <C++ compiler> <CMake generator> [<compile flags> <link flags>]
+# The flags are those of the build under test (the sanitizers in a sanitizer build),
+# which the outside projects need to link its library.
+set -euo pipefail
+source_dir=$1 build_dir=$2 cxx=$3 generator=$4
+export CXXFLAGS="${5:-}" LDFLAGS="${6:-}"
+here="$source_dir/tests/consumer"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/casement-consumer.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# The program exactly as the README shows it: the cpp block of "Your first program".
+awk '/^## Your first program/ { inside = 1; next }
+     inside && /^## / { exit }
+     inside && /^```cpp$/ { code = 1; next }
+     code && /^```$/ { exit }
+     code { print }' "$source_dir/README.md" > "$scratch/first.cpp"
+[ -s "$scratch/first.cpp" ] || fail "no cpp block under '## Your first program' in README.md"
+cp "$here/headless.cpp" "$scratch/"
+
+check_screen() {  # $1: the headless program
+  "$1" > "$scratch/screen.txt" || fail "$1 exited with status $?"
+  diff -u "$here/expected_screen.txt" "$scratch/screen.txt" || fail "$1 drew another screen"
+}
+
+cmake --install "$build_dir" --prefix "$scratch/prefix" > /dev/null
+
+# 1. find_package, with the README's CMake lines.
+mkdir "$scratch/with_cmake"
+{
+  echo 'cmake_minimum_required(VERSION 3.25)'
+  echo 'project(first LANGUAGES CXX)'
+  awk '/^## Your first program/ { inside = 1; next }
+       inside && /^## / { exit }
+       inside && /^```cmake$/ { code = 1; next }
+       code && /^```$/ { exit }
+       code { print }' "$source_dir/README.md"
+  echo 'add_executable(first_headless headless.cpp)'
+  echo 'target_link_libraries(first_headless PRIVATE casement::casement)'
+} > "$scratch/with_cmake/CMakeLists.txt"
+grep -q 'find_package(casement' "$scratch/with_cmake/CMakeLists.txt" || fail "no cmake block in the README section"
+cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/with_cmake/"
+cmake -S "$scratch/with_cmake" -B "$scratch/with_cmake/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with find_package"; }
+cmake --build "$scratch/with_cmake/build" -j 8 > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build with find_package"; }
+check_screen "$scratch/with_cmake/build/first_headless"
+
+# The real program, with no terminal to run on: it says so and fails.
+status=0
+setsid -w "$scratch/with_cmake/build/first" < /dev/null > "$scratch/out" 2> /dev/null || status=$?
+[ "$status" -eq 1 ] || fail "first without a terminal: status $status, not 1"
+grep -q 'TERMINAL ERROR: Unknown Video Adapter Card\.' "$scratch/out" || fail "first without a terminal printed: $(cat "$scratch/out")"
+
+# The real program on a terminal: tmux runs it at 80 x 25 on a socket in the scratch
+# directory; it shows its window without being told where to draw, and a key ends it.
+if command -v tmux > /dev/null; then
+  tm() { env -u TMUX tmux -S "$scratch/tmux.sock" -f /dev/null "$@"; }
+  trap 'tm kill-server 2> /dev/null || true; rm -rf "$scratch"' EXIT
+  tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
+    sh -c '\"$scratch/with_cmake/build/first\"; echo \$? > \"$scratch/first.status\"; exec sleep 60'"
+  wait_until() { for _ in $(seq 500); do eval "$1" && return 0; sleep 0.02; done; return 1; }
+  wait_until 'tm capture-pane -p | grep -q "Hello from casement\."' || fail "first on tmux: $(tm capture-pane -p)"
+  tm capture-pane -p | grep -q '╔═*═ First ═*╗' || fail "first on tmux has no titled border: $(tm capture-pane -p)"
+  tm send-keys x
+  wait_until '[ -s "$scratch/first.status" ]' || fail "first on tmux did not end after a key"
+  [ "$(cat "$scratch/first.status")" = 0 ] || fail "first on tmux: status $(cat "$scratch/first.status")"
+  tm kill-server
+fi
+
+# 2. pkg-config, with the README's command line (its c++ the compiler under test).
+mkdir "$scratch/with_pkgconfig"
+cd "$scratch/with_pkgconfig"
+cp "$scratch/first.cpp" "$scratch/headless.cpp" .
+export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
+command=$(grep -m1 '^c++ .*pkg-config' "$source_dir/README.md") || fail "no pkg-config command in the README"
+eval "${command/#c++/\"\$cxx\"} $CXXFLAGS $LDFLAGS" || fail "README command: $command"
+"$cxx" -std=c++20 headless.cpp $(pkg-config --cflags --libs casement) $CXXFLAGS $LDFLAGS -o first_headless ||
+  fail "pkg-config build"
+check_screen ./first_headless
+
+# 3. add_subdirectory from a project that has neither GoogleTest nor Google Benchmark.
+mkdir "$scratch/embedded"
+cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/embedded/"
+cat > "$scratch/embedded/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(embedded LANGUAGES CXX)
+add_subdirectory("$source_dir" casement)
+add_executable(first_headless headless.cpp)
+target_link_libraries(first_headless PRIVATE casement::casement)
+CMAKE
+cmake -S "$scratch/embedded" -B "$scratch/embedded/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with add_subdirectory"; }
+cmake --build "$scratch/embedded/build" -j 8 --target first_headless > "$scratch/log" 2>&1 ||
+  { cat "$scratch/log"; fail "build with add_subdirectory"; }
+check_screen "$scratch/embedded/build/first_headless"
+cmake --build "$scratch/embedded/build" --target help | grep -q 'casement_tests' && fail "a subproject built its tests"
+# casement's warning flags stay on casement's own targets.
+grep '"command"' "$scratch/embedded/build/compile_commands.json" | grep 'headless\.cpp' | grep -q -- '-Wpedantic' &&
+  fail "casement's warning flags reached the outside project"
+grep '"command"' "$scratch/embedded/build/compile_commands.json" | grep -q -- '-Wpedantic' ||
+  fail "casement's own sources are not compiled with its warning flags"
+echo "consumer: find_package, pkg-config and add_subdirectory all drew the first program's window"
