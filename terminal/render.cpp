@@ -147,6 +147,129 @@ void Renderer::begin_drawing(std::string& out) {
   }
 }
 
+bool Renderer::can_scroll(int top, int bottom) const {
+  // Where the bottom-right cell cannot be drawn, a block reaching the last row would
+  // leave that cell blank.
+  if (top < 0 || bottom >= rows_ || top >= bottom) return false;
+  if (skip_corner_ && bottom == rows_ - 1) return false;
+  if (caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty())) return true;
+  bool del = caps_.delete_rows || !caps_.delete_row.empty();
+  bool ins = caps_.insert_rows || !caps_.insert_row.empty();
+  return del && (ins || bottom == rows_ - 1);
+}
+
+void Renderer::emit_scroll(std::string& out, int top, int bottom, int k) {
+  begin_drawing(out);
+  // The rows a scroll exposes take the attribute in force on some terminals: plain
+  // ones, so that columns beyond the emulated screen stay as the clear left them.
+  out += caps_.sgr0;
+  attr_ = -1;
+  if (acs_ == 1) acs_ = -1;  // terminfo's sgr0 may or may not reset the character set
+  if (caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty())) {
+    caps_.scroll_region(out, top, bottom);
+    if (caps_.scroll_n) {
+      caps_.scroll_n(out, k);
+    } else {
+      move_to(out, bottom, 0);
+      for (int i = 0; i < k; ++i) out += caps_.scroll_one;
+    }
+    caps_.scroll_region(out, 0, rows_ - 1);
+  } else {
+    // Deleting k rows at the top pulls up everything below; inserting k rows under the
+    // block pushes what lies below it back where it was.
+    move_to(out, top, 0);
+    if (caps_.delete_rows) {
+      caps_.delete_rows(out, k);
+    } else {
+      for (int i = 0; i < k; ++i) out += caps_.delete_row;
+    }
+    if (bottom < rows_ - 1) {
+      move_to(out, bottom - k + 1, 0);
+      if (caps_.insert_rows) {
+        caps_.insert_rows(out, k);
+      } else {
+        for (int i = 0; i < k; ++i) out += caps_.insert_row;
+      }
+    }
+  }
+  row_ = col_ = -1;  // the region's set-up homes the cursor; the rest may move it
+}
+
+void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::string& out) {
+  exposed_.assign(static_cast<std::size_t>(vr), 0);
+  bool region = caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty());
+  bool lines = caps_.delete_rows || !caps_.delete_row.empty();
+  if (vr < 2 || (!region && !lines)) return;
+  const auto& dirty = m.dirty();
+  int dirty_rows = 0;
+  for (int r = 0; r < vr; ++r) dirty_rows += dirty[static_cast<std::size_t>(r)].dirty() ? 1 : 0;
+  if (dirty_rows < 2) return;  // a scroll changes two rows at least
+
+  const auto n = static_cast<std::size_t>(vr);
+  vram_hash_.resize(n);
+  shadow_hash_.resize(n);
+  differing_.resize(n);
+  const Cell* cells = m.cells();
+  auto vram_row = [&](int r) { return cells + static_cast<std::size_t>(r) * m.columns(); };
+  auto shadow_row = [&](int r) { return shadow_.data() + static_cast<std::size_t>(r) * columns_; };
+  for (int r = 0; r < vr; ++r) {
+    const Cell* v = vram_row(r);
+    const std::uint32_t* s = shadow_row(r);
+    std::uint64_t hv = 0xcbf29ce484222325u, hs = hv;
+    int differ = 0;
+    for (int c = 0; c < vc; ++c) {
+      hv = (hv ^ v[c]) * 0x100000001b3u;
+      hs = (hs ^ s[c]) * 0x100000001b3u;
+      differ += v[c] != s[c] ? 1 : 0;
+    }
+    vram_hash_[static_cast<std::size_t>(r)] = hv;
+    shadow_hash_[static_cast<std::size_t>(r)] = hs;
+    differing_[static_cast<std::size_t>(r)] = differ;
+  }
+
+  // For each distance k, each run of rows that the terminal shows k rows lower is a
+  // candidate block [a, b + k]: scrolling it saves the cells of the run's rows that
+  // differ, and costs the cells of the k exposed rows that would not have been sent.
+  constexpr long SCROLL_COST = 12;  // cells' worth of the scroll's own bytes
+  long best = 0;
+  int best_top = -1, best_last = -1, best_k = 0;
+  for (int k = 1; k < vr; ++k) {
+    for (int r = 0; r + k < vr;) {
+      if (vram_hash_[static_cast<std::size_t>(r)] != shadow_hash_[static_cast<std::size_t>(r + k)]) {
+        ++r;
+        continue;
+      }
+      int a = r;
+      long gain = 0;
+      for (; r + k < vr && vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r + k)]; ++r)
+        gain += differing_[static_cast<std::size_t>(r)];
+      int b = r - 1;
+      if (gain <= best + SCROLL_COST) continue;
+      long loss = 0;
+      for (int e = b + 1; e <= b + k; ++e) loss += vc - differing_[static_cast<std::size_t>(e)];
+      long benefit = gain - loss - SCROLL_COST;
+      if (benefit > best && can_scroll(a, b + k)) {
+        best = benefit;
+        best_top = a;
+        best_last = b;
+        best_k = k;
+      }
+    }
+  }
+  if (best_k == 0) return;
+  // The hashes chose the block; the cells themselves confirm it.
+  for (int r = best_top; r <= best_last; ++r)
+    if (!std::equal(vram_row(r), vram_row(r) + vc, shadow_row(r + best_k))) return;
+
+  int bottom = best_last + best_k;
+  emit_scroll(out, best_top, bottom, best_k);
+  for (int r = best_top; r <= best_last; ++r) std::copy_n(shadow_row(r + best_k), columns_, shadow_row(r));
+  for (int r = best_last + 1; r <= bottom; ++r) {
+    std::fill_n(shadow_row(r), columns_, UNKNOWN);
+    exposed_[static_cast<std::size_t>(r)] = 1;
+  }
+}
+
 bool Renderer::frame(pc::Machine& m, std::string& out) {
   std::size_t start = out.size();
   int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
@@ -165,12 +288,15 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
     row_ = col_ = -1;
     std::fill(shadow_.begin(), shadow_.end(), UNKNOWN);
     repaint_ = false;
+    exposed_.assign(static_cast<std::size_t>(vr), 0);
+  } else {
+    scroll_moved_rows(m, vr, vc, out);
   }
   const Cell* cells = m.cells();
   const auto& dirty = m.dirty();
   for (int r = 0; r < vr; ++r) {
     int a = 0, b = vc - 1;
-    if (!all) {
+    if (!all && exposed_[static_cast<std::size_t>(r)] == 0) {
       if (!dirty[static_cast<std::size_t>(r)].dirty()) continue;
       a = std::max(dirty[static_cast<std::size_t>(r)].first, 0);
       b = std::min(dirty[static_cast<std::size_t>(r)].last, vc - 1);

@@ -33,6 +33,16 @@ struct TermCaps {
   std::string bell = "\a";
   // Cursor addressing (0-based row, column); empty: the ANSI form.
   std::function<void(std::string&, int, int)> move;
+
+  // Moving a block of rows up, so that a scrolled screen costs only its new rows. Empty
+  // where the terminal's description has no such capability; with none at all the
+  // renderer redraws moved rows cell by cell.
+  // The scroll region (0-based first and last row, inclusive); it homes the cursor.
+  std::function<void(std::string&, int, int)> scroll_region;
+  std::string scroll_one;                             // one row up, from the region's last row
+  std::function<void(std::string&, int)> scroll_n;  // n rows up, the cursor anywhere
+  std::function<void(std::string&, int)> delete_rows, insert_rows;  // n rows at the cursor's
+  std::string delete_row, insert_row;                   // one row at the cursor's
 };
 
 // The terminal's character for a VT100 line-drawing name, from terminfo's acsc string.
@@ -74,6 +84,11 @@ class Renderer {
   void set_attr(std::string& out, unsigned attr);
   void put_char(std::string& out, unsigned char ch, unsigned attr);
   void set_acs(std::string& out, bool on);
+  // Finds rows of video memory that the terminal shows k rows lower and moves them up
+  // there with the terminal's own scrolling; the rows it exposes are marked unknown.
+  void scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::string& out);
+  bool can_scroll(int top, int bottom) const;
+  void emit_scroll(std::string& out, int top, int bottom, int k);
 
   static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;
   TermCaps caps_;
@@ -87,6 +102,10 @@ class Renderer {
   int row_ = -1, col_ = -1;  // terminal cursor, -1 unknown
   CursorShape shape_ = CursorShape::UNKNOWN;  // the shape the terminal shows
   bool shown_ = false;    // the cursor is visible (known only once shape_ is known)
+  // Scratch of the scroll search, kept to spare the allocations.
+  std::vector<std::uint64_t> vram_hash_, shadow_hash_;
+  std::vector<int> differing_;  // cells of each row that differ from the shadow
+  std::vector<char> exposed_;   // rows to be drawn whole in this frame
 };
 
 }  // namespace casement::term

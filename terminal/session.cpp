@@ -228,6 +228,7 @@ term::TermCaps read_caps() {
     if (caps.acs_on.empty() || caps.acs_off.empty()) caps.acs_on.clear(), caps.acs_off.clear();
   }
   caps.clear = cap("clear");
+  term::terminfo_scroll_caps(caps);
   caps.bell = terminfo_raw("bel") != nullptr ? cap("bel") : std::string("\a");
   std::string cup = terminfo_raw("cup");
   if (cup != "\x1b[%i%p1%d;%p2%dH") {

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+// Before term.h, whose capability macros (columns, lines) would rename its members.
+#include "terminal/render.h"
+
 #include <term.h>
 
 namespace casement::term {
@@ -39,5 +42,27 @@ int terminfo_number(const char* name) { return tigetnum(name); }
 bool terminfo_flag(const char* name) { return tigetflag(name) > 0; }
 
 std::string terminfo_format(const char* format, int p1, int p2) { return strip_padding(tiparm(format, p1, p2)); }
+
+void terminfo_scroll_caps(TermCaps& caps) {
+  // A parametrised capability as a function of its parameters, or empty.
+  auto with_one = [](const char* name) -> std::function<void(std::string&, int)> {
+    const char* f = terminfo_raw(name);
+    if (f == nullptr) return {};
+    std::string format = f;
+    return [format](std::string& out, int n) { out += terminfo_format(format.c_str(), n); };
+  };
+  if (const char* csr = terminfo_raw("csr")) {
+    std::string format = csr;
+    caps.scroll_region = [format](std::string& out, int top, int bottom) {
+      out += terminfo_format(format.c_str(), top, bottom);
+    };
+  }
+  caps.scroll_one = terminfo_string("ind");
+  caps.scroll_n = with_one("indn");
+  caps.delete_rows = with_one("dl");
+  caps.insert_rows = with_one("il");
+  caps.delete_row = terminfo_string("dl1");
+  caps.insert_row = terminfo_string("il1");
+}
 
 }  // namespace casement::term

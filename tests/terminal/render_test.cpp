@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 
 #include "casement/pc.h"
 #include "terminal/cp437.h"
 #include "terminal/host.h"
 #include "terminal/render.h"
+#include "tests/terminal/terminal_model.h"
 
 namespace casement::term {
 namespace {
@@ -222,6 +224,188 @@ TEST_F(RenderTest, EndSequencePutsModesBack) {
   caps.acs_off = "<off>";
   Renderer r(caps, 1, 1);
   EXPECT_BYTES(r.end_sequence(), "<off>\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h");
+}
+
+// Scrolling: capabilities in a made-up notation, so the bytes show which were used.
+TermCaps fake_scroll_caps(const std::string& which) {
+  TermCaps caps;
+  auto with_n = [](const char* name) {
+    return [name](std::string& out, int n) { out += "<" + std::string(name) + std::to_string(n) + ">"; };
+  };
+  if (which.find("csr") != std::string::npos)
+    caps.scroll_region = [](std::string& out, int top, int bottom) {
+      out += "<csr" + std::to_string(top) + "," + std::to_string(bottom) + ">";
+    };
+  if (which.find("indn") != std::string::npos) caps.scroll_n = with_n("indn");
+  if (which.find("ind ") != std::string::npos) caps.scroll_one = "<ind>";
+  if (which.find("dl ") != std::string::npos) caps.delete_rows = with_n("dl");
+  if (which.find("il ") != std::string::npos) caps.insert_rows = with_n("il");
+  if (which.find("dl1") != std::string::npos) caps.delete_row = "<dl1>";
+  if (which.find("il1") != std::string::npos) caps.insert_row = "<il1>";
+  return caps;
+}
+
+TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
+  constexpr int COLS = 16;
+  const std::string row3(COLS, 'x'), row2(COLS, 'w');
+  struct Case {
+    const char* caps;
+    int k;
+    std::string scroll;  // the bytes between the hidden cursor and the new rows
+  };
+  const Case cases[] = {
+      {"csr indn ind ", 1, "\x1b[m<csr0,3><indn1><csr0,4>"},  // n rows at once preferred
+      {"csr ind ", 2, "\x1b[m<csr0,3>\x1b[4;1H<ind><ind><csr0,4>"},
+      {"dl il dl1 il1", 1, "\x1b[m\x1b[1;1H<dl1>\x1b[4;1H<il1>"},
+      {"dl1 il1", 2, "\x1b[m\x1b[1;1H<dl1><dl1>\x1b[3;1H<il1><il1>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    boot(5, COLS);
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < COLS; ++col) put(r, col, static_cast<unsigned char>('a' + r), 0x07);
+    set_cursor(4, 0);
+    Renderer r(fake_scroll_caps(c.caps), 5, COLS);
+    frame(r);
+    // Rows 0-3 move up k rows; row 4 stays.
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < COLS; ++col)
+        put(row, col, static_cast<unsigned char>(row + c.k < 4 ? 'a' + row + c.k : row == 3 ? 'x' : 'w'), 0x07);
+    std::string want = "\x1b[?25l" + c.scroll;
+    if (c.k == 2) want += "\x1b[3;1H\x1b[0;37;40m" + row2 + "\x1b[4;1H" + row3;
+    else want += "\x1b[4;1H\x1b[0;37;40m" + row3;
+    want += "\x1b[5;1H\x1b[?25h\x1b[3 q";
+    EXPECT_BYTES(frame(r), want);
+  }
+}
+
+TEST_F(RenderTest, WithoutTheCapabilitiesMovedRowsAreRedrawn) {
+  // No scroll region and no line insertion: a block above the last row cannot move.
+  for (const char* caps : {"", "dl ", "ind indn ", "csr "}) {
+    SCOPED_TRACE(caps);
+    boot(5, 16);
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < 16; ++col) put(r, col, static_cast<unsigned char>('a' + r), 0x07);
+    Renderer r(fake_scroll_caps(caps), 5, 16);
+    frame(r);
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 16; ++col) put(row, col, static_cast<unsigned char>(row < 3 ? 'b' + row : 'x'), 0x07);
+    std::string out = frame(r);
+    EXPECT_EQ(out.find('<'), std::string::npos) << shown(out);
+    EXPECT_NE(out.find(std::string(16, 'b')), std::string::npos) << shown(out);
+  }
+}
+
+// The capabilities as an xterm-like terminal's description gives them.
+TermCaps xterm_scroll_caps(const std::string& which) {
+  TermCaps caps;
+  auto csi_n = [](char final) {
+    return [final](std::string& out, int n) { out += "\x1b[" + std::to_string(n) + final; };
+  };
+  if (which == "csr indn" || which == "csr ind") {
+    caps.scroll_region = [](std::string& out, int top, int bottom) {
+      out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+    };
+    if (which == "csr indn") caps.scroll_n = csi_n('S');
+    caps.scroll_one = "\n";
+  } else if (which == "dl il") {
+    caps.delete_rows = csi_n('M');
+    caps.insert_rows = csi_n('L');
+  } else if (which == "dl1 il1") {
+    caps.delete_row = "\x1b[M";
+    caps.insert_row = "\x1b[L";
+  }
+  return caps;
+}
+
+// Random scrolls of random blocks, a dialog's interior among them, and random cells,
+// each frame replayed on the terminal model: the terminal shows video memory exactly,
+// colours included, whichever capabilities it has, whether erased cells take the
+// background in force or not, and whether it is larger than the emulated screen.
+TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
+  struct Size {
+    int rows, columns;
+  };
+  for (const char* which : {"csr indn", "csr ind", "dl il", "dl1 il1", "none"})
+    for (bool bce : {false, true})
+      for (Size term : {Size{12, 30}, Size{15, 34}}) {
+        SCOPED_TRACE(std::string(which) + (bce ? " bce " : " ") + std::to_string(term.rows) + "x" +
+                     std::to_string(term.columns));
+        constexpr int ROWS = 12, COLS = 30;
+        boot(ROWS, COLS);
+        TermCaps caps = xterm_scroll_caps(which);
+        Renderer r(caps, term.rows, term.columns);
+        testing::TerminalModel model(term.rows, term.columns, bce);
+        std::mt19937 rng(7);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto random_row = [&](int row, int from, int to) {
+          unsigned attr = static_cast<unsigned>(pick(0, 255));
+          for (int c = from; c <= to; ++c) {
+            if (pick(0, 3) == 0) attr = static_cast<unsigned>(pick(0, 255));
+            put(row, c, static_cast<unsigned char>(pick(0, 255)), attr);
+          }
+        };
+        for (int row = 0; row < ROWS; ++row) random_row(row, 0, COLS - 1);
+        for (int step = 0; step < 150; ++step) {
+          int kind = pick(0, 3);
+          if (kind <= 1) {
+            // A block of whole rows (kind 0) or a dialog's interior within borders that
+            // do not move (kind 1) scrolls up k rows; new text fills what it freed.
+            int top = pick(0, ROWS - 2), bottom = pick(top + 1, ROWS - 1), k = pick(1, bottom - top);
+            int from = kind == 0 ? 0 : 1, to = kind == 0 ? COLS - 1 : COLS - 2;
+            for (int row = top; row <= bottom - k; ++row)
+              for (int c = from; c <= to; ++c) put(row, c, cell_char(m->cell(row + k, c)), cell_attr(m->cell(row + k, c)));
+            for (int row = bottom - k + 1; row <= bottom; ++row) random_row(row, from, to);
+            if (pick(0, 2) == 0) random_row(bottom, from, from + 3);  // a scroll and a word
+          } else if (kind == 2) {
+            for (int n = pick(1, 5); n > 0; --n) put(pick(0, ROWS - 1), pick(0, COLS - 1), 'A', 0x1E);
+          } else {
+            for (int row = pick(0, ROWS - 1), n = pick(1, 4); n > 0 && row < ROWS; --n, ++row)
+              for (int c = 0; c < COLS; ++c) put(row, c, ' ', 0x17);  // identical blank rows
+          }
+          set_cursor(pick(0, ROWS - 1), pick(0, COLS - 1));
+          std::string out = frame(r);
+          model.feed(out);
+          ASSERT_EQ(model.mismatch(*m), "") << "step " << step << ": " << shown(out);
+          ASSERT_EQ(model.unknown(), "");
+          ASSERT_TRUE(model.cursor_visible());
+          ASSERT_EQ(model.row(), m->cursor().row) << "step " << step;
+          ASSERT_EQ(model.col(), m->cursor().col) << "step " << step;
+        }
+        if (std::string(which) != "none") EXPECT_GT(model.scrolls(), 10);
+        else EXPECT_EQ(model.scrolls(), 0);
+      }
+}
+
+TEST_F(RenderTest, AFrameAfterAScrollOfKRowsCostsAboutKRows) {
+  // The converter's dialog: a border round rows 1-20 of text on an 80 x 25 screen.
+  // Row r shows line first_line + r of the text.
+  auto draw_dialog = [&](int first_line) {
+    for (int row = 0; row < 22; ++row)
+      for (int c = 0; c < 80; ++c) {
+        int line = first_line + row;
+        bool border = row == 0 || row == 21 || c == 0 || c == 79;
+        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
+        if (!border && (c + line) % 9 == 0) ch = ' ';
+        put(row, c, ch, border ? 0x70 : 0x1E);
+      }
+  };
+  for (int k : {1, 3}) {
+    SCOPED_TRACE(k);
+    std::size_t sizes[2];
+    for (int with_caps = 0; with_caps < 2; ++with_caps) {
+      boot(25, 80);
+      Renderer r(with_caps ? xterm_scroll_caps("csr indn") : TermCaps{}, 25, 80);
+      draw_dialog(0);
+      frame(r);
+      draw_dialog(k);
+      sizes[with_caps] = frame(r).size();
+    }
+    // Without the terminal's scrolling every interior row goes out again.
+    EXPECT_GT(sizes[0], 20u * 78u);
+    // Each new row is 78 letters and two 3-byte borders, plus the moves and attributes.
+    EXPECT_LT(sizes[1], static_cast<std::size_t>(k) * (78 + 6 + 40) + 60) << sizes[1];
+  }
 }
 
 TEST(CodePage, EveryCodeHasItsCharacter) {
