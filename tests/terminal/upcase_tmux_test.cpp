@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "casement/casement.h"
+#include "casement/upcase.h"
+#include "terminal/cp437.h"
+#include "tests/fixture.h"
 
 namespace {
 
@@ -262,6 +268,81 @@ TEST_F(UpcaseInTmux, TwoNamesTypedConvertTheFile) {
   EXPECT_NE(shown.find("in.txt"), std::string::npos);
   EXPECT_NE(shown.find(TITLE), std::string::npos);  // the dialog stays on the screen
   // The cursor stands at row 23, column 0, where the program left it.
+  EXPECT_EQ(tmux("display -p -t t '#{cursor_y} #{cursor_x}'"), "23 0\n");
+  expect_terminal_restored();
+}
+
+// Thousands of lines scroll through the dialog, some wrapped, some with tabs and CR LF
+// ends: the terminal ends up showing exactly what video memory holds at the end of
+// the same run on the emulated PC alone, character and colour of every cell.
+TEST_F(UpcaseInTmux, LongConversionEndsWithExactlyTheEmulatedScreen) {
+  std::string input;
+  unsigned state = 2024;
+  auto next = [&](unsigned range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % range;
+  };
+  for (int line = 0; line < 3000; ++line) {
+    std::size_t length = 40 + next(81) + (next(10) == 0 ? 100 : 0);
+    std::size_t start = input.size();
+    while (input.size() - start < length) {
+      for (unsigned n = 1 + next(12); n > 0; --n) input += static_cast<char>('a' + next(26));
+      input += next(20) == 0 ? '\t' : ' ';
+    }
+    input += next(4) == 0 ? "\r\n" : "\n";
+  }
+  casement::testing::ScratchDir::spit((dir / "in.txt").string(), input);
+
+  // The same dialog on the emulated PC alone, in a child; its last screen kept.
+  const std::string work = dir.string();
+  casement::testing::ChildResult child = casement::testing::run_child([&] {
+    if (chdir(work.c_str()) != 0) std::_Exit(99);
+    casement::pc::ScriptedHost keys;
+    casement::layer_reset();
+    casement::pc::install_machine(casement::pc::MachineConfig{}, &keys);
+    keys.type("in.txt\r");
+    keys.type("out.txt\r");
+    casement::upcase_main();
+    casement::pc::Machine& m = casement::pc::machine();
+    std::ofstream out("screen.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(m.cells()), static_cast<std::streamsize>(sizeof(casement::Cell) * 25 * 80));
+  });
+  ASSERT_EQ(child.status, 0);
+  std::string cells = read_file(dir / "screen.bin");
+  ASSERT_EQ(cells.size(), sizeof(casement::Cell) * 25 * 80);
+  fs::remove(dir / "out.txt");
+
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("in.txt");
+  keys("Enter");
+  type("out.txt");
+  keys("Enter");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  std::string expected = input;
+  for (char& c : expected)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  EXPECT_EQ(read_file(dir / "out.txt"), expected);
+
+  Screen s = screen();
+  auto ansi = [](unsigned pc) { return static_cast<int>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); };
+  int wrong = 0;
+  for (int r = 0; r < ROWS; ++r)
+    for (int c = 0; c < COLUMNS; ++c) {
+      casement::Cell cell;
+      std::memcpy(&cell, cells.data() + sizeof cell * static_cast<std::size_t>(r * COLUMNS + c), sizeof cell);
+      unsigned attr = casement::cell_attr(cell);
+      const Cell& got = at(s, r, c);
+      std::string glyph(casement::term::cp437_utf8[casement::cell_char(cell)].view());
+      int fg = ansi(attr & 7) + ((attr & 8) != 0 ? 8 : 0), bg = ansi((attr >> 4) & 7);
+      if (got.ch != glyph || got.fg != fg || got.bg != bg || got.blink != ((attr & 0x80) != 0)) {
+        if (++wrong <= 5)
+          ADD_FAILURE() << "row " << r << " col " << c << ": '" << got.ch << "' " << got.fg << "/" << got.bg
+                        << ", wants '" << glyph << "' " << fg << "/" << bg;
+      }
+    }
+  EXPECT_EQ(wrong, 0) << text();
   EXPECT_EQ(tmux("display -p -t t '#{cursor_y} #{cursor_x}'"), "23 0\n");
   expect_terminal_restored();
 }
