@@ -3,6 +3,7 @@
 // terminal's settings are the same after every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -273,25 +274,30 @@ TEST_F(UpcaseInTmux, TwoNamesTypedConvertTheFile) {
 }
 
 // Thousands of lines scroll through the dialog, some wrapped, some with tabs and CR LF
-// ends: the terminal ends up showing exactly what video memory holds at the end of
+// ends, the last ones arriving slowly from a pipe so that frames show scrolls of a row
+// or two: the terminal ends up showing exactly what video memory holds at the end of
 // the same run on the emulated PC alone, character and colour of every cell.
 TEST_F(UpcaseInTmux, LongConversionEndsWithExactlyTheEmulatedScreen) {
-  std::string input;
+  std::vector<std::string> lines;
   unsigned state = 2024;
   auto next = [&](unsigned range) {
     state = state * 1103515245u + 12345u;
     return (state >> 16) % range;
   };
-  for (int line = 0; line < 3000; ++line) {
+  for (int n = 0; n < 2100; ++n) {
+    std::string line;
     std::size_t length = 40 + next(81) + (next(10) == 0 ? 100 : 0);
-    std::size_t start = input.size();
-    while (input.size() - start < length) {
-      for (unsigned n = 1 + next(12); n > 0; --n) input += static_cast<char>('a' + next(26));
-      input += next(20) == 0 ? '\t' : ' ';
+    while (line.size() < length) {
+      for (unsigned k = 1 + next(12); k > 0; --k) line += static_cast<char>('a' + next(26));
+      line += next(20) == 0 ? '\t' : ' ';
     }
-    input += next(4) == 0 ? "\r\n" : "\n";
+    line += next(4) == 0 ? "\r\n" : "\n";
+    lines.push_back(line);
   }
-  casement::testing::ScratchDir::spit((dir / "in.txt").string(), input);
+  std::string input;
+  for (const std::string& line : lines) input += line;
+  const fs::path feed = dir / "feed";
+  casement::testing::ScratchDir::spit(feed.string(), input);
 
   // The same dialog on the emulated PC alone, in a child; its last screen kept.
   const std::string work = dir.string();
@@ -300,7 +306,7 @@ TEST_F(UpcaseInTmux, LongConversionEndsWithExactlyTheEmulatedScreen) {
     casement::pc::ScriptedHost keys;
     casement::layer_reset();
     casement::pc::install_machine(casement::pc::MachineConfig{}, &keys);
-    keys.type("in.txt\r");
+    keys.type("feed\r");
     keys.type("out.txt\r");
     casement::upcase_main();
     casement::pc::Machine& m = casement::pc::machine();
@@ -311,13 +317,24 @@ TEST_F(UpcaseInTmux, LongConversionEndsWithExactlyTheEmulatedScreen) {
   std::string cells = read_file(dir / "screen.bin");
   ASSERT_EQ(cells.size(), sizeof(casement::Cell) * 25 * 80);
   fs::remove(dir / "out.txt");
+  fs::remove(feed);
+  ASSERT_EQ(mkfifo(feed.c_str(), 0600), 0);
 
   start();
   ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
-  type("in.txt");
+  type("feed");
   keys("Enter");
   type("out.txt");
   keys("Enter");
+  {
+    std::ofstream pipe(feed, std::ios::binary);  // opens once upcase reads
+    std::size_t n = 0;
+    for (; n < 2000; ++n) pipe << lines[n];
+    for (; n < lines.size(); ++n) {
+      pipe << lines[n] << std::flush;
+      std::this_thread::sleep_for(std::chrono::milliseconds(n % 3 == 0 ? 25 : 5));
+    }
+  }
   ASSERT_TRUE(wait_exit()) << text();
   EXPECT_EQ(status(), 0);
   std::string expected = input;
