@@ -1,6 +1,7 @@
 // The terminal host: batching of output, waiting for keys with poll.
 #include "terminal/host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -38,45 +39,99 @@ void TerminalHost::resized(int rows, int columns) {
   flush();
 }
 
-bool TerminalHost::write_all(std::string_view bytes) {
-  // The signals whose handlers write to the terminal wait until the batch is out, so
-  // an escape sequence is never cut in two.
-  sigset_t block, old;
+TerminalHost::~TerminalHost() { unblock_signals(); }
+
+void TerminalHost::block_signals() {
+  if (masked_) return;
+  sigset_t block;
   sigemptyset(&block);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&block, s);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  bool ok = true;
-  while (!bytes.empty()) {
-    ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+  pthread_sigmask(SIG_BLOCK, &block, &saved_mask_);
+  masked_ = true;
+}
+
+void TerminalHost::unblock_signals() {
+  if (!masked_) return;
+  masked_ = false;
+  pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+}
+
+TerminalHost::Sent TerminalHost::send_some() {
+  // Non-blocking for these writes only: the terminal's modes are put back by handlers
+  // with plain blocking writes on the same descriptor.
+  int flags = fcntl(out_fd_, F_GETFL);
+  bool set = flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  Sent result = Sent::PART;
+  while (sent_ < out_.size()) {
+    ssize_t n = ::write(out_fd_, out_.data() + sent_, out_.size() - sent_);
     ++writes;
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      sent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{out_fd_, POLLOUT, 0};
-      poll(&p, 1, 100);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
     } else {
-      ok = false;
+      result = Sent::FAILED;
       break;
     }
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
+  if (set) fcntl(out_fd_, F_SETFL, flags);
+  if (result != Sent::FAILED && sent_ < out_.size()) return Sent::PART;
+  out_.clear();
+  sent_ = 0;
+  unblock_signals();
+  if (result == Sent::FAILED) {
+    renderer_.invalidate();
+    return Sent::FAILED;
+  }
+  return Sent::ALL;
+}
+
+bool TerminalHost::send_all() {
+  for (;;) {
+    Sent sent = send_some();
+    if (sent != Sent::PART) return sent == Sent::ALL;
+    pollfd p{out_fd_, POLLOUT, 0};
+    poll(&p, 1, 100);
+  }
+}
+
+void TerminalHost::start_frame(std::string_view suffix) {
+  block_signals();
+  if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  out_ += suffix;
+  last_flush_ = clock();
+  flushed_once_ = true;
+  if (out_.empty()) unblock_signals();
 }
 
 bool TerminalHost::flush(std::string_view suffix) {
   if (finished_) return true;
   check_signals();
-  if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
-  out_ += suffix;
-  last_flush_ = clock();
-  flushed_once_ = true;
-  if (out_.empty()) return true;
-  bool ok = write_all(out_);
-  out_.clear();
-  if (!ok) renderer_.invalidate();
-  return ok;
+  bool ok = true;
+  if (behind()) ok = send_all();  // the frame under way goes out whole first
+  start_frame(suffix);
+  if (!behind()) return ok;
+  return send_all() && ok;
+}
+
+void TerminalHost::tick() {
+  std::int64_t now = clock();
+  if (behind()) {
+    // The terminal is still taking the last frame: offer it more at most once per
+    // tick of the clock, and make no new frame meanwhile.
+    if (now != last_try_) {
+      last_try_ = now;
+      send_some();
+    }
+    return;
+  }
+  if (now - last_flush_ < flush_interval_ms) return;
+  check_signals();
+  if (finished_) return;
+  start_frame({});
+  if (behind()) send_some();
 }
 
 void TerminalHost::video_changed() {
@@ -84,7 +139,11 @@ void TerminalHost::video_changed() {
   if (finished_) return;
   if (flushed_once_ && ++changes_ < clock_stride) return;
   changes_ = 0;
-  if (!flushed_once_ || clock() - last_flush_ >= flush_interval_ms) flush();
+  if (!flushed_once_) {
+    flush();
+  } else {
+    tick();
+  }
 }
 
 void TerminalHost::beep() {
@@ -95,9 +154,9 @@ void TerminalHost::beep() {
 void TerminalHost::leave_for_message() {
   if (finished_) return;
   flush();
+  block_signals();
   if (pc::Machine* m = machine()) renderer_.leave_for_message(*m, out_);
-  if (!out_.empty()) write_all(out_);
-  out_.clear();
+  send_all();
   finished_ = true;
 }
 
@@ -132,7 +191,7 @@ bool TerminalHost::key_waiting() {
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
-    if (clock() - last_flush_ >= flush_interval_ms) flush();
+    tick();
     return false;
   }
   // Asked again with nothing drawn in between: the program waits for a key.

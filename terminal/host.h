@@ -19,18 +19,27 @@ class TerminalHost : public pc::Host {
  public:
   // in_fd and out_fd may be the same terminal; the host does not own them.
   TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
 
   // pc::Host. Waiting for a key draws everything first; video changes are drawn at
-  // most once per flush_interval_ms while the program runs on.
+  // most once per flush_interval_ms while the program runs on, and never wait for
+  // the terminal: a frame it has not taken yet goes out bit by bit between changes,
+  // and no new frame is made until it is all out, so the states in between are
+  // dropped, never half shown.
   bool key_waiting() override;
   KeyCode key_read() override;
   void beep() override;
   void video_changed() override;
   void sync() override { flush(); }
 
-  // Sends what changed now, in one write. False when the write failed; what the
-  // terminal shows is then unknown and the next flush repaints it.
+  // Sends the rest of a frame under way, then what changed since, and waits until the
+  // terminal has taken it all. False when a write failed; what the terminal shows is
+  // then unknown and the next flush repaints it.
   bool flush(std::string_view suffix = {});
+  // True while the terminal has not taken all of the last frame.
+  bool behind() const { return sent_ < out_.size(); }
   // The terminal has a new size: repaint what fits.
   void resized(int rows, int columns);
   // The terminal was used by others (the process was stopped): set its modes again
@@ -65,12 +74,29 @@ class TerminalHost : public pc::Host {
   void check_signals();
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
-  bool write_all(std::string_view bytes);
+  // Between flushes: more of a frame under way, or a new frame once the interval has
+  // passed; never waits.
+  void tick();
+  // Appends the suffix to a new frame and starts sending it.
+  void start_frame(std::string_view suffix);
+  enum class Sent { ALL, PART, FAILED };
+  // Writes as much of the frame under way as the terminal takes without waiting.
+  Sent send_some();
+  // Writes the rest of the frame under way, waiting for the terminal as long as needed.
+  bool send_all();
+  void block_signals();
+  void unblock_signals();
 
   int in_fd_, out_fd_;
   Renderer renderer_;
   KeyDecoder decoder_;
-  std::string out_;
+  std::string out_;      // the frame under way
+  std::size_t sent_ = 0;  // how much of it the terminal has taken
+  // The signals whose handlers write to the terminal wait while a frame is under way,
+  // so that an escape sequence is never cut in two.
+  bool masked_ = false;
+  sigset_t saved_mask_{};
+  std::int64_t last_try_ = -1;  // when a write last found the terminal full
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
   int changes_ = 0;  // video changes since the clock was last looked at

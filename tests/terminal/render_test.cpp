@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "casement/pc.h"
 #include "terminal/cp437.h"
@@ -539,6 +541,87 @@ TEST_F(HostTest, ClosedInputEndsTheWaitWithEsc) {
   EXPECT_TRUE(th->key_waiting());
   EXPECT_EQ(th->key_read(), 0x1B);
   EXPECT_EQ(th->lost_reads, 1);
+}
+
+// A terminal that takes its output slowly: the program is never held up between its
+// looks at the keyboard, frames made meanwhile are dropped whole, and a flush sends
+// everything. Replayed, the bytes show video memory exactly.
+TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  ASSERT_GE(fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096), 4096);
+  int capacity = fcntl(pipe_fds[1], F_GETPIPE_SZ);
+  std::int64_t now = 1000;
+  {
+    TerminalHost th(-1, pipe_fds[1], Renderer(xterm_scroll_caps("csr indn"), 25, 80), KeyDecoder());
+    th.clock = [&] { return now; };
+    th.clock_stride = 1;
+    m = &pc::install_machine(pc::MachineConfig{}, &th);
+    testing::TerminalModel model(25, 80, false);
+    std::string received;
+    auto take = [&] {
+      char buf[65536];
+      fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+      for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    };
+    alarm(20);  // a write that waits for this test's reader would hang it
+    th.sync();
+    take();
+    const std::string first = received;
+    // Box drawing glyphs are three bytes each: the frame is larger than the pipe.
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) put(r, c, static_cast<unsigned char>(0xB0 + (r + c) % 48), 0x1E);
+    EXPECT_FALSE(th.behind());  // the clock stood still: no frame yet
+    now += 20;
+    put(24, 79, 'E', 0x1E);
+    ASSERT_TRUE(th.behind());
+    received.clear();
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_TRUE(sigismember(&mask, SIGTERM));  // no handler may write into the frame
+    int writes = th.writes;
+    // The screen changes on; the terminal takes nothing, so no frame is made.
+    for (int step = 0; step < 50; ++step) {
+      now += 20;
+      put(0, 0, 'Z', 0x4F);
+    }
+    put(0, 0, 'Y', 0x1E);
+    EXPECT_LE(th.writes - writes, 50);  // one offer per clock tick, none with it still
+    take();
+    EXPECT_LE(received.size(), static_cast<std::size_t>(capacity));
+    EXPECT_EQ(received.find('Z'), std::string::npos);
+    // The reader catches up: the rest of the frame goes out, then the next frame.
+    std::thread reader([&] {
+      for (int i = 0; i < 200 && th.behind(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    for (int i = 0; i < 400 && th.behind(); ++i) {
+      take();
+      now += 1;
+      put(1, 1, 'Q', 0x1E);
+    }
+    reader.join();
+    EXPECT_FALSE(th.behind());
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGTERM));
+    // A flush sends everything, whatever the terminal's pace.
+    std::thread slow([&] {
+      for (int i = 0; i < 50; ++i) {
+        take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    for (int r = 0; r < 25; ++r) put(r, 10, 'W', 0x70);
+    EXPECT_TRUE(th.flush());
+    slow.join();
+    take();
+    alarm(0);
+    model.feed(first + received);
+    EXPECT_EQ(model.mismatch(*m), "");
+    EXPECT_EQ(received.find('Z'), std::string::npos);  // the states while behind: dropped
+    pc::install_machine(pc::MachineConfig{}, nullptr);
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
 }
 
 }  // namespace
