@@ -22,6 +22,7 @@ bench: build
 	  "which CMake did not find: install it (Debian: apt-get install libbenchmark-dev)," \
 	  "then configure again (cmake -S . -B $(BUILD)) and run make bench." >&2; exit 1; }
 	./$(BUILD)/casement_bench
+	python3 bench/upcase_bench.py $(BUILD)/upcase
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
 # own. Leak checking is off: test cases leave layer state alive on purpose, and

@@ -77,6 +77,55 @@ void BM_HostCellWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_HostCellWrite);
 
+// The converter's dialog scrolled k rows between two frames, on a terminal with a
+// scroll region (arg 1) and without (arg 0): the frame's time, and its bytes in the
+// counter. The rows moved are found by comparing video memory with the shadow.
+void BM_ScrolledDialogFrame(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const bool scrolls = state.range(1) != 0;
+  pc::MachineConfig config;
+  pc::ScriptedHost host;
+  pc::Machine m(config, &host);
+  term::TermCaps caps;
+  if (scrolls) {
+    caps.scroll_region = [](std::string& out, int top, int bottom) {
+      out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+    };
+    caps.scroll_n = [](std::string& out, int n) { out += "\x1b[" + std::to_string(n) + "S"; };
+  }
+  term::Renderer r(caps, config.rows, config.columns);
+  // Row r of the dialog shows line first + r of a text.
+  auto draw = [&](int first) {
+    for (int row = 0; row < 22; ++row)
+      for (int c = 0; c < 80; ++c) {
+        int line = first + row;
+        bool border = row == 0 || row == 21 || c == 0 || c == 79;
+        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
+        if (!border && (c + line) % 9 == 0) ch = ' ';
+        Cell cell = make_cell(ch, border ? 0x70 : 0x1E);
+        m.poke(0xB800, static_cast<std::uint32_t>((row * 80 + c) * 2), &cell, 2);
+      }
+  };
+  std::string out;
+  draw(0);
+  r.frame(m, out);
+  int first = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    first += k;
+    draw(first);
+    out.clear();
+    state.ResumeTiming();
+    r.frame(m, out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ScrolledDialogFrame)->ArgNames({"k", "scroll_region"})->ArgsProduct({{1, 3, 20}, {1, 0}});
+
 void BM_DecodeKeys(benchmark::State& state) {
   std::string burst;
   for (int i = 0; i < 100; ++i) burst += "abc\x1b[A\x1b[1;5D\x1bOP\xc3\xa9\r";
