@@ -92,8 +92,10 @@ bool TerminalHost::send_all() {
   for (;;) {
     Sent sent = send_some();
     if (sent != Sent::PART) return sent == Sent::ALL;
+    // A terminal may report room only once most of its buffer is free, while a write
+    // would be taken sooner: look again after a short while in any case.
     pollfd p{out_fd_, POLLOUT, 0};
-    poll(&p, 1, 100);
+    poll(&p, 1, 4);
   }
 }
 
