@@ -154,6 +154,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   if (repaint_) {
     if (!started_) {
       if (caps_.auto_margins) out += caps_.wrap_off;
+      out += caps_.enable_acs;
       started_ = true;
       shape_ = CursorShape::UNKNOWN;
     }

@@ -27,7 +27,9 @@ struct TermCaps {
   // Cursor shapes; empty when the terminal has no way to change them.
   std::string cursor_normal = "\x1b[3 q", cursor_insert = "\x1b[1 q", cursor_reset = "\x1b[0 q";
   // The line-drawing set: the byte to send for each VT100 line-drawing name (0: none).
-  std::string acs_on, acs_off;
+  // enable_acs makes the set reachable by acs_on (terminfo's enacs), sent with the
+  // terminal's modes before anything is drawn.
+  std::string acs_on, acs_off, enable_acs;
   std::array<char, 128> acs{};
   std::string clear = "\x1b[H\x1b[2J";
   std::string bell = "\a";
