@@ -1,7 +1,8 @@
-// Failures whose cause lies in the environment: the real upcase binary started with a
-// controlled environment, on a pseudo-terminal of a chosen size or with no terminal
-// at all. The terminal error keeps its exact text on standard output; one line on
-// standard error says what was wrong and what to do.
+// The real upcase binary started with a controlled environment, on a pseudo-terminal
+// of a chosen size or with no terminal at all. Failures whose cause lies in the
+// environment keep the terminal error's exact text on standard output, and one line on
+// standard error says what was wrong and what to do. Characters typed beyond ASCII
+// reach the fields as their code page 437 codes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -197,6 +198,30 @@ TEST(Environment, FailureOfTheProgramsOwnSaysNothingOnStandardError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.terminal.find("TERMINAL ERROR: could not open input file"), std::string::npos) << r.terminal;
   EXPECT_EQ(r.err, "");
+}
+
+TEST(TypedCharacters, CodePageCharactersReachTheFieldWhichRefusesThemWithABeep) {
+  // The converter's name fields take codes 0x20-0x7F only. A typed character that code
+  // page 437 has arrives as its code and is refused with the beep of any refused key;
+  // one the code page lacks is no key at all and passes in silence.
+  struct {
+    const char* lang;
+    const char* typed;
+    int beeps;
+  } cases[] = {
+      {"LANG=C.UTF-8", "\xc3\xa9", 1},                  // e acute, 0x82
+      {"LANG=C.UTF-8", "\xc3\xbc\xc3\xb1\xc2\xa3", 3},  // u umlaut, n tilde, pound: 0x81 0xA4 0x9C
+      {"LANG=C.UTF-8", "\xe2\x82\xac", 0},              // the euro sign: not in the code page
+      {"LANG=C", "\xe9", 1},                            // e acute from an ISO 8859-1 terminal
+  };
+  for (const auto& c : cases) {
+    Outcome r = launch({.environment = {"TERM=xterm-256color", c.lang}, .input = std::string(c.typed) + "x\x1b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.terminal.find("TERMINAL ERROR: could not open input file"), std::string::npos) << r.terminal;
+    EXPECT_EQ(std::count(r.terminal.begin(), r.terminal.end(), '\a'), c.beeps) << c.lang << " " << c.typed;
+    EXPECT_EQ(r.terminal.find("\xc3\xa9"), std::string::npos);  // never shown in the field
+    EXPECT_NE(r.terminal.find('x'), std::string::npos) << c.typed;  // the next key is taken (no other x is drawn)
+  }
 }
 
 // Without the terminal platform (the in-memory machine) nothing is drawn on a real
