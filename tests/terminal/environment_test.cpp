@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "casement/casement.h"
@@ -39,14 +42,15 @@ struct Outcome {
   std::string out, err;  // standard output and error when they are pipes
 };
 
-// Reads what is there; at the end of a pipe closes it and sets fd to -1, so that
-// poll does not keep reporting it.
+// Reads what is there. At the end of a pipe, or once a pseudo-terminal's other side
+// is closed everywhere (EIO), closes fd and sets it to -1, so that poll does not keep
+// reporting it.
 void drain(int& fd, std::string& into) {
   if (fd < 0) return;
   char buf[4096];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<std::size_t>(n));
-  if (n == 0) {
+  if (n == 0 || (n < 0 && errno == EIO)) {
     close(fd);
     fd = -1;
   }
@@ -94,13 +98,18 @@ Outcome launch(const Launch& how) {
     if (fd >= 0) fcntl(fd, F_SETFL, O_NONBLOCK);
   bool typed = how.input.empty();
   int wstatus = 0;
-  for (int rounds = 0; rounds < 500; ++rounds) {  // 10 s at most
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
     pollfd p[3] = {{master, POLLIN, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    poll(p, 3, 20);
+    if (master < 0 && out[0] < 0 && err[0] < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // all closed: only the exit is left
+    } else {
+      poll(p, 3, 20);
+    }
     drain(master, result.terminal);
     drain(out[0], result.out);
     drain(err[0], result.err);
-    if (!typed && !result.terminal.empty())
+    if (!typed && master >= 0 && !result.terminal.empty())
       typed = write(master, how.input.data(), how.input.size()) == static_cast<ssize_t>(how.input.size());
     if (waitpid(pid, &wstatus, WNOHANG) == pid) {
       drain(master, result.terminal);
