@@ -24,6 +24,11 @@ bench: build
 	./$(BUILD)/casement_bench
 	python3 bench/upcase_bench.py $(BUILD)/upcase
 
+# The README's pictures (docs/*.svg), drawn by the project from the emulated screen.
+.PHONY: pictures
+pictures: build
+	./$(BUILD)/casement_pictures docs
+
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
 # own. Leak checking is off: test cases leave layer state alive on purpose, and
 # layer_reset gives it back before the next one. Any report fails the run.

@@ -7,6 +7,7 @@
 #include "casement/forms.h"
 #include "casement/keyboard.h"
 #include "casement/schemes.h"
+#include "casement/terminal.h"
 #include "casement/text.h"
 #include "casement/windows.h"
 
@@ -34,7 +35,10 @@ constexpr unsigned char upper(unsigned char byte) {
 void run_dialog() {
   converter.dialog = static_cast<std::int16_t>(
       winopen(0, 0, 21, 79, " Lower case to upper case converter.", DIALOG_FLAGS, 0, 0, 1, ' '));
-  if (converter.dialog == -1) termerror("Unable to open qor.  Aborting");
+  if (converter.dialog == -1) {
+    terminal_too_small(22, 80, "the dialog");  // the reason, when it is the screen's size
+    termerror("Unable to open qor.  Aborting");
+  }
   winsay(1, 1, "Enter full name and path of input file:", -1);
   winsay(3, 1, "Enter full name and path of output file:", -1);
   flddef(nullptr, converter.dialog, 1, 41, converter.input_name, input_picture, nullptr,

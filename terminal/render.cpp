@@ -21,12 +21,6 @@ void append_number(std::string& out, int n) {
 // PC colour numbers have blue in bit 0 and red in bit 2; ANSI ones the other way round.
 constexpr int ansi_colour(unsigned pc) { return static_cast<int>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
 
-// The CGA palette: dark yellow is brown, as the monitor showed it.
-constexpr std::uint32_t cga_palette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 void append_rgb(std::string& out, std::uint32_t rgb) {
   append_number(out, static_cast<int>(rgb >> 16));
   out += ';';
@@ -277,6 +271,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   if (repaint_) {
     if (!started_) {
       if (caps_.auto_margins) out += caps_.wrap_off;
+      out += caps_.enable_acs;
       started_ = true;
       shape_ = CursorShape::UNKNOWN;
     }

@@ -11,6 +11,12 @@
 
 namespace casement::term {
 
+// The CGA palette by PC colour number: dark yellow is brown, as the monitor showed it.
+inline constexpr std::uint32_t cga_palette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
 // What the renderer may send. The defaults are those of an xterm-like terminal; the
 // terminal set-up fills them from the terminal's description.
 struct TermCaps {
@@ -27,7 +33,9 @@ struct TermCaps {
   // Cursor shapes; empty when the terminal has no way to change them.
   std::string cursor_normal = "\x1b[3 q", cursor_insert = "\x1b[1 q", cursor_reset = "\x1b[0 q";
   // The line-drawing set: the byte to send for each VT100 line-drawing name (0: none).
-  std::string acs_on, acs_off;
+  // enable_acs makes the set reachable by acs_on (terminfo's enacs), sent with the
+  // terminal's modes before anything is drawn.
+  std::string acs_on, acs_off, enable_acs;
   std::array<char, 128> acs{};
   std::string clear = "\x1b[H\x1b[2J";
   std::string bell = "\a";

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -169,128 +170,97 @@ void install_handlers() {
   install(SIGWINCH, on_winch, SA_RESTART, false);
 }
 
-using term::strip_padding;
-using term::terminfo_flag;
-using term::terminfo_format;
-using term::terminfo_number;
-using term::terminfo_raw;
+// Why the terminal cannot be used, and the line that explains an environment's fault
+// on standard error once the terminal is free again.
+std::string problem;           // why the last terminal_start gave -1
+const pc::Machine* no_display = nullptr;  // the machine installed in its place
+std::string explanation;       // waits for the terminal's modes to come back
 
-std::string cap(const char* name) { return term::terminfo_string(name); }
-
-bool locale_is_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == 0) continue;
-    std::string s;
-    for (const char* p = v; *p != 0; ++p)
-      if (*p != '-' && *p != '_') s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return s.find("utf8") != std::string::npos;
-  }
-  return false;
+void write_explanation(const std::string& line) {
+  std::string text = program_invocation_short_name;
+  text += ": ";
+  text += line;
+  text += '\n';
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }
 
-term::TermCaps read_caps() {
-  term::TermCaps caps;
-  caps.utf8 = locale_is_utf8();
-  int colours = terminfo_number("colors");
-  caps.colours = colours < 0 ? 0 : colours;
-  const char* colorterm = std::getenv("COLORTERM");
-  caps.truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-  caps.auto_margins = terminfo_flag("am");
-  caps.eat_newline = terminfo_flag("xenl");
-  caps.wrap_off = cap("rmam");
-  caps.wrap_on = cap("smam");
-  if (caps.wrap_off.empty() || caps.wrap_on.empty()) caps.wrap_off.clear(), caps.wrap_on.clear();
-  caps.sgr0 = cap("sgr0");
-  caps.bold = cap("bold");
-  caps.reverse = cap("rev");
-  caps.underline = cap("smul");
-  caps.blink = cap("blink");
-  caps.hide_cursor = cap("civis");
-  caps.show_cursor = cap("cnorm");
-  if (const char* ss = terminfo_raw("Ss")) {
-    // DECSCUSR: a blinking underline in overwrite mode, a blinking block in insert mode.
-    caps.cursor_normal = terminfo_format(ss, 3);
-    caps.cursor_insert = terminfo_format(ss, 1);
-    caps.cursor_reset = terminfo_raw("Se") != nullptr ? cap("Se") : terminfo_format(ss, 0);
-  } else {
-    std::string very_visible = cap("cvvis");
-    caps.cursor_normal.clear();
-    caps.cursor_insert = very_visible != caps.show_cursor ? very_visible : std::string();
-    caps.cursor_reset.clear();
-  }
-  caps.acs_on.clear();
-  caps.acs_off.clear();
-  if (!caps.utf8) {
-    caps.acs_on = cap("smacs");
-    caps.acs_off = cap("rmacs");
-    term::parse_acsc(caps, terminfo_raw("acsc"));
-    if (caps.acs_on.empty() || caps.acs_off.empty()) caps.acs_on.clear(), caps.acs_off.clear();
-  }
-  caps.clear = cap("clear");
-  term::terminfo_scroll_caps(caps);
-  caps.bell = terminfo_raw("bel") != nullptr ? cap("bel") : std::string("\a");
-  std::string cup = terminfo_raw("cup");
-  if (cup != "\x1b[%i%p1%d;%p2%dH") {
-    caps.move = [cup](std::string& out, int row, int col) { out += terminfo_format(cup.c_str(), row, col); };
-  }
-  return caps;
-}
-
-term::KeyMap read_keys() {
-  static constexpr struct {
-    const char* name;
-    KeyCode key;
-  } names[] = {
-      {"kcuu1", 0x148}, {"kcud1", 0x150}, {"kcub1", 0x14B}, {"kcuf1", 0x14D}, {"khome", 0x147}, {"kend", 0x14F},
-      {"kpp", 0x149},   {"knp", 0x151},   {"kich1", 0x152}, {"kdch1", 0x153}, {"kcbt", 0x10F},  {"kent", 0x0D},
-      {"kf1", 0x13B},   {"kf2", 0x13C},   {"kf3", 0x13D},   {"kf4", 0x13E},   {"kf5", 0x13F},   {"kf6", 0x140},
-      {"kf7", 0x141},   {"kf8", 0x142},   {"kf9", 0x143},   {"kf10", 0x144},  {"kf11", 0x185},  {"kf12", 0x186},
-      {"kri", 0x148},   {"kind", 0x150},  {"kLFT", 0x14B},  {"kRIT", 0x14D},  {"kHOM", 0x147},  {"kEND", 0x14F},
-      {"kUP5", 0x18D},  {"kDN5", 0x191},  {"kLFT5", 0x173}, {"kRIT5", 0x174}, {"kHOM5", 0x177}, {"kEND5", 0x175},
-      {"kPRV5", 0x184}, {"kNXT5", 0x176}, {"kIC5", 0x192},  {"kDC5", 0x193},  {"kUP3", 0x198},  {"kDN3", 0x1A0},
-      {"kLFT3", 0x19B}, {"kRIT3", 0x19D}, {"kHOM3", 0x197}, {"kEND3", 0x19F}, {"kPRV3", 0x199}, {"kNXT3", 0x1A1},
-      {"kIC3", 0x1A2},  {"kDC3", 0x1A3},
-  };
-  term::KeyMap map;
-  for (const auto& n : names) {
-    const char* s = terminfo_raw(n.name);
-    if (s != nullptr && s[0] == '\x1b' && s[1] != 0) map.emplace_back(s, n.key);
-  }
-  return map;
-}
-
-int no_terminal() {
+int no_terminal(std::string why) {
   pc::MachineConfig config;
   config.display_combination = 0;  // no display: the layer stops with its own message
-  pc::install_machine(config, nullptr);
+  no_display = &pc::install_machine(config, nullptr);
+  problem = std::move(why);
   return -1;
+}
+
+std::string no_tty_reason(int error) {
+  if (isatty(STDIN_FILENO) == 0 && isatty(STDOUT_FILENO) == 0)
+    return "no terminal: standard input and output are not a terminal and /dev/tty cannot be opened; "
+           "run the program in a terminal";
+  return std::string("no controlling terminal: /dev/tty cannot be opened (") + std::strerror(error) +
+         "); run the program from a shell in a terminal";
+}
+
+// The environment's fault, if any, in the terminal's description.
+std::string description_problem(int fd) {
+  const char* name = std::getenv("TERM");
+  if (name == nullptr || *name == 0)
+    return "TERM is not set; set it to the terminal's type (for example TERM=xterm-256color)";
+  std::string term = name;
+  switch (term::terminfo_load(nullptr, fd)) {
+    case term::TerminfoStatus::NO_DATABASE:
+      return "no terminfo database found for TERM=" + term + "; install one (Debian: ncurses-base)";
+    case term::TerminfoStatus::NO_ENTRY:
+      return "no terminfo entry for TERM=" + term +
+             "; set TERM to the terminal's type or install its entry (Debian: ncurses-term)";
+    case term::TerminfoStatus::OK:
+      break;
+  }
+  if (term::terminfo_raw("cup") == nullptr)
+    return "the terminal TERM=" + term + " cannot place the cursor; run the program in one that can "
+           "(for example TERM=xterm-256color)";
+  return {};
 }
 
 void before_error() {
   if (session.state == RUNNING && session.host != nullptr) session.host->leave_for_message();
 }
 
-void after_error() { terminal_end(); }
+void after_error() {
+  terminal_end();
+  // Without a terminal the layer's own message says only that there is no display.
+  if (!problem.empty() && pc::current_machine == no_display) write_explanation(problem);
+}
+
+void install_error_hooks() {
+  termerror_hooks.before = before_error;
+  termerror_hooks.after = after_error;
+}
 
 }  // namespace
 
 int terminal_start() {
   if (session.state == RUNNING) return 0;
+  problem.clear();
+  install_error_hooks();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return no_terminal();
+  if (fd < 0) return no_terminal(no_tty_reason(errno));
   termios saved{};
-  if (tcgetattr(fd, &saved) != 0 || !term::terminfo_load(fd) || terminfo_raw("cup") == nullptr) {
+  if (tcgetattr(fd, &saved) != 0) {
     ::close(fd);
-    return no_terminal();
+    return no_terminal("/dev/tty is not a terminal; run the program in a terminal");
+  }
+  if (std::string why = description_problem(fd); !why.empty()) {
+    ::close(fd);
+    return no_terminal(std::move(why));
   }
 
-  term::TermCaps caps = read_caps();
+  term::TermCaps caps = term::terminal_caps(term::locale_is_utf8(), std::getenv("COLORTERM"));
   winsize ws{};
   int rows = 0, columns = 0;
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0) rows = ws.ws_row, columns = ws.ws_col;
-  if (rows <= 0) rows = terminfo_number("lines");
-  if (columns <= 0) columns = terminfo_number("cols");
+  if (rows <= 0) rows = term::terminfo_number("lines");
+  if (columns <= 0) columns = term::terminfo_number("cols");
   if (rows <= 0) rows = 25;
   if (columns <= 0) columns = 80;
   rows = std::min(rows, pc::MAX_DIMENSION);
@@ -322,7 +292,7 @@ int terminal_start() {
   std::memcpy(session.restore, restore.data(), session.restore_length);
 
   // The host lives until the process ends: the machine and the exit path use it.
-  auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, read_keys()));
+  auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
   host->wake_fd = session.wake[0];
   host->signal_flag = &session.events;
   host->on_signal = handle_events;
@@ -332,16 +302,15 @@ int terminal_start() {
 
   install_handlers();
   if (tcsetattr(fd, TCSANOW, &session.raw) != 0) {
+    int error = errno;
     session.host = previous_host;
     delete host;
     ::close(fd);
-    return no_terminal();
+    return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
   session.state = RUNNING;
   pc::install_machine(config, session.host);
   delete previous_host;
-  termerror_hooks.before = before_error;
-  termerror_hooks.after = after_error;
   if (!session.exit_registered) {
     std::atexit(terminal_end);
     session.exit_registered = true;
@@ -355,6 +324,32 @@ void terminal_end() {
   if (session.host != nullptr) session.host->finish();
   put_back_modes();
   session.state = ENDED;
+  if (!explanation.empty()) {
+    write_explanation(explanation);
+    explanation.clear();
+  }
+}
+
+const char* terminal_problem() { return problem.c_str(); }
+
+void terminal_explain(const char* line) {
+  if (line == nullptr || *line == 0) return;
+  if (session.state == RUNNING) {
+    explanation = line;  // the terminal shows the screen now: said once its modes are back
+  } else {
+    write_explanation(line);
+  }
+}
+
+bool terminal_too_small(int rows, int columns, const char* what) {
+  const pc::Machine& m = pc::machine();
+  if (m.rows() >= rows && m.columns() >= columns) return false;
+  char line[200];
+  std::snprintf(line, sizeof line, "the %s has %d columns and %d rows; %s needs at least %d columns and %d rows: "
+                "make it larger", session.state == RUNNING ? "terminal" : "screen", m.columns(), m.rows(),
+                what != nullptr ? what : "the program", columns, rows);
+  terminal_explain(line);
+  return true;
 }
 
 }  // namespace casement

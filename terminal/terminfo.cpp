@@ -1,4 +1,6 @@
 // terminfo's low-level interface: setupterm, tigetstr, tigetnum, tigetflag, tiparm.
+// curses names its capabilities as macros (clear, bell, cursor_normal...), so nothing
+// else is written in this file.
 #include "terminal/terminfo.h"
 
 #include <cstring>
@@ -10,9 +12,15 @@
 
 namespace casement::term {
 
-bool terminfo_load(int fd) {
+TerminfoStatus terminfo_load(const char* term, int fd) {
+  TERMINAL* before = cur_term;
   int err = 0;
-  return setupterm(nullptr, fd, &err) == 0 && err == 1;  // 0 is OK
+  // 0 is OK; err is 1 for an entry found, 0 for none of that name, -1 for no database.
+  if (setupterm(term, fd, &err) == 0 && err == 1) {
+    if (before != nullptr && before != cur_term) del_curterm(before);
+    return TerminfoStatus::OK;
+  }
+  return err == -1 ? TerminfoStatus::NO_DATABASE : TerminfoStatus::NO_ENTRY;
 }
 
 const char* terminfo_raw(const char* name) {

@@ -1,14 +1,26 @@
 // The terminal's description through terminfo, behind plain functions, so that the
-// curses capability macros stay inside one source file.
+// curses capability macros stay inside one source file; and what the renderer and
+// the key decoder take from that description and from the environment.
 #pragma once
 #include <string>
 
+#include "terminal/keys.h"
+#include "terminal/render.h"
+
 namespace casement::term {
 
-struct TermCaps;
+// How reading a terminal's description went.
+enum class TerminfoStatus {
+  OK,
+  NO_ENTRY,     // terminfo has no entry of that name
+  NO_DATABASE,  // no terminfo database was found at all
+};
 
+// Reads the description of the terminal named term (null: $TERM) for the terminal on
+// fd. The description read before is given back.
+TerminfoStatus terminfo_load(const char* term, int fd);
 // Reads the description of $TERM for the terminal on fd. False when there is none.
-bool terminfo_load(int fd);
+inline bool terminfo_load(int fd) { return terminfo_load(nullptr, fd) == TerminfoStatus::OK; }
 // A string capability as stored (delay marks included); null when absent.
 const char* terminfo_raw(const char* name);
 // A string capability with its delay marks ($<...>) taken out; empty when absent.
@@ -24,5 +36,18 @@ std::string terminfo_format(const char* format, int p1, int p2 = 0);
 void terminfo_scroll_caps(TermCaps& caps);
 // Delay marks taken out of a terminfo string.
 std::string strip_padding(const char* s);
+
+// Whether the locale (LC_ALL, LC_CTYPE or LANG, the first one set) is UTF-8.
+bool locale_is_utf8();
+// Whether 24-bit colour is used: COLORTERM says the terminal takes it, and the
+// terminal's description gives it colours at all (colours: terminfo's colors, negative
+// when absent). A terminal without colours stays monochrome whatever COLORTERM says.
+bool use_truecolor(int colours, const char* colorterm);
+
+// What the renderer may send to the terminal whose description is loaded. utf8: the
+// terminal takes UTF-8, so the line-drawing set is not needed; colorterm: $COLORTERM.
+TermCaps terminal_caps(bool utf8, const char* colorterm);
+// The key sequences the loaded description gives.
+KeyMap terminal_keys();
 
 }  // namespace casement::term

@@ -10,8 +10,25 @@ namespace casement {
 // out (normal exit, terminal error, SIGINT/SIGTERM/SIGHUP from outside, a crash).
 // Call it once, before scrstart. Returns 0 with a terminal; -1 without one (no
 // /dev/tty, or no usable description of it), in which case the machine reports no
-// display adapter and scrstart ends in the terminal error for an unknown adapter.
+// display adapter and scrstart ends in the terminal error for an unknown adapter;
+// after that error's message, one line on standard error says what was missing and
+// what to do (terminal_problem).
 int terminal_start();
+
+// Why the last terminal_start gave -1, as one line that says what to do (no terminal,
+// TERM unset or unknown to terminfo, a terminal that cannot place the cursor); empty
+// when it gave 0.
+const char* terminal_problem();
+
+// One line on standard error, "program: line", that explains a failure whose cause
+// lies in the environment. While the terminal shows the emulated screen it waits until
+// the terminal's modes are back (terminal_end, which a terminal error runs); otherwise
+// it is written at once.
+void terminal_explain(const char* line);
+
+// When the screen has fewer than rows rows or columns columns, explains that with
+// terminal_explain (the size it has and the size what needs) and returns true.
+bool terminal_too_small(int rows, int columns, const char* what);
 
 // Draws what is left to draw and puts the terminal's modes back, leaving the screen
 // and the cursor as they are. terminal_start arranges for it to run at exit; calling

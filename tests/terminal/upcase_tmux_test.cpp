@@ -67,10 +67,17 @@ Screen parse_capture(const std::string& text, int rows, int columns) {
   int fg = -1, bg = -1;
   bool blink = false, bold = false, reverse = false;
   int r = 0, c = 0;
+  // Cells from the line-drawing set come between SO and SI, as their VT100 letters.
+  bool line_drawing = false;
   for (std::size_t i = 0; i < text.size() && r < rows;) {
     unsigned char b = static_cast<unsigned char>(text[i]);
     if (b == '\n') {
       ++r, c = 0, ++i;
+      continue;
+    }
+    if (b == 0x0E || b == 0x0F) {
+      line_drawing = b == 0x0E;
+      ++i;
       continue;
     }
     if (b == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
@@ -115,6 +122,12 @@ Screen parse_capture(const std::string& text, int rows, int columns) {
     if (c < columns) {
       Cell& cell = s[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       cell.ch = text.substr(i, len);
+      if (line_drawing) {
+        static const std::string letters = "lqkxmjtuwvn";
+        static const char* const lines[] = {"┌", "─", "┐", "│", "└", "┘", "├", "┤", "┬", "┴", "┼"};
+        std::size_t k = len == 1 ? letters.find(text[i]) : std::string::npos;
+        if (k != std::string::npos) cell.ch = lines[k];
+      }
       cell.fg = fg, cell.bg = bg, cell.blink = blink, cell.bold = bold, cell.reverse = reverse;
     }
     ++c;
@@ -455,6 +468,53 @@ TEST_F(UpcaseInTmux, MonochromeTerminalGetsTheMonochromeLook) {
   keys("Escape");
   ASSERT_TRUE(wait_exit());
   EXPECT_EQ(status(), 1);
+  expect_terminal_restored();
+}
+
+}  // namespace
+
+namespace {
+
+// Without UTF-8 the borders come from the terminal's line-drawing set, which tmux
+// shows as the box-drawing characters; letters instead ("lqqqk", "x") would mean
+// the set was never made reachable.
+class UpcaseLineDrawingInTmux : public UpcaseInTmux {
+ protected:
+  void expect_single_line_border(const char* term) {
+    start(std::string("LANG=C TERM=") + term);
+    ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << term << "\n" << text();
+    Screen s = screen();
+    EXPECT_EQ(at(s, 0, 0).ch, "┌") << term << "\n" << text();
+    EXPECT_EQ(at(s, 0, 1).ch, "─") << term;
+    EXPECT_EQ(at(s, 0, 79).ch, "┐") << term;
+    EXPECT_EQ(at(s, 10, 0).ch, "│") << term;
+    EXPECT_EQ(at(s, 10, 79).ch, "│") << term;
+    EXPECT_EQ(at(s, 21, 0).ch, "└") << term;
+    EXPECT_EQ(at(s, 21, 79).ch, "┘") << term;
+    EXPECT_GT(find_col(s, 0, TITLE), 0) << row_text(s, 0);  // text between the lines is text
+    EXPECT_EQ(find_col(s, 2, "Enter full name and path of input file:"), 2) << row_text(s, 2);
+    keys("Escape");
+    ASSERT_TRUE(wait_exit()) << term;
+    EXPECT_EQ(status(), 1) << term;
+    expect_terminal_restored();
+  }
+};
+
+TEST_F(UpcaseLineDrawingInTmux, Screen) { expect_single_line_border("screen"); }
+TEST_F(UpcaseLineDrawingInTmux, Linux) { expect_single_line_border("linux"); }
+TEST_F(UpcaseLineDrawingInTmux, Vt100) { expect_single_line_border("vt100"); }
+
+TEST_F(UpcaseInTmux, TrueColourRequestOnAMonochromeTerminalStaysMonochrome) {
+  start("LANG=C.UTF-8 TERM=vt220 COLORTERM=truecolor");
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  Screen s = screen();
+  int title = find_col(s, 0, TITLE);
+  ASSERT_GT(title, 0) << row_text(s, 0);
+  EXPECT_TRUE(at(s, 0, title + 1).reverse);  // the monochrome look, as without COLORTERM
+  EXPECT_EQ(at(s, 0, title + 1).fg, -1);
+  EXPECT_EQ(at(s, 2, 2).bg, -1);
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
   expect_terminal_restored();
 }
 

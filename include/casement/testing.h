@@ -1,0 +1,63 @@
+// Pictures of the emulated screen, for tests and documentation: a machine's video
+// memory and cursor taken at one moment, written out as an SVG image (code page 437
+// glyphs as Unicode, the CGA palette, blinking cells and the cursor animated) or as a
+// UTF-8 text dump with the attributes listed row by row, for comparison with an
+// expected screen.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "casement/pc.h"
+#include "casement/types.h"
+
+namespace casement::testing {
+
+// What a screen shows at one moment.
+struct ScreenShot {
+  int rows = 0, columns = 0;
+  std::vector<Cell> cells;  // row after row
+  bool cursor_shown = false;  // visible and on the screen
+  int cursor_row = 0, cursor_col = 0;
+  int cursor_start = 6, cursor_end = 7;  // the cursor's scan lines within a character
+  int char_height = 16;                  // scan lines per character
+
+  Cell cell(int row, int col) const { return cells[static_cast<std::size_t>(row) * columns + col]; }
+  // The rectangle from (top, left) to (bottom, right), inclusive and clipped to the
+  // screen; the cursor is kept when it lies inside.
+  ScreenShot crop(int top, int left, int bottom, int right) const;
+};
+
+// The whole screen of m and its cursor.
+ScreenShot screenshot(const pc::Machine& m);
+
+// The text dump: a heading with the size and the cursor, one line per row with the
+// characters as UTF-8 between bars (0x00 as a blank), then the attributes of each row
+// as runs "first-last:AA" (hexadecimal attribute, one column written alone):
+//
+//   screen 3x2, cursor at 1,0 lines 6-7
+//   0|╔═╗|
+//   1|╚═╝|
+//   attributes
+//   0|0-2:1E
+//   1|0:1E 1:9E 2:1E
+std::string screenshot_text(const ScreenShot& shot);
+
+// How the SVG is laid out: the size of a character cell in pixels and the font. Every
+// character is placed at its own cell; the size is also chosen so that DejaVu Sans
+// Mono's advance is the cell's width (for renderers that place a run of characters by
+// their advance) and its line-drawing characters a little taller than the cell, so
+// that vertical lines meet from row to row.
+struct SvgStyle {
+  int cell_width = 9;
+  int cell_height = 17;
+  double font_size = 14.95;
+  double baseline = 13.7;  // from the top of a cell
+  std::string font_family = "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
+};
+
+// The SVG image of the screen: every cell's background and character in the CGA
+// palette, each character placed in its own column; blinking cells and the cursor
+// blink through a CSS animation.
+std::string screenshot_svg(const ScreenShot& shot, const SvgStyle& style = {});
+
+}  // namespace casement::testing

@@ -1,0 +1,142 @@
+// The renderer with the capabilities read from real terminal descriptions: the exact
+// bytes of a bordered box without UTF-8, through each terminal's line-drawing set; and
+// the choice of colour depth from the description and COLORTERM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "casement/pc.h"
+#include "terminal/render.h"
+#include "terminal/terminfo.h"
+
+namespace casement::term {
+namespace {
+
+std::string shown(const std::string& s) {
+  std::string r;
+  for (unsigned char c : s) {
+    if (c == 0x1B) {
+      r += "\\e";
+    } else if (c < 0x20) {
+      r += "^" + std::string(1, static_cast<char>(c + 0x40));
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r;
+}
+
+// Loads the description of a terminal by name, as terminal_start does for $TERM.
+class Description : public ::testing::Test {
+ protected:
+  pc::ScriptedHost host;
+  int null_fd = -1;
+
+  void SetUp() override { null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC); }
+  void TearDown() override {
+    pc::install_machine(pc::MachineConfig{}, nullptr);
+    if (null_fd >= 0) close(null_fd);
+  }
+  bool load(const char* name) { return terminfo_load(name, null_fd) == TerminfoStatus::OK; }
+
+  // A 3 x 3 box in the converter's double lines, black on grey, a letter inside.
+  pc::Machine& boxed() {
+    pc::MachineConfig config;
+    config.rows = 3;
+    config.columns = 3;
+    pc::Machine& m = pc::install_machine(config, &host);
+    const unsigned char box[3][3] = {{0xC9, 0xCD, 0xBB}, {0xBA, 'a', 0xBA}, {0xC8, 0xCD, 0xBC}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        Cell cell = make_cell(box[r][c], 0x70);
+        farpoke(0xB800, static_cast<std::uint32_t>((r * 3 + c) * 2), &cell, 2);
+      }
+    Regs in, out;
+    in.ax = 0x0100;
+    in.cx = 0x2000;  // no cursor, so the frame ends with the cells
+    biosint(0x10, &in, &out);
+    return m;
+  }
+};
+
+TEST_F(Description, LineDrawingWithoutUtf8GoesThroughTheTerminalsOwnSet) {
+  struct {
+    const char* term;
+    const char* frame;
+  } cases[] = {
+      // enacs designates the line-drawing set as G1; SO (^N) and SI (^O) switch to it
+      // and back. Without enacs these terminals would show "lqk" and "x".
+      {"screen",
+       "\x1b(B\x1b)0"                             // enacs
+       "\x1b[?25l\x0f\x1b[m\x0f\x1b[H\x1b[J"      // cursor off, G0, plain, clear
+       "\x1b[1;1H\x1b[0;30;47m\x0elqk"            // 8 colours: black on grey
+       "\x1b[2;1Hx\x0f" "a\x0ex"
+       "\x1b[3;1Hmqj"},
+      {"linux",
+       "\x1b[?7l\x1b)0"                           // margins off, enacs
+       "\x1b[?25l\x1b[?1c\x0f\x1b[m\x0f\x1b[H\x1b[J"
+       "\x1b[1;1H\x1b[0;30;47m\x0elqk"
+       "\x1b[2;1Hx\x0f" "a\x0ex"
+       "\x1b[3;1Hmqj"},
+      // No colours: monochrome, where grey background is reverse video; sgr0 ends the
+      // line-drawing set as well, so it is chosen again after each attribute.
+      {"vt100",
+       "\x1b[?7l\x1b(B\x1b)0"
+       "\x0f\x1b[m\x0f\x1b[H\x1b[J"
+       "\x1b[1;1H\x1b[m\x0f\x1b[7m\x0elqk"
+       "\x1b[2;1Hx\x0f" "a\x0ex"
+       "\x1b[3;1Hmqj"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(load(c.term)) << c.term << ": no terminfo entry on this system";
+    TermCaps caps = terminal_caps(false, nullptr);
+    Renderer r(caps, 3, 3);
+    std::string out;
+    r.frame(boxed(), out);
+    EXPECT_EQ(shown(out), shown(c.frame)) << c.term;
+    // The set is put back at the end.
+    EXPECT_EQ(r.end_sequence().rfind(caps.acs_off, 0), 0u) << c.term;
+  }
+}
+
+TEST_F(Description, Utf8TerminalsDrawTheGlyphsAndNeedNoLineDrawingSet) {
+  ASSERT_TRUE(load("screen"));
+  TermCaps caps = terminal_caps(true, nullptr);
+  EXPECT_EQ(caps.enable_acs, "");
+  Renderer r(caps, 3, 3);
+  std::string out;
+  r.frame(boxed(), out);
+  EXPECT_EQ(out.find("\x1b)0"), std::string::npos) << shown(out);
+  EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"), std::string::npos) << shown(out);  // top edge
+}
+
+TEST_F(Description, TrueColourOnlyWhereTheDescriptionHasColours) {
+  struct {
+    const char* term;
+    const char* colorterm;
+    bool truecolor;
+  } cases[] = {
+      {"xterm-256color", "truecolor", true}, {"xterm-256color", "24bit", true},
+      {"xterm-256color", nullptr, false},    {"xterm-256color", "yes", false},
+      {"screen", "truecolor", true},         {"vt100", "truecolor", false},
+      {"vt220", "24bit", false},             {"dumb", "truecolor", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(load(c.term)) << c.term;
+    TermCaps caps = terminal_caps(true, c.colorterm);
+    EXPECT_EQ(caps.truecolor, c.truecolor) << c.term << " " << (c.colorterm ? c.colorterm : "(unset)");
+  }
+}
+
+TEST_F(Description, UnknownNamesAreToldApartFromKnownOnes) {
+  EXPECT_EQ(terminfo_load("no-such-terminal", null_fd), TerminfoStatus::NO_ENTRY);
+  EXPECT_EQ(terminfo_load("xterm-256color", null_fd), TerminfoStatus::OK);
+  // A failed load leaves the description read before in place.
+  EXPECT_EQ(terminfo_load("no-such-terminal", null_fd), TerminfoStatus::NO_ENTRY);
+  EXPECT_EQ(terminfo_number("colors"), 256);
+}
+
+}  // namespace
+}  // namespace casement::term

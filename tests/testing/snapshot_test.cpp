@@ -1,0 +1,116 @@
+// Screenshots of the emulated screen: the text dump and the SVG image of a small screen
+// against expected files, cropping, and the converter's first screen as a whole.
+#include "casement/testing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "casement/upcase.h"
+#include "fixture.h"
+
+namespace casement {
+namespace {
+
+// Compares with an expected file in this directory. With CASEMENT_UPDATE_FIXTURES set
+// in the environment the file is written from what was got instead, for a change of
+// the screen that is meant; the diff then shows it.
+void expect_fixture(const char* name, const std::string& got) {
+  const std::string path = std::string(CASEMENT_SOURCE_DIR) + "/tests/testing/" + name;
+  if (std::getenv("CASEMENT_UPDATE_FIXTURES") != nullptr) {
+    testing::ScratchDir::spit(path, got);
+    return;
+  }
+  EXPECT_EQ(got, testing::ScratchDir::slurp(path)) << name << " differs; what was got:\n" << got;
+}
+
+class Screenshot : public testing::LayerTest {
+ protected:
+  void put(int row, int col, unsigned char ch, unsigned attr) {
+    Cell c = make_cell(ch, attr);
+    farpoke(0xB800, static_cast<std::uint32_t>((row * m->columns() + col) * 2), &c, 2);
+  }
+  void cursor(int row, int col, int start, int end) {
+    Regs in, out;
+    in.ax = 0x0200;
+    in.dx = static_cast<std::uint16_t>((row << 8) | col);
+    biosint(0x10, &in, &out);
+    in.ax = 0x0100;
+    in.cx = static_cast<std::uint16_t>((start << 8) | end);
+    biosint(0x10, &in, &out);
+  }
+  // Two rows of four: a corner, characters XML must escape, blinking, a NUL, a block,
+  // a shade, a control code's glyph; the PC colours whose ANSI numbers differ.
+  void small_screen() {
+    pc::MachineConfig config;
+    config.rows = 2;
+    config.columns = 4;
+    boot(config);
+    put(0, 0, 0xC9, 0x1E);  // double corner, bright yellow on blue
+    put(0, 1, 'A', 0x9E);   // blinking
+    put(0, 2, '<', 0x4F);   // bright white on red
+    put(0, 3, '&', 0x07);
+    put(1, 0, 0x00, 0x70);  // NUL: a blank on grey
+    put(1, 1, 0xDB, 0x06);  // full block in brown
+    put(1, 2, 0xB0, 0x0C);  // light shade in bright red
+    put(1, 3, 0x01, 0x71);  // smiling face, blue on grey
+    cursor(1, 1, 14, 15);
+  }
+};
+
+TEST_F(Screenshot, TextDumpOfASmallScreen) {
+  small_screen();
+  expect_fixture("small_screen.txt", testing::screenshot_text(testing::screenshot(*m)));
+}
+
+TEST_F(Screenshot, SvgOfASmallScreen) {
+  small_screen();
+  expect_fixture("small_screen.svg", testing::screenshot_svg(testing::screenshot(*m)));
+}
+
+TEST_F(Screenshot, CropKeepsTheCursorOnlyWhenItIsInside) {
+  small_screen();
+  const testing::ScreenShot whole = testing::screenshot(*m);
+  const testing::ScreenShot right = whole.crop(0, 1, 1, 3);
+  ASSERT_EQ(right.columns, 3);
+  EXPECT_EQ(right.cell(1, 0), make_cell(0xDB, 0x06));
+  EXPECT_TRUE(right.cursor_shown);
+  EXPECT_EQ(right.cursor_col, 0);
+  const testing::ScreenShot top = whole.crop(0, 0, 0, 9);  // clipped to the screen
+  EXPECT_EQ(top.rows, 1);
+  EXPECT_EQ(top.columns, 4);
+  EXPECT_FALSE(top.cursor_shown);
+  EXPECT_EQ(testing::screenshot_svg(top).find("class=\"blink\" x=\"9\" y=\"0\""), std::string::npos);
+  EXPECT_EQ(testing::screenshot_text(top).rfind("screen 4x1, cursor hidden\n", 0), 0u);
+}
+
+TEST_F(Screenshot, HiddenCursorIsNotDrawn) {
+  small_screen();
+  cursor(1, 1, 0x20, 0x00);
+  const testing::ScreenShot shot = testing::screenshot(*m);
+  EXPECT_FALSE(shot.cursor_shown);
+  EXPECT_EQ(testing::screenshot_svg(shot).find("<rect class=\"blink\""), std::string::npos);
+}
+
+// The converter's dialog as it first waits for a key, characters and colours both.
+TEST_F(Screenshot, ConverterFirstScreen) {
+  class FirstKey : public pc::ScriptedHost {
+   public:
+    KeyCode key_read() override {
+      std::fputs(testing::screenshot_text(testing::screenshot(pc::machine())).c_str(), stdout);
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+  } first_key;
+  m->set_host(&first_key);
+  testing::ChildResult r = testing::run_child([] { upcase_main(); });
+  m->set_host(&host);
+  EXPECT_EQ(r.status, 0);
+  expect_fixture("upcase_first_screen.txt", r.out);
+}
+
+}  // namespace
+}  // namespace casement
