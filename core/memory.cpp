@@ -1,9 +1,8 @@
-// The counted allocator, the checked copy and the null-tolerant comparison.
+// The counted allocator and the null-tolerant comparison.
 #include <cstdlib>
 #include <cstring>
 
 #include "casement/core.h"
-#include "casement/display.h"
 
 namespace casement {
 
@@ -29,15 +28,6 @@ int memfree(void* block) {
   core.blocks.erase(it);
   std::free(block);
   return 0;
-}
-
-char* zemstrcpy(char* destination, const char* source) {
-  if (destination == nullptr || source == nullptr) {
-    screen.direct_mode = 1;
-    curset(24, 0);
-    termerror("NULL pointer passed to zemstrcpy");
-  }
-  return std::strcpy(destination, source);
 }
 
 int strnullcmp(const char* first, const char* second) {

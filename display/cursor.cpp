@@ -1,7 +1,6 @@
 // The hardware cursor: shapes, scan lines, placement and the equipment word.
 #include "casement/display.h"
 #include "casement/pc.h"
-#include "casement/windows.h"
 
 namespace casement {
 
@@ -75,38 +74,6 @@ void curplace(int row, int col) {
   in.bx = 0;
   in.dx = static_cast<std::uint16_t>(((row & 0xFF) << 8) | (col & 0xFF));
   biosint(0x10, &in, &out);
-}
-
-void curhide() { curshow(0); }
-
-}  // namespace casement
-
-namespace casement {
-
-void curset(int row, int col) {
-  display.cursor_row = static_cast<std::int16_t>(row);
-  display.cursor_col = static_cast<std::int16_t>(col);
-  if (wins.open_count != 0 && screen.direct_mode == 0 && wins.current_window >= 0 &&
-      wins.current_window <= MAX_WINDOWS) {
-    Window& w = wins.table[wins.current_window];
-    w.cur_row = static_cast<std::int16_t>(row);
-    w.cur_col = static_cast<std::int16_t>(col);
-    wincursor(wins.current_window);
-  } else {
-    curplace(row, col);
-  }
-}
-
-void curshow(int on) {
-  if (on != 0 && wins.open_count != 0 && screen.direct_mode == 0) {
-    wincursor(wins.current_window);
-  } else if (on != 0) {
-    curplace(display.cursor_row, display.cursor_col);
-    curshape(display.insert_mode ? 1 : -1);
-  } else {
-    curplace(25, 81);
-    curshape(2);
-  }
 }
 
 }  // namespace casement

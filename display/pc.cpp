@@ -352,4 +352,10 @@ void bytemove(void* destination, const void* source, std::size_t count) { std::m
 
 void portout(std::uint16_t port, std::uint8_t value) { pc::machine().out(port, value); }
 
+void displaysync() { pc::machine().host().sync(); }
+
+void platformstart() {
+  if (!pc::machine_installed() && pc::default_platform != nullptr) pc::default_platform();
+}
+
 }  // namespace casement

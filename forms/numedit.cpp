@@ -8,6 +8,7 @@
 #include "casement/keyboard.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
+#include "casement/windows.h"
 
 namespace casement {
 

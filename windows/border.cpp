@@ -155,7 +155,7 @@ void framedraw(int top, int left, int bottom, int right, int attribute) {
 void effectpause(int count) {
   if (count <= 1) return;
   // The pause only means something if the person at the terminal sees each step.
-  pc::machine().host().sync();
+  displaysync();
   std::this_thread::sleep_for(std::chrono::microseconds(10L * count));
 }
 

@@ -1,4 +1,4 @@
-// Counted allocator, error code, checked copy and terminal errors.
+// Counted allocator, error code and terminal errors.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,6 @@ void* memalloc(std::size_t count, std::size_t size);
 // 0 when the block was released, -1 when it was not in use; alloc_count drops either way.
 int memfree(void* block);
 
-// Copies source with its NUL into destination. A null pointer is a terminal error.
-char* zemstrcpy(char* destination, const char* source);
 // 0, -1, 1 for the unsigned byte comparison; both null 0; first null -1; second null -2.
 int strnullcmp(const char* first, const char* second);
 
@@ -63,9 +61,5 @@ struct TermErrorHooks {
   void (*after)() = nullptr;
 };
 extern TermErrorHooks termerror_hooks;
-
-// Puts every subsystem's state back to its start values and releases every block
-// still counted as live. Tests call it before each case.
-void layer_reset();
 
 }  // namespace casement

@@ -65,27 +65,17 @@ void scrget(int row, int col, Cell* cells, int count);
 void scrputsync(int row, int col, const Cell* cells, int count);
 void scrgetsync(int row, int col, Cell* cells, int count);
 
-// Cursor.
-void curset(int row, int col);
-void curshow(int on);
-void curhide();
+// The hardware cursor (the layer cursor, curset and curshow, follows the current
+// window and is in windows.h).
 void curshape(int shape);
 void curtype(int start, int end);
 void curplace(int row, int col);
 std::int16_t curcolour();
 std::uint16_t biosequip();
 
-// Start-up and shut-down.
-using StartCallback = std::int16_t (*)(int position, std::int16_t value);
-int scrstart(int keep_screen);
-int scrstartlist(int keep_screen, int count, const std::int16_t* values, const std::int16_t* items,
-                 StartCallback value_callback, StartCallback item_callback);
-void scrbuffers();
-void scrend(int close_all);
-std::int16_t scrmode(int mode, int action);
-bool scrmodeok(int adapter, int mode);
-std::uint16_t scrcharheight();
-void scrvga50();
+// Copies source with its NUL into destination. A null pointer is a terminal error,
+// raised in direct mode with the cursor at row 24, column 0.
+char* zemstrcpy(char* destination, const char* source);
 
 void display_reset();
 

@@ -281,4 +281,8 @@ int pickrun(PickItem* head, PickItem** chosen);
 
 void forms_reset();
 
+// Puts every layer's state back to its start values and releases every block still
+// counted as live. Tests call it before each case.
+void layer_reset();
+
 }  // namespace casement

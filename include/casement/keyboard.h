@@ -37,6 +37,17 @@ int keypush(KeyCode key);
 // One beep, unless beep_enabled is 0.
 void keybeep();
 
+// Interactive move and resize: the drag key runs windrag (after it, winmove).
+// Lets the user move (arrows) or size (End, then arrows) window number with an outline
+// on the display, then moves the window there. 0; -1 not shown; -2 WIN_FIXED.
+int windrag(int number);
+// The keyboard loop of windrag over the corners *top, *left, *bottom, *right, kept
+// within the limits; border is the border width (0 or 1). 0, or -3 when the help
+// line window cannot be opened.
+int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right,
+             int min_top, int min_left, int max_bottom, int max_right, std::uint16_t attr,
+             int border, int buf_rows, int buf_cols, KeyCode end_key);
+
 void keyboard_reset();
 
 }  // namespace casement

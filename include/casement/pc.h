@@ -34,6 +34,10 @@ void bytemove(void* destination, const void* source, std::size_t count);
 // I/O ports.
 inline std::uint8_t portin(std::uint16_t port);
 void portout(std::uint16_t port, std::uint8_t value);
+// Brings the real display up to date now (a pause the user should see each step of).
+void displaysync();
+// scrstart's first step: brings up pc::default_platform when no machine exists yet.
+void platformstart();
 
 namespace pc {
 

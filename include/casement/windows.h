@@ -168,20 +168,33 @@ int viewfollow(int number); // 1 when the view moved to keep the cursor visible
 // Normalises the window's cursor, keeps it in view and places or hides the hardware cursor.
 void wincursor(int number);
 
-// ---- Interactive move and resize ----
+// ---- Moving ----
 
-// Lets the user move (arrows) or size (End, then arrows) window number with an outline
-// on the display, then moves the window there. 0; -1 not shown; -2 WIN_FIXED.
-int windrag(int number);
-// The keyboard loop of windrag over the corners *top, *left, *bottom, *right, kept
-// within the limits; border is the border width (0 or 1). 0, or -3 when the help
-// line window cannot be opened.
-int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right,
-             int min_top, int min_left, int max_bottom, int max_right, std::uint16_t attr,
-             int border, int buf_rows, int buf_cols, KeyCode end_key);
 // Gives a shown window new corners (cut back to its buffer). 0; -1 not shown;
 // -2 corners not valid.
 int winmove(int number, int top, int left, int bottom, int right);
+
+// ---- The layer cursor ----
+// They follow the current window while one is open and direct_mode is 0, and act on
+// the hardware cursor otherwise.
+
+void curset(int row, int col);
+void curshow(int on);
+void curhide();
+
+// ---- Layer start-up and shut-down ----
+// Start-up builds window 0 and the screen buffers; shut-down may close every window.
+
+using StartCallback = std::int16_t (*)(int position, std::int16_t value);
+int scrstart(int keep_screen);
+int scrstartlist(int keep_screen, int count, const std::int16_t* values, const std::int16_t* items,
+                 StartCallback value_callback, StartCallback item_callback);
+void scrbuffers();
+void scrend(int close_all);
+std::int16_t scrmode(int mode, int action);
+bool scrmodeok(int adapter, int mode);
+std::uint16_t scrcharheight();
+void scrvga50();
 
 void windows_reset();
 

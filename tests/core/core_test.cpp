@@ -141,6 +141,28 @@ TEST_F(CoreTest, ZemstrcpyWithANullIsATerminalErrorOnTheBottomLine) {
   EXPECT_EQ(r2.status, 1);
 }
 
+TEST_F(CoreTest, ZemstrcpyWithANullPutsTheHardwareCursorOnTheBottomLineOverAnOpenWindow) {
+  // With a window open the cursor would otherwise follow the window's; the checked copy
+  // goes to direct mode first, so the hardware cursor and the layer cursor go to 24, 0
+  // and the window keeps its own cursor.
+  scrstart(0);
+  const int w = winopen(2, 2, 10, 40, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 0, 0, 1, ' ');
+  ASSERT_GT(w, 0);
+  curset(3, 4);
+  auto r = run_child([&] {
+    termerror_hooks.before = [] {
+      const auto& c = pc::machine().cursor();
+      const Window& win = wins.table[wins.current_window];
+      std::printf("[%d,%d,%d,%d,%d,%d,%d]", c.row, c.col, screen.direct_mode, display.cursor_row,
+                  display.cursor_col, win.cur_row, win.cur_col);
+    };
+    char dest[4];
+    zemstrcpy(dest, nullptr);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "[24,0,1,24,0,3,4]\r\nTERMINAL ERROR: NULL pointer passed to zemstrcpy\r\n");
+}
+
 TEST_F(CoreTest, TerminalErrorBytesAndStatus) {
   auto r = run_child([] { termerror("could not open input file"); });
   EXPECT_EQ(r.status, 1);

@@ -1,4 +1,6 @@
-// Interactive move and resize of a window, and the programmatic move.
+// Interactive move and resize of a window, started by the drag key. It sits with key
+// input because its loop reads keys with keyget (where the drag key comes in) and
+// writes its help line as window text; the move itself is winmove's.
 #include "casement/display.h"
 #include "casement/keyboard.h"
 #include "casement/keytable.h"
@@ -105,30 +107,6 @@ int windrag(int number) {
     winselect(before);
   winmove(number, t, l, bo, r);
   keyboard.drag_busy = 0;
-  return 0;
-}
-
-int winmove(int number, int top, int left, int bottom, int right) {
-  if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
-  if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;  // closed: not shown
-  const int b = border_width(w);
-  if (top + 2 * b > bottom || left + 2 * b > right || right > screen.columns - 1 ||
-      bottom > screen.rows - 1 || top < 0 || left < 0)
-    return -2;
-
-  winhide(number);
-  // A window never shows more than its buffer.
-  if (bottom - top + 1 - 2 * b >= w.buf_rows) bottom = top + 2 * b + w.buf_rows - 1;
-  if (right - left + 1 - 2 * b >= w.buf_cols) right = left + 2 * b + w.buf_cols - 1;
-  w.top = static_cast<std::int16_t>(top);
-  w.left = static_cast<std::int16_t>(left);
-  w.bottom = static_cast<std::int16_t>(bottom);
-  w.right = static_cast<std::int16_t>(right);
-  w.view_row = 0;
-  w.view_col = 0;
-  viewfollow(number);
-  winshow(number);
   return 0;
 }
 

@@ -100,7 +100,7 @@ int scrstart(int keep_screen) { return scrstartlist(keep_screen, 0, nullptr, nul
 
 int scrstartlist(int keep_screen, int count, const std::int16_t* values, const std::int16_t* items,
                  StartCallback value_callback, StartCallback item_callback) {
-  if (!pc::machine_installed() && pc::default_platform != nullptr) pc::default_platform();
+  platformstart();
   scrdetect();
   // The items' positions count from 1, as the values' do, so both callbacks see the
   // first entry at position 1.

@@ -1,0 +1,39 @@
+// Moving a shown window to new corners.
+#include "casement/display.h"
+#include "casement/windows.h"
+
+namespace casement {
+
+namespace {
+
+bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
+
+int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
+
+}  // namespace
+
+int winmove(int number, int top, int left, int bottom, int right) {
+  if (!valid_number(number)) return -1;
+  Window& w = wins.table[number];
+  if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;  // closed: not shown
+  const int b = border_width(w);
+  if (top + 2 * b > bottom || left + 2 * b > right || right > screen.columns - 1 ||
+      bottom > screen.rows - 1 || top < 0 || left < 0)
+    return -2;
+
+  winhide(number);
+  // A window never shows more than its buffer.
+  if (bottom - top + 1 - 2 * b >= w.buf_rows) bottom = top + 2 * b + w.buf_rows - 1;
+  if (right - left + 1 - 2 * b >= w.buf_cols) right = left + 2 * b + w.buf_cols - 1;
+  w.top = static_cast<std::int16_t>(top);
+  w.left = static_cast<std::int16_t>(left);
+  w.bottom = static_cast<std::int16_t>(bottom);
+  w.right = static_cast<std::int16_t>(right);
+  w.view_row = 0;
+  w.view_col = 0;
+  viewfollow(number);
+  winshow(number);
+  return 0;
+}
+
+}  // namespace casement
