@@ -118,8 +118,10 @@ void Machine::peek(std::uint16_t segment, std::uint32_t offset, void* buffer, st
   auto* out = static_cast<std::uint8_t*>(buffer);
   if (segment == 0xB000 || segment == 0xB800) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
-    std::size_t size = vram_.size() * 2;
-    for (std::size_t i = 0; i < count; ++i) out[i] = offset + i < size ? bytes[offset + i] : 0xFF;
+    const std::size_t size = vram_.size() * 2;
+    const std::size_t inside = offset < size ? std::min(count, size - offset) : 0;
+    if (inside > 0) std::memcpy(out, bytes + offset, inside);
+    if (inside < count) std::memset(out + inside, 0xFF, count - inside);
   } else if (segment == BIOS_SEGMENT) {
     for (std::size_t i = 0; i < count; ++i) out[i] = offset + i < sizeof bios_ ? bios_[offset + i] : 0xFF;
   } else {
@@ -144,6 +146,39 @@ void Machine::poke(std::uint16_t segment, std::uint32_t offset, const void* buff
 }
 
 void Machine::out(std::uint16_t port, std::uint8_t value) { port_writes.emplace_back(port, value); }
+
+void Machine::wait_retraces(std::uint16_t port, std::size_t count) {
+  if (count == 0) return;
+  if (port != 0x3DA && port != 0x3BA) {
+    // A port that is not the status port reads 0xFF here: the waits never end, as
+    // they never would on the machine.
+    for (std::size_t i = 0; i < count; ++i) {
+      while (in(port) & 1) {
+      }
+      while (!(in(port) & 1)) {
+      }
+    }
+    return;
+  }
+  // Bit 0 flips with every read. From 1 a wait reads 0 then 1 (two reads); from 0 it
+  // reads 1, 0, 1 (three). Either way it leaves the bit at 1, so every later Cell of
+  // the run costs two reads.
+  const std::size_t reads = 2 * count + ((status_ & 1) == 0 ? 1 : 0);
+  status_reads += static_cast<int>(reads);
+  status_ = 1;
+}
+
+void Machine::poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                          std::uint16_t port) {
+  wait_retraces(port, count);
+  poke(segment, offset, buffer, count * 2);
+}
+
+void Machine::peek_synced(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
+                          std::uint16_t port) {
+  wait_retraces(port, count);
+  peek(segment, offset, buffer, count * 2);
+}
 
 void Machine::set_mode(std::uint8_t mode) {
   ++mode_sets;
@@ -189,13 +224,26 @@ void Machine::scroll(bool up, const Regs& in) {
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
-  auto at = [&](int r, int c) -> Cell& { return vram_[static_cast<std::size_t>(r) * columns_ + c]; };
+  // Each row of the region takes the row `lines` further on (up) or back (down), or
+  // blanks where there is none; the moves run away from the rows still to be read.
+  const std::size_t width = static_cast<std::size_t>(right - left + 1);
+  auto row = [&](int r) { return vram_.data() + static_cast<std::size_t>(r) * columns_ + left; };
   if (up) {
-    for (int r = top; r <= bottom; ++r)
-      for (int c = left; c <= right; ++c) at(r, c) = r + lines <= bottom ? at(r + lines, c) : blank;
+    for (int r = top; r <= bottom; ++r) {
+      if (r + lines <= bottom) {
+        std::memcpy(row(r), row(r + lines), width * sizeof(Cell));
+      } else {
+        std::fill_n(row(r), width, blank);
+      }
+    }
   } else {
-    for (int r = bottom; r >= top; --r)
-      for (int c = left; c <= right; ++c) at(r, c) = r - lines >= top ? at(r - lines, c) : blank;
+    for (int r = bottom; r >= top; --r) {
+      if (r - lines >= top) {
+        std::memcpy(row(r), row(r - lines), width * sizeof(Cell));
+      } else {
+        std::fill_n(row(r), width, blank);
+      }
+    }
   }
   for (int r = top; r <= bottom; ++r) touch(r, left, right);
   host_->video_changed();
@@ -209,14 +257,10 @@ void Machine::video(const Regs& in, Regs& out) {
       set_mode(al);
       break;
     case 0x01:
-      cursor_.start = in.cx >> 8;
-      cursor_.end = in.cx & 0xFF;
-      cursor_touched();
+      set_cursor_type(static_cast<std::uint8_t>(in.cx >> 8), static_cast<std::uint8_t>(in.cx & 0xFF));
       break;
     case 0x02:
-      cursor_.row = in.dx >> 8;
-      cursor_.col = in.dx & 0xFF;
-      cursor_touched();
+      set_cursor_position(in.dx >> 8, in.dx & 0xFF);
       break;
     case 0x03:
       out.dx = static_cast<std::uint16_t>((cursor_.row << 8) | cursor_.col);
@@ -260,7 +304,7 @@ void Machine::video(const Regs& in, Regs& out) {
   }
 }
 
-std::uint16_t Machine::interrupt(int intno, const Regs& in, Regs& out) {
+std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
   out = in;
   std::uint16_t flags = 0x0202;
   switch (intno) {
@@ -338,13 +382,18 @@ Machine& install_machine(const MachineConfig& config, Host* host) {
 
 }  // namespace pc
 
-std::uint16_t biosint(int intno, const Regs* in, Regs* out) {
-  Regs scratch;
-  return pc::machine().interrupt(intno, *in, out != nullptr ? *out : scratch);
-}
-
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count) {
   pc::machine().peek(segment, offset, buffer, count);
+}
+
+void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                 std::uint16_t status_port) {
+  pc::machine().poke_synced(segment, offset, buffer, count, status_port);
+}
+
+void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
+                 std::uint16_t status_port) {
+  pc::machine().peek_synced(segment, offset, buffer, count, status_port);
 }
 
 

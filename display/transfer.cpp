@@ -15,14 +15,6 @@ std::uint32_t cell_offset(int row, int col) {
 void check_mode() {
   if (screen.ZEM_VIO != 1 && screen.ZEM_VIO != 2) termerror("Invalid Video I/O Mode (ZEM_VIO)");
 }
-
-// Waits for the start of a horizontal retrace: bit 0 of the status port going 0 to 1.
-void wait_retrace() {
-  while (portin(screen.status_port) & 1) {
-  }
-  while (!(portin(screen.status_port) & 1)) {
-  }
-}
 }  // namespace
 
 void scrput(int row, int col, const Cell* cells, int count) {
@@ -45,20 +37,18 @@ void scrget(int row, int col, Cell* cells, int count) {
   farpeek(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count) * 2);
 }
 
+// Every Cell is moved at the start of a horizontal retrace (bit 0 of the status port
+// going from 0 to 1); the platform's synchronised copy makes those waits per Cell.
 void scrputsync(int row, int col, const Cell* cells, int count) {
-  std::uint32_t offset = cell_offset(row, col);
-  for (int i = 0; i < count; ++i, offset += 2) {
-    wait_retrace();
-    farpoke(screen.video_segment, offset, &cells[i], 2);
-  }
+  if (count <= 0) return;
+  farpokesync(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count),
+              screen.status_port);
 }
 
 void scrgetsync(int row, int col, Cell* cells, int count) {
-  std::uint32_t offset = cell_offset(row, col);
-  for (int i = 0; i < count; ++i, offset += 2) {
-    wait_retrace();
-    farpeek(screen.video_segment, offset, &cells[i], 2);
-  }
+  if (count <= 0) return;
+  farpeeksync(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count),
+              screen.status_port);
 }
 
 }  // namespace casement

@@ -24,11 +24,21 @@ constexpr std::uint16_t FLAG_ZERO = 0x0040;  // zero flag in the flags word bios
 
 // Issues software interrupt number intno: registers in from *in, out to *out.
 // Returns the flags word after the interrupt.
-std::uint16_t biosint(int intno, const Regs* in, Regs* out);
+inline std::uint16_t biosint(int intno, const Regs* in, Regs* out);
 // Copy count bytes from / to segment:offset. The offset is wide so that a large
 // emulated screen is reachable without wrapping.
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
 inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
+// The retrace-synchronised copies of count Cells (2 bytes each) to / from
+// segment:offset: for each Cell in turn, wait while bit 0 of status_port reads 1, then
+// while it reads 0, then move that Cell. The emulated machine serves the run in one
+// step: it makes the status port reads that those waits make (so the port reads on
+// as it would after them), moves the run in one copy, marks each row it changes once
+// and tells its host once, after the last Cell, so a host never sees half a run.
+void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                 std::uint16_t status_port);
+void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
+                 std::uint16_t status_port);
 // Overlap-safe move within the program's memory.
 void bytemove(void* destination, const void* source, std::size_t count);
 // I/O ports.
@@ -143,8 +153,29 @@ class Machine {
   int font_loads = 0;
   int mode_sets = 0;
 
-  // The platform calls, as biosint and friends route them here.
-  std::uint16_t interrupt(int intno, const Regs& in, Regs& out);
+  // The platform calls, as biosint and friends route them here. The cursor services
+  // and the equipment word, which the layer asks for with every echoed cell, are
+  // answered here; everything else in interrupt_other.
+  std::uint16_t interrupt(int intno, const Regs& in, Regs& out) {
+    if (intno == 0x10) {
+      const std::uint8_t ah = in.ax >> 8;
+      if (ah == 0x01) {
+        out = in;
+        set_cursor_type(static_cast<std::uint8_t>(in.cx >> 8), static_cast<std::uint8_t>(in.cx & 0xFF));
+        return 0x0202;
+      }
+      if (ah == 0x02) {
+        out = in;
+        set_cursor_position(in.dx >> 8, in.dx & 0xFF);
+        return 0x0202;
+      }
+    } else if (intno == 0x11) {
+      out = in;
+      out.ax = config_.equipment;
+      return 0x0202;
+    }
+    return interrupt_other(intno, in, out);
+  }
   void peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
   void poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
   std::uint8_t in(std::uint16_t port) {
@@ -156,6 +187,11 @@ class Machine {
     return 0xFF;
   }
   void out(std::uint16_t port, std::uint8_t value);
+  // The synchronised transfers of farpokesync and farpeeksync.
+  void poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                   std::uint16_t port);
+  void peek_synced(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
+                   std::uint16_t port);
   // One Cell stored at a byte offset of video memory: the synchronised transfer's
   // only store, so it stays cheap.
   void poke_cell(std::uint32_t offset, Cell value) {
@@ -174,6 +210,24 @@ class Machine {
   }
 
  private:
+  std::uint16_t interrupt_other(int intno, const Regs& in, Regs& out);
+  // Placing the cursor where it is, or giving it the shape it has, changes nothing
+  // and tells the host nothing.
+  void set_cursor_type(std::uint8_t start, std::uint8_t end) {
+    if (cursor_.start == start && cursor_.end == end) return;
+    cursor_.start = start;
+    cursor_.end = end;
+    cursor_touched();
+  }
+  void set_cursor_position(int row, int col) {
+    if (cursor_.row == row && cursor_.col == col) return;
+    cursor_.row = row;
+    cursor_.col = col;
+    cursor_touched();
+  }
+  // The status port reads of the waits for count retrace starts, as the per-Cell
+  // loop makes them: while bit 0 reads 1, then while it reads 0.
+  void wait_retraces(std::uint16_t port, std::size_t count);
   void video(const Regs& in, Regs& out);
   void set_mode(std::uint8_t mode);
   void scroll(bool up, const Regs& in);
@@ -237,5 +291,10 @@ inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buf
 }
 
 inline std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
+
+inline std::uint16_t biosint(int intno, const Regs* in, Regs* out) {
+  Regs scratch;
+  return pc::machine().interrupt(intno, *in, out != nullptr ? *out : scratch);
+}
 
 }  // namespace casement
