@@ -171,6 +171,12 @@ void Machine::wait_retraces(std::uint16_t port, std::size_t count) {
 void Machine::poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
                           std::uint16_t port) {
   wait_retraces(port, count);
+  if (count == 1 && (segment == 0xB800 || segment == 0xB000)) {
+    Cell value;
+    std::memcpy(&value, buffer, 2);
+    poke_cell(offset, value);  // an echoed character: no division for its row
+    return;
+  }
   poke(segment, offset, buffer, count * 2);
 }
 

@@ -6,6 +6,7 @@
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "text/internal.h"
+#include "windows/row_refresh.h"
 
 namespace casement {
 
@@ -15,6 +16,22 @@ using textimpl::interior_rows;
 using textimpl::open_window;
 
 namespace {
+
+// One-line scrolls of any buffer, counted so that bufputc knows how far the rows of
+// its window moved.
+unsigned long scroll_count = 0;
+
+bool is_control(int code) {
+  return code == 13 || code == 9 || code == 10 || code == keys.key_backspace || code == keys.key_left ||
+         code == keys.key_right || code == keys.key_up || code == keys.key_down;
+}
+
+// The cursor inside the view: viewfollow would leave the view where it is.
+bool in_view(const Window& w) {
+  const int ih = interior_rows(w), iw = interior_cols(w);
+  return w.cur_col >= w.view_col && w.cur_col < w.view_col + iw && w.cur_row >= w.view_row &&
+         w.cur_row < w.view_row + ih;
+}
 
 // The columns the cursor keeps to: the whole buffer row, or the margins under
 // WIN_MARGINS (brought inside the buffer, right never left of left).
@@ -156,10 +173,7 @@ int break_line(int number, Window& w, Columns cols) {
 
 }  // namespace
 
-int isbufctrl(int code) {
-  return code == 13 || code == 9 || code == 10 || code == keys.key_backspace || code == keys.key_left ||
-         code == keys.key_right || code == keys.key_up || code == keys.key_down;
-}
+int isbufctrl(int code) { return is_control(code) ? 1 : 0; }
 
 int bufctrl(int number, int code, [[maybe_unused]] int attr) {
   Window* wp = open_window(number);
@@ -219,6 +233,7 @@ void bufscroll(int number) {
   const std::size_t h = static_cast<std::size_t>(w.buf_rows);
   std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
   std::fill_n(w.cells + (h - 1) * n, n, fill_cell(w));
+  ++scroll_count;
 }
 
 void cellshift(Cell* first, std::ptrdiff_t distance, std::ptrdiff_t count) {
@@ -298,8 +313,10 @@ int bufputc(int number, int ch, int attr) {
   if (!wp) return -1;
   Window& w = *wp;
   ch &= 0xFF;
+  const int view_row = w.view_row, view_col = w.view_col;
+  const unsigned long scrolls_before = scroll_count;
   int changed = 0;
-  if ((w.flags & WIN_CONTROL) && isbufctrl(ch)) {
+  if ((w.flags & WIN_CONTROL) && is_control(ch)) {
     changed = bufctrl(number, ch, attr);
   } else {
     keep_inside(w);
@@ -351,10 +368,15 @@ int bufputc(int number, int ch, int attr) {
   }
 
   if (w.flags & WIN_SHOWN) {
-    const int moved = viewfollow(number);
+    const int moved = in_view(w) ? 0 : viewfollow(number);
     if (moved || changed || text.always_recompose) {
-      composeall(number);
-      winflush(number);
+      // The rows that moved or changed, where that is all a recomposition would
+      // change; otherwise the whole screen image is composed again.
+      const int scrolled = static_cast<int>(scroll_count - scrolls_before);
+      if (text.always_recompose || !detail::winrefreshrows(number, scrolled, view_row, view_col)) {
+        composeall(number);
+        winflush(number);
+      }
     }
     if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
   }

@@ -1,9 +1,12 @@
 // Stacking, composition into the screen image, copies to the display, the view that
 // follows the cursor and the window cursor.
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "casement/display.h"
 #include "casement/windows.h"
+#include "windows/row_refresh.h"
 
 namespace casement {
 
@@ -45,7 +48,79 @@ int wrap(int value, int n) {
   return r < 0 ? r + n : r;
 }
 
+// Windows whose rectangle on the display may lag behind the screen image: all of
+// them after a flush was held back, each until its own rectangle is flushed again.
+bool display_lags[MAX_WINDOWS + 1] = {};
+
+// The cursor inside the view: viewfollow would leave the view where it is.
+bool cursor_in_view(const Window& w) {
+  const int b = border_width(w);
+  const int ih = w.bottom - w.top + 1 - 2 * b, iw = w.right - w.left + 1 - 2 * b;
+  return w.cur_col >= w.view_col && w.cur_col < w.view_col + iw && w.cur_row >= w.view_row &&
+         w.cur_row < w.view_row + ih;
+}
+
+bool overlaps(const Window& a, const Window& b) {
+  return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
 }  // namespace
+
+namespace detail {
+
+void note_flush_held() { std::fill(std::begin(display_lags), std::end(display_lags), true); }
+
+bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
+  if (!valid_number(number) || !buffers_ready() || wins.refresh_suspended != 0 || display_lags[number]) return false;
+  // An invalid output mode is the full path's to report, before anything moves.
+  if (screen.ZEM_VIO != 1 && screen.ZEM_VIO != 2) return false;
+  const Window& w = wins.table[number];
+  if (!(w.flags & WIN_SHOWN) || w.cells == nullptr) return false;
+  const int b = border_width(w);
+  const int ih = w.bottom - w.top + 1 - 2 * b, iw = w.right - w.left + 1 - 2 * b;
+  if (ih < 1 || iw < 1) return false;
+  // The whole rectangle on the screen, and the view as composition would leave it.
+  if (w.top < 0 || w.left < 0 || w.bottom >= screen.rows || w.right >= screen.columns) return false;
+  if (static_cast<std::size_t>(screen.rows) * static_cast<std::size_t>(screen.columns) > wins.screen_cells) return false;
+  if (w.view_row < 0 || w.view_col < 0 || w.view_row + ih > w.buf_rows || w.view_col + iw > w.buf_cols) return false;
+  // Markers on the border follow the view; a moved view repaints the border.
+  if ((w.flags & WIN_MARKERS) && (w.view_row != view_row || w.view_col != view_col)) return false;
+  // Nothing above it may show through its rectangle, and composition must paint it.
+  const int p = stack_position(number);
+  if (p == 0) return false;
+  for (int q = p + 1; q <= stack_size(); ++q) {
+    const int other = wins.window_stack[q];
+    if (!valid_number(other)) continue;
+    const Window& o = wins.table[other];
+    if ((o.flags & WIN_SHOWN) && overlaps(o, w)) return false;
+  }
+
+  const int top = w.top + b, left = w.left + b;
+  const std::size_t width = static_cast<std::size_t>(iw);
+  auto image_row = [&](int i) { return wins.screen_image + at(top + i, left); };
+  // One scroll under a view that stayed: the rows move up one, in the screen image
+  // and on the display (the BIOS scroll blanks the last row in the fill attribute,
+  // and the image's last row takes the same blanks), before the comparison below.
+  if (scrolled == 1 && ih >= 2 && w.view_row == view_row && w.view_col == view_col) {
+    for (int i = 0; i + 1 < ih; ++i) std::memcpy(image_row(i), image_row(i + 1), width * sizeof(Cell));
+    std::fill_n(image_row(ih - 1), width, make_cell(' ', w.fill_attr & 0xFF));
+    scrscrollup(top, left, top + ih - 1, left + iw - 1, 1, w.fill_attr);
+  }
+  // Every interior row against the buffer: only the span that differs is stored.
+  for (int i = 0; i < ih; ++i) {
+    const Cell* want = w.cells + static_cast<std::size_t>(w.view_row + i) * w.buf_cols + w.view_col;
+    Cell* have = image_row(i);
+    if (std::memcmp(want, have, width * sizeof(Cell)) == 0) continue;
+    int first = 0, last = iw - 1;
+    while (want[first] == have[first]) ++first;
+    while (want[last] == have[last]) --last;
+    std::memcpy(have + first, want + first, static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
+    scrput(top + i, left + first, have + first, last - first + 1);
+  }
+  return true;
+}
+
+}  // namespace detail
 
 int stackhas(int number) { return stack_position(number) != 0 ? 1 : 0; }
 
@@ -116,8 +191,10 @@ void winerase(int number) {
 }
 
 void winflush(int number) {
+  if (wins.refresh_suspended) detail::note_flush_held();
   if (wins.refresh_suspended || !valid_number(number) || !buffers_ready()) return;
   const Window& w = wins.table[number];
+  display_lags[number] = false;
   const Span s = clip(w.top, w.left, w.bottom, w.right);
   if (s.empty()) return;
   for (int r = s.top; r <= s.bottom; ++r) scrput(r, s.left, wins.screen_image + at(r, s.left), s.right - s.left + 1);
@@ -235,7 +312,7 @@ void wincursor(int number) {
 
   if (wins.refresh_suspended) return;
 
-  if ((w.flags & WIN_SHOWN) && viewfollow(number)) {
+  if ((w.flags & WIN_SHOWN) && !cursor_in_view(w) && viewfollow(number)) {
     composeall(number);
     winflush(number);
   }

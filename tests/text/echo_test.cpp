@@ -81,12 +81,17 @@ TEST_F(EchoTest, EchoRecomposesOnlyOnScrollOrWrap) {
   m->clear_dirty();
   winputs("\n");
   EXPECT_GE(dirty_cells(), 20 * 78);
-  // So does a word wrap, at the character that starts it.
+  // A word wrap, at the character that starts it, brings the window up to date as a
+  // recomposition would, storing only what changed: the 'f' itself, the three cells
+  // of the word that became spaces and the four of the word on the next row.
   curset(5, 0);
   winputs((std::string(73, 'a') + " cde").c_str());
   m->clear_dirty();
   winputs("f");
-  EXPECT_GE(dirty_cells(), 20 * 78);
+  EXPECT_EQ(dirty_cells(), 8);
+  EXPECT_EQ(m->text(6, 75, 4), "    ");
+  EXPECT_EQ(m->text(7, 1, 4), "cdef");
+  expect_composed();
 }
 
 }  // namespace

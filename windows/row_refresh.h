@@ -1,0 +1,22 @@
+// The refresh of one window by rows: after its buffer scrolled or a few of its rows
+// changed, the screen image and the display are brought up to date by moving the rows
+// that moved and storing only the Cells that differ, where that gives what a full
+// recomposition and flush of the window would give.
+#pragma once
+
+namespace casement::detail {
+
+// Brings window number's interior in the screen image and on the display up to date
+// with its buffer, after `scrolled` one-line scrolls of the buffer with the view at
+// (view_row, view_col) before them. Returns false, having done nothing, unless the
+// window is shown and stacked, no shown window above it overlaps its rectangle, the
+// rectangle lies on the screen, the view needs no clamping, refresh is not suspended
+// and its rectangle on the display has been flushed since a flush was last held back;
+// the caller then recomposes and flushes as usual.
+bool winrefreshrows(int number, int scrolled, int view_row, int view_col);
+
+// A flush was held back (refresh suspended): the display may lag behind the screen
+// image anywhere until each window's rectangle is flushed again.
+void note_flush_held();
+
+}  // namespace casement::detail
