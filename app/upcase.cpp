@@ -2,6 +2,8 @@
 // a-z turned into A-Z, echoing every byte into the dialog window.
 #include "casement/upcase.h"
 
+#include <algorithm>
+
 #include "casement/core.h"
 #include "casement/display.h"
 #include "casement/forms.h"
@@ -56,12 +58,26 @@ void run_dialog() {
   FileStream* out = fileopen(converter.output_name, "w");
   if (out == nullptr) termerror("could not open output file");
 
-  for (int byte; (byte = filegetc(in)) != FILE_END;) {
-    const unsigned char converted = upper(static_cast<unsigned char>(byte));
-    // One byte as a string; a 0 byte is the empty string and shows nothing.
-    const char echo[2] = {static_cast<char>(converted), '\0'};
-    winputs(echo);
-    if (fileputc(converted, out) == FILE_END) termerror("failed write to target file");
+  // A block at a time, as the byte loop would go: each byte is converted, echoed (as
+  // the one-character string it forms; a 0 byte shows nothing) and written, in that
+  // order. Bytes that fit in the output buffer are echoed and then written together;
+  // a byte that makes the full buffer go out is echoed and written alone, so a
+  // failing write stops the run with the screen as the byte loop leaves it.
+  unsigned char block[FILE_BLOCK];
+  for (std::size_t n; (n = fileread(in, block, sizeof block)) > 0;) {
+    for (std::size_t i = 0; i < n; ++i) block[i] = upper(block[i]);
+    for (std::size_t done = 0; done < n;) {
+      std::size_t fits = std::min(fileroom(out), n - done);
+      if (fits == 0) {
+        winputbytes(block + done, 1);
+        if (fileputc(block[done], out) == FILE_END) termerror("failed write to target file");
+        ++done;
+        continue;
+      }
+      winputbytes(block + done, fits);
+      filewrite(out, block + done, fits);
+      done += fits;
+    }
   }
   if (fileerror(in) != 0) termerror("failed read from source file");
 

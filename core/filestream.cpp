@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -114,23 +115,52 @@ FileStream* fileopen(const char* path, const char* mode) {
   return s;
 }
 
+namespace {
+// Bytes buffered for reading, reading the next block when none is: false at the end
+// of the input or after a read error.
+bool fill(FileStream* s) {
+  if (s->taken < s->count) return true;
+  const std::size_t want = s->console ? 1 : FILE_BLOCK;
+  ssize_t got;
+  do {
+    got = ::read(s->fd, s->buf, want);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    s->failed = true;
+    return false;
+  }
+  if (got == 0) return false;
+  s->count = static_cast<std::size_t>(got);
+  s->taken = 0;
+  return true;
+}
+}  // namespace
+
 int filegetc(FileStream* s) {
   if (s == nullptr || s->writing || s->failed) return FILE_END;
-  if (s->taken == s->count) {
-    const std::size_t want = s->console ? 1 : FILE_BLOCK;
-    ssize_t got;
-    do {
-      got = ::read(s->fd, s->buf, want);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      s->failed = true;
-      return FILE_END;
-    }
-    if (got == 0) return FILE_END;
-    s->count = static_cast<std::size_t>(got);
-    s->taken = 0;
-  }
+  if (!fill(s)) return FILE_END;
   return s->buf[s->taken++];
+}
+
+std::size_t fileread(FileStream* s, unsigned char* bytes, std::size_t count) {
+  if (s == nullptr || bytes == nullptr || count == 0 || s->writing || s->failed || !fill(s)) return 0;
+  const std::size_t n = std::min(count, s->count - s->taken);
+  std::memcpy(bytes, s->buf + s->taken, n);
+  s->taken += n;
+  return n;
+}
+
+std::size_t fileroom(const FileStream* s) {
+  if (s == nullptr || !s->writing || s->failed || s->console) return 0;
+  return FILE_BLOCK - s->count;
+}
+
+std::size_t filewrite(FileStream* s, const unsigned char* bytes, std::size_t count) {
+  if (bytes == nullptr) return 0;
+  const std::size_t n = std::min(count, fileroom(s));
+  if (n > 0) std::memcpy(s->buf + s->count, bytes, n);
+  if (n > 0) s->count += n;
+  return n;
 }
 
 int fileputc(int byte, FileStream* s) {

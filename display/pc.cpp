@@ -168,15 +168,9 @@ void Machine::wait_retraces(std::uint16_t port, std::size_t count) {
   status_ = 1;
 }
 
-void Machine::poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                          std::uint16_t port) {
+void Machine::poke_synced_run(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                              std::uint16_t port) {
   wait_retraces(port, count);
-  if (count == 1 && (segment == 0xB800 || segment == 0xB000)) {
-    Cell value;
-    std::memcpy(&value, buffer, 2);
-    poke_cell(offset, value);  // an echoed character: no division for its row
-    return;
-  }
   poke(segment, offset, buffer, count * 2);
 }
 
@@ -390,11 +384,6 @@ Machine& install_machine(const MachineConfig& config, Host* host) {
 
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count) {
   pc::machine().peek(segment, offset, buffer, count);
-}
-
-void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                 std::uint16_t status_port) {
-  pc::machine().poke_synced(segment, offset, buffer, count, status_port);
 }
 
 void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,

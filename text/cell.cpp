@@ -211,11 +211,8 @@ int bufctrl(int number, int code, [[maybe_unused]] int attr) {
   return changed;
 }
 
-int bufadvance(int number, int changed) {
-  Window* wp = open_window(number);
-  if (!wp) return -1;
-  Window& w = *wp;
-  const Columns cols = column_bounds(w);
+namespace {
+int advance(int number, Window& w, Columns cols, int changed) {
   if (w.cur_col < cols.right) {
     ++w.cur_col;
     return changed;
@@ -223,6 +220,13 @@ int bufadvance(int number, int changed) {
   w.cur_col = static_cast<std::int16_t>(cols.left);
   if (newline(number, w)) changed = 1;
   return changed;
+}
+}  // namespace
+
+int bufadvance(int number, int changed) {
+  Window* wp = open_window(number);
+  if (!wp) return -1;
+  return advance(number, *wp, column_bounds(*wp), changed);
 }
 
 void bufscroll(int number) {
@@ -364,7 +368,8 @@ int bufputc(int number, int ch, int attr) {
       bufwordwrap(number, &w.cells[at]);
       changed = 1;
     }
-    changed = bufadvance(number, changed);
+    // The window's record does not move, and a word wrap keeps the columns.
+    changed = advance(number, w, cols, changed);
   }
 
   if (w.flags & WIN_SHOWN) {
@@ -381,6 +386,75 @@ int bufputc(int number, int ch, int attr) {
     if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
   }
   return 0;
+}
+
+namespace {
+
+// Stores the leading run of plain characters of bytes (no control code, caret or 0)
+// along the current window's cursor row, exactly as winputs of each of them in turn
+// would leave the buffer, the screen image, the display and the cursors, provided the
+// run stays inside the row and the view short of the wrap column, and no shown window
+// above overlaps the window. Returns the number of bytes stored, 0 when the per-byte
+// path must take the next byte.
+std::size_t put_run(const unsigned char* bytes, std::size_t count) {
+  if (!textimpl::window_path() || wins.open_count <= 0 || wins.refresh_suspended != 0 || text.always_recompose != 0)
+    return 0;
+  // An invalid output mode is for the first one-cell update to report.
+  if (screen.ZEM_VIO != 1 && screen.ZEM_VIO != 2) return 0;
+  const int number = wins.current_window;
+  Window* wp = open_window(number);
+  if (!wp) return 0;
+  Window& w = *wp;
+  if ((w.flags & (WIN_INSERT | WIN_MARGINS)) || !(w.flags & WIN_SHOWN)) return 0;
+  if (w.cur_row < 0 || w.cur_row >= w.buf_rows || w.cur_col < 0) return 0;
+  const int b = border_width(w), ih = interior_rows(w), iw = interior_cols(w);
+  const int vr = w.cur_row - w.view_row, vc = w.cur_col - w.view_col;
+  if (vr < 0 || vr >= ih || vc < 0) return 0;
+  // The last cell short of the wrap column, and the cursor after it still in view.
+  const int room = std::min(w.buf_cols - 1 - w.cur_col, w.view_col + iw - 1 - w.cur_col);
+  const bool control = (w.flags & WIN_CONTROL) != 0;
+  std::size_t n = 0;
+  for (; n < count && static_cast<int>(n) < room; ++n) {
+    const unsigned char ch = bytes[n];
+    if (ch == 0 || ch == '^' || ch == 9 || ch == 10 || ch == 13 || (control && is_control(ch))) break;
+  }
+  if (n < 2) return 0;
+  const int sr = vr + w.top + b, sc = vc + w.left + b, last = sc + static_cast<int>(n) - 1;
+  if (sr < 0 || sc < 0 || sr >= screen.rows || last >= screen.columns) return 0;
+  const std::size_t offset =
+      static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.columns) + static_cast<std::size_t>(sc);
+  if (offset + n > wins.screen_cells) return 0;
+  for (int p = std::min<int>(wins.stack_count, MAX_WINDOWS); p >= 1; --p) {
+    const int other = wins.window_stack[p];
+    if (other == number) break;
+    if (other < 0 || other > MAX_WINDOWS) continue;
+    const Window& o = wins.table[other];
+    if ((o.flags & WIN_SHOWN) && sr >= o.top && sr <= o.bottom && last >= o.left && sc <= o.right) return 0;
+  }
+  const unsigned attr = w.text_attr;
+  Cell* cell = w.cells + static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+  Cell* image = wins.screen_image + offset;
+  for (std::size_t i = 0; i < n; ++i) image[i] = cell[i] = make_cell(bytes[i], attr);
+  scrput(sr, sc, image, static_cast<int>(n));
+  w.cur_col = static_cast<std::int16_t>(w.cur_col + static_cast<int>(n));
+  // The cursor stayed in view: no recomposition, only the hardware cursor follows.
+  if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
+  return n;
+}
+
+}  // namespace
+
+void winputbytes(const unsigned char* bytes, std::size_t count) {
+  if (bytes == nullptr) return;
+  char one[2] = {0, 0};
+  for (std::size_t i = 0; i < count;) {
+    if (std::size_t n = put_run(bytes + i, count - i); n > 0) {
+      i += n;
+      continue;
+    }
+    one[0] = static_cast<char>(bytes[i++]);
+    winputs(one);
+  }
 }
 
 }  // namespace casement

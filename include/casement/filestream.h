@@ -20,6 +20,14 @@ FileStream* fileopen(const char* path, const char* mode);
 int filegetc(FileStream* stream);
 // Appends one byte; returns it, or FILE_END when writing out a block failed.
 int fileputc(int byte, FileStream* stream);
+// Block forms of the two: fileread hands out up to count of the bytes filegetc would
+// give next (reading a block only when none is buffered), 0 where it would give
+// FILE_END. fileroom is how many bytes fileputc would take before it writes anything
+// out (0 for a terminal, a failed stream, or a full buffer), and filewrite appends up
+// to that many and returns how many it took.
+std::size_t fileread(FileStream* stream, unsigned char* bytes, std::size_t count);
+std::size_t fileroom(const FileStream* stream);
+std::size_t filewrite(FileStream* stream, const unsigned char* bytes, std::size_t count);
 // 1 once a read or a write of the stream has failed, else 0.
 int fileerror(const FileStream* stream);
 // Writes out what is buffered and closes the stream: 0, or -1 when a write or the

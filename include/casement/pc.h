@@ -35,8 +35,8 @@ inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buf
 // step: it makes the status port reads that those waits make (so the port reads on
 // as it would after them), moves the run in one copy, marks each row it changes once
 // and tells its host once, after the last Cell, so a host never sees half a run.
-void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                 std::uint16_t status_port);
+inline void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                        std::uint16_t status_port);
 void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                  std::uint16_t status_port);
 // Overlap-safe move within the program's memory.
@@ -187,9 +187,21 @@ class Machine {
     return 0xFF;
   }
   void out(std::uint16_t port, std::uint8_t value);
-  // The synchronised transfers of farpokesync and farpeeksync.
+  // The synchronised transfers of farpokesync and farpeeksync. One Cell, the echo's
+  // usual run, is served here.
   void poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                   std::uint16_t port);
+                   std::uint16_t port) {
+    if (count == 1 && (segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA)) {
+      // One wait: two reads from bit 0 at 1, three from 0; it leaves the bit at 1.
+      status_reads += (status_ & 1) != 0 ? 2 : 3;
+      status_ = 1;
+      Cell value;
+      std::memcpy(&value, buffer, 2);
+      poke_cell(offset, value);
+      return;
+    }
+    poke_synced_run(segment, offset, buffer, count, port);
+  }
   void peek_synced(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                    std::uint16_t port);
   // One Cell stored at a byte offset of video memory: the synchronised transfer's
@@ -210,6 +222,8 @@ class Machine {
   }
 
  private:
+  void poke_synced_run(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                       std::uint16_t port);
   std::uint16_t interrupt_other(int intno, const Regs& in, Regs& out);
   // Placing the cursor where it is, or giving it the shape it has, changes nothing
   // and tells the host nothing.
@@ -291,6 +305,11 @@ inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buf
 }
 
 inline std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
+
+inline void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                        std::uint16_t status_port) {
+  pc::machine().poke_synced(segment, offset, buffer, count, status_port);
+}
 
 inline std::uint16_t biosint(int intno, const Regs* in, Regs* out) {
   Regs scratch;

@@ -33,6 +33,10 @@ extern TextState text;
 void winputs(const char* text);
 // As winputs; a non-zero indent makes CR and LF return to the column where the call began.
 void winputsindent(const char* text, int indent);
+// The bytes in turn, each as winputs of the one-character string it forms (a 0 byte is
+// the empty string): what the converter echoes. Runs of plain characters along a row
+// of a window on top go to the buffer, the screen image and the display in one step.
+void winputbytes(const unsigned char* bytes, std::size_t count);
 // The caret-escape writer behind the two above: attr is the base attribute, alt_attr
 // its reverse.
 void winwrite(const char* text, int indent, int attr, int alt_attr);

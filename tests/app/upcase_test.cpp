@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,19 @@ TEST_F(UpcaseTest, FullDeviceFailsAtTheByteAfterTheFirstBlockOrAtClose) {
     EXPECT_EQ(r.out, terminal_error("failed write to target file")) << c.bytes;
     EXPECT_EQ(screen_after.beeps, c.finished ? 1 : 0) << c.bytes;
   }
+}
+
+TEST_F(UpcaseTest, AFailingWriteStopsTheEchoAtTheByteThatFailed) {
+  // The 1025th byte makes the full block go out; it is shown, nothing after it is.
+  spit(path("in"), std::string(1024, 'Q') + "Z" + std::string(100, 'W'));
+  auto r = run("in", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, terminal_error("failed write to target file"));
+  std::map<char, int> shown;
+  for (Cell c : screen_after.cells) ++shown[static_cast<char>(cell_char(c))];
+  EXPECT_EQ(shown['Q'], 1024);
+  EXPECT_EQ(shown['Z'], 1);
+  EXPECT_EQ(shown['W'], 0);
 }
 
 TEST_F(UpcaseTest, ReadErrorIsATerminalError) {

@@ -1,0 +1,140 @@
+// The converter's block echo: winputbytes of a block must leave everything a caller
+// sees (buffer, screen image, display, window, layer and hardware cursors, status
+// port reads) exactly as winputs of each byte as a one-character string does.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/sample_text.h"
+#include "casement/keytable.h"
+#include "text_fixture.h"
+
+namespace casement::testing {
+namespace {
+
+struct State {
+  std::vector<Cell> buffer, image, video;
+  int cur_row, cur_col, view_row, view_col, layer_row, layer_col, hw_row, hw_col, hw_start, hw_end;
+  int status_reads;
+  bool operator==(const State&) const = default;
+};
+
+struct Scene {
+  const char* name;
+  std::function<void()> setup;
+};
+
+const Scene scenes[] = {
+    {"DialogOnTop", [] {}},
+    {"UnderOthers",
+     [] {
+       ASSERT_EQ(winopen(2, 30, 6, 79, nullptr, WIN_BORDER, 0, 0, 7, '&'), 2);
+       winselect(1);
+       winshow(2);
+     }},
+    {"ViewScrolled", [] { ASSERT_EQ(winopen(3, 5, 14, 60, " big ", 0x069E, 30, 90, 3, ' '), 2); }},
+    {"NoControlCodesAndArrowSlotsAsBytes",
+     [] {  // control bytes are stored as cells; 'k' and 'j' move the cursor instead
+       ASSERT_EQ(winopen(2, 2, 20, 70, " raw ", 0x021E, 0, 0, 2, ' '), 2);
+       keys.key_left = 'K';
+       keys.key_up = 'J';
+     }},
+    {"NotCurrentCursorHidden", [] { wins.table[1].flags &= static_cast<std::uint16_t>(~WIN_CURSOR); }},
+};
+
+// Sample text with NUL bytes, carets, escapes and every control byte now and then.
+std::string block_text() {
+  std::string s = sample::text(9000, 99);
+  const char extras[] = {0, '^', '^', 'x', 8, 7, 27, 'K', 'J', 127};
+  for (std::size_t i = 97, k = 0; i < s.size(); i += 131, ++k) s[i] = extras[k % sizeof extras];
+  return s;
+}
+
+class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int> {
+ protected:
+  State state() {
+    const Window& w = wins.table[wins.current_window];
+    return {buffer(wins.current_window),
+            image(),
+            video(),
+            w.cur_row,
+            w.cur_col,
+            w.view_row,
+            w.view_col,
+            display.cursor_row,
+            display.cursor_col,
+            m->cursor().row,
+            m->cursor().col,
+            m->cursor().start,
+            m->cursor().end,
+            m->status_reads};
+  }
+  // The text in blocks of 1..300 bytes; the state after every block.
+  std::vector<State> echo(const Scene& scene, const std::string& s, bool by_block) {
+    boot(pc::MachineConfig{});
+    start();
+    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    scene.setup();
+    m->status_reads = 0;
+    std::vector<State> states;
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < s.size();) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t n = std::min<std::size_t>(1 + (seed >> 16) % 300, s.size() - i);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(s.data() + i);
+      if (by_block) {
+        winputbytes(bytes, n);
+      } else {
+        for (std::size_t k = 0; k < n; ++k) {
+          const char one[2] = {static_cast<char>(bytes[k]), 0};
+          winputs(one);
+        }
+      }
+      i += n;
+      states.push_back(state());
+    }
+    keys = KeyTable{};
+    return states;
+  }
+};
+
+TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
+  const std::string s = block_text();
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    const std::vector<State> one_by_one = echo(scene, s, false);
+    const std::vector<State> blocks = echo(scene, s, true);
+    ASSERT_EQ(blocks.size(), one_by_one.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "after block " << i);
+      ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
+      ASSERT_EQ(blocks[i].image, one_by_one[i].image);
+      ASSERT_EQ(blocks[i].video, one_by_one[i].video);
+      ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or status reads differ";
+    }
+  }
+}
+
+TEST_P(EchoBytesTest, ARunAlongARowReachesTheDisplayAsOneRun) {
+  screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+  curset(4, 0);
+  int notices = 0;
+  struct Counter : pc::ScriptedHost {
+    int* count;
+    void video_changed() override { ++*count; }
+  } counter;
+  counter.count = &notices;
+  m->set_host(&counter);
+  const std::string word = "CONVERTED TEXT";
+  winputbytes(reinterpret_cast<const unsigned char*>(word.data()), word.size());
+  m->set_host(&host);
+  EXPECT_EQ(m->text(5, 1, static_cast<int>(word.size())), word);
+  EXPECT_EQ(m->cursor().col, 1 + static_cast<int>(word.size()));
+  EXPECT_EQ(notices, 2);  // the run, then the cursor
+  expect_composed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EchoBytesTest, ::testing::Values(1, 2));
+
+}  // namespace
+}  // namespace casement::testing
