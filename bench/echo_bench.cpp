@@ -2,6 +2,7 @@
 // on an 80 x 25 emulated VGA.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench/sample_text.h"
@@ -47,5 +48,23 @@ void BM_EchoConverterText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_EchoConverterText)->ArgName("ZEM_VIO")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The converter's own loop echoes a block at a time: the same text through
+// winputbytes in blocks of 1024 bytes, as the input stream hands them out.
+void BM_EchoConverterBlocks(benchmark::State& state) {
+  const std::string& text = echo_text();
+  pc::ScriptedHost host;
+  for (auto _ : state) {
+    state.PauseTiming();
+    start_dialog(host);
+    screen.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
+    state.ResumeTiming();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); i += 1024) winputbytes(bytes + i, std::min<std::size_t>(1024, text.size() - i));
+    benchmark::DoNotOptimize(wins.table[1].cells[0]);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_EchoConverterBlocks)->ArgName("ZEM_VIO")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -231,7 +231,7 @@ void Machine::scroll(bool up, const Regs& in) {
   if (up) {
     for (int r = top; r <= bottom; ++r) {
       if (r + lines <= bottom) {
-        std::memcpy(row(r), row(r + lines), width * sizeof(Cell));
+        std::memmove(row(r), row(r + lines), width * sizeof(Cell));
       } else {
         std::fill_n(row(r), width, blank);
       }
@@ -239,7 +239,7 @@ void Machine::scroll(bool up, const Regs& in) {
   } else {
     for (int r = bottom; r >= top; --r) {
       if (r - lines >= top) {
-        std::memcpy(row(r), row(r - lines), width * sizeof(Cell));
+        std::memmove(row(r), row(r - lines), width * sizeof(Cell));
       } else {
         std::fill_n(row(r), width, blank);
       }

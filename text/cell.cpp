@@ -2,6 +2,7 @@
 // word wrap, scrolling and the screen update.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "casement/keytable.h"
 #include "casement/text.h"
@@ -390,13 +391,26 @@ int bufputc(int number, int ch, int attr) {
 
 namespace {
 
-// Stores the leading run of plain characters of bytes (no control code, caret or 0)
-// along the current window's cursor row, exactly as winputs of each of them in turn
-// would leave the buffer, the screen image, the display and the cursors, provided the
-// run stays inside the row and the view short of the wrap column, and no shown window
-// above overlaps the window. Returns the number of bytes stored, 0 when the per-byte
-// path must take the next byte.
-std::size_t put_run(const unsigned char* bytes, std::size_t count) {
+// The bytes that end a run of plain characters in the current window: 0, the caret,
+// TAB, LF and CR always; with WIN_CONTROL also the key slots that act as control codes.
+struct RunEnds {
+  bool stop[256];
+  explicit RunEnds(bool control) {
+    std::fill(std::begin(stop), std::end(stop), false);
+    for (int b : {0, 0x5E, 9, 10, 13}) stop[b] = true;
+    if (control) {
+      for (int k : {keys.key_backspace, keys.key_left, keys.key_right, keys.key_up, keys.key_down})
+        if (k >= 0 && k < 256) stop[k] = true;
+    }
+  }
+};
+
+// Stores the leading run of plain characters of bytes along the current window's
+// cursor row, exactly as winputs of each of them in turn would leave the buffer, the
+// screen image, the display and the cursors, provided the run stays inside the row
+// and the view short of the wrap column, and no shown window above overlaps it.
+// Returns the number of bytes stored, 0 when the per-byte path must take the next byte.
+std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds& ends) {
   if (!textimpl::window_path() || wins.open_count <= 0 || wins.refresh_suspended != 0 || text.always_recompose != 0)
     return 0;
   // An invalid output mode is for the first one-cell update to report.
@@ -412,12 +426,10 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count) {
   if (vr < 0 || vr >= ih || vc < 0) return 0;
   // The last cell short of the wrap column, and the cursor after it still in view.
   const int room = std::min(w.buf_cols - 1 - w.cur_col, w.view_col + iw - 1 - w.cur_col);
-  const bool control = (w.flags & WIN_CONTROL) != 0;
+  if (room < 2) return 0;
+  const std::size_t limit = std::min(count, static_cast<std::size_t>(room));
   std::size_t n = 0;
-  for (; n < count && static_cast<int>(n) < room; ++n) {
-    const unsigned char ch = bytes[n];
-    if (ch == 0 || ch == '^' || ch == 9 || ch == 10 || ch == 13 || (control && is_control(ch))) break;
-  }
+  while (n < limit && !ends.stop[bytes[n]]) ++n;
   if (n < 2) return 0;
   const int sr = vr + w.top + b, sc = vc + w.left + b, last = sc + static_cast<int>(n) - 1;
   if (sr < 0 || sc < 0 || sr >= screen.rows || last >= screen.columns) return 0;
@@ -431,10 +443,11 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count) {
     const Window& o = wins.table[other];
     if ((o.flags & WIN_SHOWN) && sr >= o.top && sr <= o.bottom && last >= o.left && sc <= o.right) return 0;
   }
-  const unsigned attr = w.text_attr;
+  const Cell attr = static_cast<Cell>((w.text_attr & 0xFF) << 8);
   Cell* cell = w.cells + static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+  for (std::size_t i = 0; i < n; ++i) cell[i] = static_cast<Cell>(attr | bytes[i]);
   Cell* image = wins.screen_image + offset;
-  for (std::size_t i = 0; i < n; ++i) image[i] = cell[i] = make_cell(bytes[i], attr);
+  std::memcpy(image, cell, n * sizeof(Cell));
   scrput(sr, sc, image, static_cast<int>(n));
   w.cur_col = static_cast<std::int16_t>(w.cur_col + static_cast<int>(n));
   // The cursor stayed in view: no recomposition, only the hardware cursor follows.
@@ -446,9 +459,12 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count) {
 
 void winputbytes(const unsigned char* bytes, std::size_t count) {
   if (bytes == nullptr) return;
+  const bool control = textimpl::window_path() && wins.current_window >= 0 && wins.current_window <= MAX_WINDOWS &&
+                       (wins.table[wins.current_window].flags & WIN_CONTROL) != 0;
+  const RunEnds ends(control);
   char one[2] = {0, 0};
   for (std::size_t i = 0; i < count;) {
-    if (std::size_t n = put_run(bytes + i, count - i); n > 0) {
+    if (std::size_t n = put_run(bytes + i, count - i, ends); n > 0) {
       i += n;
       continue;
     }
