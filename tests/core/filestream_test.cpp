@@ -63,6 +63,69 @@ TEST_F(FileStreamTest, OutputGoesOutInWholeBlocksWhenTheNextByteArrives) {
   EXPECT_EQ(size_of(p), 2048);
 }
 
+// The block calls against the byte calls: the same bytes, the same writes to the file
+// at the same points, the same failures.
+TEST_F(FileStreamTest, BlockCallsGoAsTheByteCallsGo) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>((i * 7) & 0xFF));
+  spit(path("src"), data);
+  FileStream* in = fileopen(path("src").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  unsigned char block[700];
+  std::string back;
+  ASSERT_EQ(fileread(in, block, 10), 10u);  // a part of the first block
+  back.append(reinterpret_cast<char*>(block), 10);
+  ASSERT_EQ(filegetc(in), static_cast<unsigned char>(data[10]));
+  back.push_back(data[10]);
+  // Never past the buffered block: 1024 - 11 bytes, then the next block.
+  ASSERT_EQ(fileread(in, block, sizeof block), sizeof block);
+  back.append(reinterpret_cast<char*>(block), sizeof block);
+  ASSERT_EQ(fileread(in, block, sizeof block), FILE_BLOCK - 11 - sizeof block);
+  back.append(reinterpret_cast<char*>(block), FILE_BLOCK - 11 - sizeof block);
+  for (std::size_t n; (n = fileread(in, block, sizeof block)) > 0;) back.append(reinterpret_cast<char*>(block), n);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(fileread(in, block, sizeof block), 0u);
+  EXPECT_EQ(fileerror(in), 0);
+  fileclose(in);
+
+  const std::string p = path("dst");
+  FileStream* out = fileopen(p.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(fileroom(out), FILE_BLOCK);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  EXPECT_EQ(filewrite(out, bytes, 1000), 1000u);
+  EXPECT_EQ(filewrite(out, bytes + 1000, 100), 24u);  // no more than fits: nothing goes out
+  EXPECT_EQ(fileroom(out), 0u);
+  EXPECT_EQ(filewrite(out, bytes + 1024, 100), 0u);
+  EXPECT_EQ(size_of(p), 0);
+  ASSERT_EQ(fileputc(bytes[1024], out), bytes[1024]);  // the byte after a full block
+  EXPECT_EQ(size_of(p), 1024);
+  EXPECT_EQ(fileroom(out), FILE_BLOCK - 1);
+  ASSERT_EQ(fileclose(out), 0);
+  EXPECT_EQ(slurp(p), data.substr(0, 1025));
+
+  // A failed stream, a reading stream and none take nothing.
+  FileStream* full = fileopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(filewrite(full, bytes, 2000), FILE_BLOCK);
+  EXPECT_EQ(fileputc('x', full), FILE_END);
+  EXPECT_EQ(fileroom(full), 0u);
+  EXPECT_EQ(filewrite(full, bytes, 10), 0u);
+  fileclose(full);
+  FileStream* reading = fileopen(path("src").c_str(), "r");
+  EXPECT_EQ(fileroom(reading), 0u);
+  EXPECT_EQ(filewrite(reading, bytes, 10), 0u);
+  fileclose(reading);
+  EXPECT_EQ(fileroom(nullptr), 0u);
+  EXPECT_EQ(fileread(nullptr, block, 1), 0u);
+  // A read error ends the input as the end does, and is told apart by fileerror.
+  FileStream* bad = fileopen("/proc/self/mem", "r");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(fileread(bad, block, sizeof block), 0u);
+  EXPECT_EQ(fileerror(bad), 1);
+  fileclose(bad);
+}
+
 TEST_F(FileStreamTest, OpenIgnoresTrailingBlanksAndRefusesWhatItCannotOpen) {
   spit(path("in"), "xyz");
   std::string padded = path("in") + "      ";
