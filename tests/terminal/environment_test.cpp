@@ -23,6 +23,7 @@
 #include "casement/casement.h"
 #include "casement/terminal.h"
 #include "fixture.h"
+#include "terminal/keys.h"
 
 namespace casement {
 namespace {
@@ -207,6 +208,29 @@ TEST(Environment, FailureOfTheProgramsOwnSaysNothingOnStandardError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.terminal.find("TERMINAL ERROR: could not open input file"), std::string::npos) << r.terminal;
   EXPECT_EQ(r.err, "");
+}
+
+TEST(TypedCharacters, DecodeToTheirCodePageCodes) {
+  struct {
+    const char* utf8;
+    char latin1;
+    KeyCode code;
+  } cases[] = {
+      {"\xc3\xa9", '\xe9', 0x82},  // e acute
+      {"\xc3\xbc", '\xfc', 0x81},  // u umlaut
+      {"\xc3\xb1", '\xf1', 0xA4},  // n tilde
+      {"\xc2\xa3", '\xa3', 0x9C},  // pound
+      {"\xc2\xbd", '\xbd', 0xAB},  // one half
+      {"\xc3\x87", '\xc7', 0x80},  // C cedilla
+  };
+  for (const auto& c : cases) {
+    term::Decoded u = term::decode_key(c.utf8, false, true, {});
+    EXPECT_EQ(u.kind, term::Decoded::KEY) << c.utf8;
+    EXPECT_EQ(u.key, c.code) << c.utf8;
+    term::Decoded l = term::decode_key(std::string(1, c.latin1), false, false, {});
+    EXPECT_EQ(l.kind, term::Decoded::KEY) << c.utf8;
+    EXPECT_EQ(l.key, c.code) << c.utf8 << " as ISO 8859-1";
+  }
 }
 
 TEST(TypedCharacters, CodePageCharactersReachTheFieldWhichRefusesThemWithABeep) {

@@ -175,7 +175,15 @@ class UpcaseInTmux : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override {
-    if (!socket.empty()) tmux("kill-server");
+    if (!socket.empty()) {
+      tmux("kill-server");
+      // The server leaves its socket file behind; it is this test's own, so it goes too.
+      const char* tmpdir = std::getenv("TMUX_TMPDIR");
+      std::error_code ignored;
+      fs::remove(fs::path(tmpdir != nullptr && *tmpdir != 0 ? tmpdir : "/tmp") /
+                     ("tmux-" + std::to_string(getuid())) / socket,
+                 ignored);
+    }
     if (!dir.empty()) fs::remove_all(dir);
   }
 
