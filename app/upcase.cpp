@@ -2,7 +2,13 @@
 // a-z turned into A-Z, echoing every byte into the dialog window.
 #include "casement/upcase.h"
 
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstddef>
 
 #include "casement/core.h"
 #include "casement/display.h"
@@ -34,6 +40,49 @@ constexpr unsigned char upper(unsigned char byte) {
   return (byte >= 0x61 && byte <= 0x7A) ? static_cast<unsigned char>(byte - 0x20) : byte;
 }
 
+// What the line on standard error needs when a signal ends the conversion. Set on
+// the main path, read by the signal handler.
+struct Interrupt {
+  volatile std::sig_atomic_t converting = 0;  // from the end of the form to the last close
+  FileStream* volatile output = nullptr;      // once the output is open
+};
+Interrupt interrupt;
+
+// Appends text or a number to a line being built in a signal handler.
+void append(char* line, std::size_t& n, std::size_t size, const char* text) {
+  while (*text != 0 && n < size) line[n++] = *text++;
+}
+void append(char* line, std::size_t& n, std::size_t size, unsigned long long value) {
+  char digits[24];
+  std::size_t k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (k > 0 && n < size) line[n++] = digits[--k];
+}
+
+// signal_hooks.ending: the output has been written out and the terminal's modes are
+// back; one line says that the conversion stopped short and what the output holds.
+void say_interrupted(int sig) {
+  if (interrupt.converting == 0) return;
+  const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGQUIT";
+  char line[128];
+  std::size_t n = 0;
+  termios modes;
+  if (tcgetattr(STDERR_FILENO, &modes) == 0) append(line, n, sizeof line, "\n");  // off the dialog's line
+  append(line, n, sizeof line, "upcase: conversion interrupted by ");
+  append(line, n, sizeof line, name);
+  if (FileStream* out = interrupt.output) {
+    append(line, n, sizeof line, "; the output holds ");
+    append(line, n, sizeof line, filewritten(out));
+    append(line, n, sizeof line, " bytes\n");
+  } else {
+    append(line, n, sizeof line, "; no output file was written\n");
+  }
+  (void)!::write(STDERR_FILENO, line, n);
+}
+
 void run_dialog() {
   converter.dialog = static_cast<std::int16_t>(
       winopen(0, 0, 21, 79, " Lower case to upper case converter.", DIALOG_FLAGS, 0, 0, 1, ' '));
@@ -49,6 +98,7 @@ void run_dialog() {
          nullptr, output_message, output_help, -1, -1, -1, FLD_STRING, nullptr, nullptr, nullptr);
   formread();
 
+  interrupt.converting = 1;
   FileStream* in = fileopen(converter.input_name, "r");
   if (in == nullptr) termerror("could not open input file");
   // Opening the output truncates it: it must not be the input under another name.
@@ -57,6 +107,7 @@ void run_dialog() {
   }
   FileStream* out = fileopen(converter.output_name, "w");
   if (out == nullptr) termerror("could not open output file");
+  interrupt.output = out;
 
   // A block at a time, as the byte loop would go: each byte is converted, echoed (as
   // the one-character string it forms; a 0 byte shows nothing) and written, in that
@@ -84,6 +135,8 @@ void run_dialog() {
   winputs("FINISHED");
   keybeep();
   fileclose(in);
+  interrupt.output = nullptr;
+  interrupt.converting = 0;  // from here on the output is complete
   if (fileclose(out) != 0) termerror("failed write to target file");
 }
 
@@ -92,6 +145,7 @@ void run_dialog() {
 int upcase_main() {
   scrstart(0);
   installschemes();
+  signal_hooks.ending = say_interrupted;
   strblank(converter.input_name, NAME_BYTES);
   strblank(converter.output_name, NAME_BYTES);
   run_dialog();

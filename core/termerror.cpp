@@ -7,6 +7,7 @@
 namespace casement {
 
 TermErrorHooks termerror_hooks;
+SignalHooks signal_hooks;
 
 void termerror(const char* message) {
   if (termerror_hooks.before != nullptr) termerror_hooks.before();

@@ -185,7 +185,14 @@ void TerminalHost::read_input(int timeout_ms) {
   }
 }
 
+void TerminalHost::signal_keys(bool on) {
+  if (signal_keys_ == on) return;
+  signal_keys_ = on;
+  if (on_signal_keys) on_signal_keys(on);
+}
+
 bool TerminalHost::key_waiting() {
+  signal_keys(false);
   check_signals();
   if (decoder_.ready(clock())) return true;
   read_input(0);
@@ -207,6 +214,13 @@ bool TerminalHost::key_waiting() {
 }
 
 KeyCode TerminalHost::key_read() {
+  signal_keys(false);
+  KeyCode key = next_key();
+  signal_keys(true);
+  return key;
+}
+
+KeyCode TerminalHost::next_key() {
   changed_since_wait_ = false;
   for (;;) {
     check_signals();

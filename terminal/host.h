@@ -59,6 +59,10 @@ class TerminalHost : public pc::Host {
   std::function<void()> on_signal;
   // The terminal is gone while a key is awaited. Without a handler the read gives Esc.
   std::function<void()> on_lost;
+  // Called with false when the program starts asking for a key (key_waiting or
+  // key_read) and with true when key_read has handed one over: between the two the
+  // program is at work, and the terminal's signal keys may act.
+  std::function<void(bool)> on_signal_keys;
   std::function<std::int64_t()> clock = monotonic_ms;
   int flush_interval_ms = 16;  // about 60 batches a second at most
   // The clock is looked at only every clock_stride-th change: a scroll of the dialog
@@ -72,6 +76,8 @@ class TerminalHost : public pc::Host {
  private:
   pc::Machine* machine();
   void check_signals();
+  void signal_keys(bool on);
+  KeyCode next_key();
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
@@ -103,6 +109,7 @@ class TerminalHost : public pc::Host {
   bool changed_since_wait_ = false;
   bool lost_ = false;
   bool finished_ = false;
+  bool signal_keys_ = false;
 };
 
 }  // namespace casement::term

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "casement/core.h"
+#include "casement/filestream.h"
 #include "casement/pc.h"
 #include "casement/terminal.h"
 #include "terminal/host.h"
@@ -34,9 +35,11 @@ struct Session {
   volatile std::sig_atomic_t events = 0;  // a handler left work for the main path
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
+  volatile std::sig_atomic_t signal_keys = 0;  // the terminal's signal keys are on (busy)
   int fd = -1;
   int wake[2] = {-1, -1};
-  termios saved{}, raw{};
+  // raw while keys are read; busy the same with the signal keys on (see signal_keys).
+  termios saved{}, raw{}, busy{};
   char restore[512] = {};
   std::size_t restore_length = 0;
   term::TerminalHost* host = nullptr;
@@ -69,6 +72,8 @@ void put_back_modes() {
   tcsetattr(session.fd, TCSANOW, &session.saved);
 }
 
+const termios& current_modes() { return session.signal_keys != 0 ? session.busy : session.raw; }
+
 void wake_main() {
   session.events = 1;
   if (session.wake[1] >= 0) {
@@ -77,14 +82,34 @@ void wake_main() {
   }
 }
 
-// INT, TERM, HUP, QUIT and the crash signals: modes back, then the signal's previous
-// action (by default the end of the process, with a core where the signal gives one).
-void on_fatal(int sig) {
+// INT, TERM, HUP and QUIT: the program is ended from outside (or by the interrupt
+// and quit keys). What the program handed to the layer's file streams is written
+// out first; if the signal came while a stream was being changed, the streams raise
+// it again when they are done. Then the modes go back, the program's ending hook has
+// its say, and the signal's previous action follows (by default the end of the
+// process, which the shell reports as status 128 + the signal).
+void on_end(int sig) {
+  int saved_errno = errno;
+  if (filesignalflush(sig) == 0) {
+    errno = saved_errno;
+    return;
+  }
+  put_back_modes();
+  session.state = ENDED;
+  if (signal_hooks.ending != nullptr) signal_hooks.ending(sig);
+  sigaction(sig, &session.previous[sig], nullptr);
+  raise(sig);  // delivered when this handler returns
+  errno = saved_errno;
+}
+
+// The crash signals: modes back, then the signal's previous action (by default the
+// end of the process with a core). Memory may be damaged, so nothing else is tried.
+void on_crash(int sig) {
   int saved_errno = errno;
   put_back_modes();
   session.state = ENDED;
   sigaction(sig, &session.previous[sig], nullptr);
-  raise(sig);  // delivered when this handler returns
+  raise(sig);
   errno = saved_errno;
 }
 
@@ -94,7 +119,7 @@ void on_stop(int) {
   put_back_modes();
   raise(SIGSTOP);
   if (was_running && session.state == STOPPED) {
-    tcsetattr(session.fd, TCSANOW, &session.raw);
+    tcsetattr(session.fd, TCSANOW, &current_modes());
     session.state = RUNNING;
     session.resumed = 1;
     wake_main();
@@ -106,7 +131,7 @@ void on_continue(int) {
   int saved_errno = errno;
   if (session.state == RUNNING || session.state == STOPPED) {
     // Whoever had the terminal meanwhile may have changed its modes and its screen.
-    tcsetattr(session.fd, TCSANOW, &session.raw);
+    tcsetattr(session.fd, TCSANOW, &current_modes());
     session.state = RUNNING;
     session.resumed = 1;
     wake_main();
@@ -137,9 +162,12 @@ void handle_events() {
   }
 }
 
-// The terminal went away while a key was awaited: end as a hang-up would.
+// The terminal went away while a key was awaited: end as a hang-up would, with the
+// streams written out as on_end does (no stream operation is under way here).
 [[noreturn]] void on_lost() {
   terminal_end();
+  filesignalflush(SIGHUP);
+  if (signal_hooks.ending != nullptr) signal_hooks.ending(SIGHUP);
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
   std::_Exit(129);
@@ -162,8 +190,10 @@ void install_handlers() {
   ss.ss_sp = signal_stack;
   ss.ss_size = sizeof signal_stack;
   sigaltstack(&ss, nullptr);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_fatal, 0, true);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) install(sig, on_fatal, SA_ONSTACK, false);
+  // No SA_RESTART: a write that blocks inside a stream operation gives way to the
+  // signal (see filesignalflush).
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_end, 0, true);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) install(sig, on_crash, SA_ONSTACK, false);
   install(SIGTSTP, on_stop, SA_RESTART, true);
   install(SIGCONT, on_continue, SA_RESTART, false);
   install(SIGWINCH, on_winch, SA_RESTART, false);
@@ -219,6 +249,22 @@ std::string description_problem(int fd) {
     return "the terminal TERM=" + term + " cannot place the cursor; run the program in one that can "
            "(for example TERM=xterm-256color)";
   return {};
+}
+
+// Ctrl+C, Ctrl+\ and Ctrl+Z stay the keys 0x03, 0x1C and 0x1A while the program asks
+// for keys. From the moment a key has been read until the program asks again, it is
+// at work (the converter's whole conversion lies there), and the terminal's own
+// signal keys are turned on: the terminal driver turns a typed Ctrl+C into SIGINT
+// even while the program is blocked in an open or a read that the host never sees,
+// or reads the terminal itself as its input. (Polling the input from the host
+// would miss both, and would have to take keys meant for the next read.) A key
+// typed ahead while the program is at work is queued as usual; only the signal keys
+// act at once. NOFLSH keeps the driver from dropping queued output at the signal, so
+// a frame is never cut.
+void signal_keys(bool on) {
+  if (session.state != RUNNING || (session.signal_keys != 0) == on) return;
+  session.signal_keys = on ? 1 : 0;  // first, so a stop or continue sets the new modes
+  tcsetattr(session.fd, TCSANOW, &current_modes());
 }
 
 void before_error() {
@@ -283,6 +329,9 @@ int terminal_start() {
   session.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   session.raw.c_cc[VMIN] = 1;
   session.raw.c_cc[VTIME] = 0;
+  session.busy = session.raw;
+  session.busy.c_lflag |= ISIG | NOFLSH;
+  session.signal_keys = 0;
   if (session.wake[0] < 0 && pipe2(session.wake, O_NONBLOCK | O_CLOEXEC) != 0) session.wake[0] = session.wake[1] = -1;
 
   term::Renderer renderer(caps, rows, columns);
@@ -296,6 +345,7 @@ int terminal_start() {
   host->signal_flag = &session.events;
   host->on_signal = handle_events;
   host->on_lost = on_lost;
+  host->on_signal_keys = signal_keys;
   term::TerminalHost* previous_host = session.host;
   session.host = host;
 

@@ -35,5 +35,16 @@ int fileerror(const FileStream* stream);
 int fileclose(FileStream* stream);
 // 1 when path (trailing blanks ignored, links followed) names the stream's own file.
 int filesame(const FileStream* stream, const char* path);
+// Bytes of an output stream that have reached its file so far (buffered ones not
+// counted). Async-signal-safe.
+unsigned long long filewritten(const FileStream* stream);
+
+// For a signal handler that is about to end the process: writes out, with write(2)
+// alone, what every open output stream holds buffered, and returns 1. When the signal
+// came while a stream operation was changing a buffer or the list of streams, nothing
+// is done and 0 is returned: the handler must return at once, and the signal is
+// raised again as soon as the operation allows it. A pipe or terminal that does not
+// take the bytes is given up to a second.
+int filesignalflush(int signal);
 
 }  // namespace casement
