@@ -66,7 +66,12 @@ void append(char* line, std::size_t& n, std::size_t size, unsigned long long val
 // back; one line says that the conversion stopped short and what the output holds.
 void say_interrupted(int sig) {
   if (interrupt.converting == 0) return;
-  const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGQUIT";
+  const char* name = sig == SIGINT    ? "SIGINT"
+                     : sig == SIGTERM ? "SIGTERM"
+                     : sig == SIGHUP  ? "SIGHUP"
+                     : sig == SIGQUIT ? "SIGQUIT"
+                     : sig == SIGPIPE ? "SIGPIPE"
+                                      : "SIGXFSZ";
   char line[128];
   std::size_t n = 0;
   termios modes;

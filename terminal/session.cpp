@@ -83,7 +83,8 @@ void wake_main() {
 }
 
 // INT, TERM, HUP and QUIT: the program is ended from outside (or by the interrupt
-// and quit keys). What the program handed to the layer's file streams is written
+// and quit keys); PIPE and XFSZ: a write to a pipe without a reader, or past the
+// file size limit, ends it by default. What the program handed to the layer's file streams is written
 // out first; if the signal came while a stream was being changed, the streams raise
 // it again when they are done. Then the modes go back, the program's ending hook has
 // its say, and the signal's previous action follows (by default the end of the
@@ -192,7 +193,7 @@ void install_handlers() {
   sigaltstack(&ss, nullptr);
   // No SA_RESTART: a write that blocks inside a stream operation gives way to the
   // signal (see filesignalflush).
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_end, 0, true);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) install(sig, on_end, 0, true);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) install(sig, on_crash, SA_ONSTACK, false);
   install(SIGTSTP, on_stop, SA_RESTART, true);
   install(SIGCONT, on_continue, SA_RESTART, false);

@@ -7,7 +7,12 @@ namespace casement {
 // Sets the emulated PC up on the controlling terminal and installs it as the machine
 // the layer reaches: the screen takes the terminal's size (at most 255 x 255) and
 // colours, the terminal goes into raw mode, and its modes are put back at every way
-// out (normal exit, terminal error, SIGINT/SIGTERM/SIGHUP from outside, a crash).
+// out (normal exit, terminal error, SIGINT/SIGTERM/SIGHUP/SIGQUIT, SIGPIPE/SIGXFSZ,
+// a crash). On the ending signals the layer's file streams are written out first and
+// signal_hooks.ending runs. While a key is read every key reaches the program as a
+// key; once one has been read, until the next is asked for, the terminal's interrupt,
+// quit and suspend keys (Ctrl+C, Ctrl+\, Ctrl+Z) send their signals, so that a long
+// run can be stopped.
 // Call it once, before scrstart. Returns 0 with a terminal; -1 without one (no
 // /dev/tty, or no usable description of it), in which case the machine reports no
 // display adapter and scrstart ends in the terminal error for an unknown adapter;

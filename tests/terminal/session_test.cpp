@@ -7,9 +7,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +22,7 @@
 
 #include "casement/casement.h"
 #include "casement/terminal.h"
+#include "fixture.h"
 #include "sanitizer.h"
 
 namespace casement {
@@ -37,9 +41,10 @@ bool same_modes(const termios& a, const termios& b) {
 
 // Runs body in a child whose controlling terminal is a new pseudo-terminal of the
 // given size (or none when controlling is false); input is typed after the child has
-// drawn its first bytes.
+// drawn its first bytes, and later_input once what it drew contains marker.
 PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows = 25, int columns = 80,
-                  const std::string& input = "", bool controlling = true) {
+                  const std::string& input = "", bool controlling = true, const std::string& marker = "",
+                  const std::string& later_input = "") {
   PtyRun run;
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -66,6 +71,7 @@ PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows =
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
   bool typed = input.empty();
+  bool typed_later = later_input.empty();
   int wstatus = 0;
   for (int rounds = 0; rounds < 500; ++rounds) {  // 10 s at most
     pollfd p{master, POLLIN, 0};
@@ -75,6 +81,9 @@ PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows =
     while ((n = read(master, buf, sizeof buf)) > 0) run.output.append(buf, static_cast<std::size_t>(n));
     if (!typed && !run.output.empty()) {
       typed = write(master, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    }
+    if (typed && !typed_later && run.output.find(marker) != std::string::npos) {
+      typed_later = write(master, later_input.data(), later_input.size()) == static_cast<ssize_t>(later_input.size());
     }
     if (waitpid(pid, &wstatus, WNOHANG) == pid) {
       while ((n = read(master, buf, sizeof buf)) > 0) run.output.append(buf, static_cast<std::size_t>(n));
@@ -237,6 +246,201 @@ TEST(TerminalSession, NoTerminalEndsInTheUnknownAdapterError) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("TERMINAL ERROR: Unknown Video Adapter Card."), std::string::npos) << run.output;
   EXPECT_TRUE(same_modes(run.before, run.after));
+}
+
+
+// The byte a test stream carries at position i: a period that is not a divisor of
+// the block size, so a block written twice or skipped shows.
+unsigned char pattern(std::size_t i) { return static_cast<unsigned char>(i % 251); }
+bool is_pattern_prefix(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) != pattern(i)) return false;
+  return true;
+}
+
+TEST(TerminalSession, EndingSignalsWriteOutWhatTheStreamsHold) {
+  // 1500 bytes: one block written when the 1025th came, 476 still in the buffer.
+  testing::ScratchDir scratch;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+    const std::string out = scratch.path(("out" + std::to_string(sig)).c_str());
+    PtyRun run = run_on_pty(
+        [&out, sig] {
+          if (terminal_start() != 0) return 10;
+          FileStream* s = fileopen(out.c_str(), "w");
+          if (s == nullptr) return 11;
+          for (std::size_t i = 0; i < 1500; ++i) fileputc(pattern(i), s);
+          raise(sig);
+          return 12;
+        },
+        "xterm-256color");
+    EXPECT_EQ(run.status, -sig) << sig;
+    EXPECT_TRUE(same_modes(run.before, run.after)) << sig;
+    std::string got = testing::ScratchDir::slurp(out);
+    EXPECT_EQ(got.size(), 1500u) << sig;
+    EXPECT_TRUE(is_pattern_prefix(got)) << sig;
+  }
+}
+
+TEST(TerminalSession, AWriteThatRaisesASignalStillLetsTheOtherStreamsOut) {
+  // A second stream passes the file size limit: the kernel sends SIGXFSZ from inside
+  // that stream's block write. The first stream's buffered bytes still reach its file.
+  testing::ScratchDir scratch;
+  const std::string first = scratch.path("first"), second = scratch.path("second");
+  PtyRun run = run_on_pty(
+      [&] {
+        if (terminal_start() != 0) return 10;
+        FileStream* a = fileopen(first.c_str(), "w");
+        FileStream* b = fileopen(second.c_str(), "w");
+        if (a == nullptr || b == nullptr) return 11;
+        for (std::size_t i = 0; i < 1500; ++i) fileputc(pattern(i), a);
+        rlimit limit{3000, 3000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (std::size_t i = 0; i < 5000; ++i) fileputc('b', b);
+        return 12;
+      },
+      "xterm-256color");
+  EXPECT_EQ(run.status, -SIGXFSZ);
+  EXPECT_TRUE(same_modes(run.before, run.after));
+  std::string got = testing::ScratchDir::slurp(first);
+  EXPECT_EQ(got.size(), 1500u);
+  EXPECT_TRUE(is_pattern_prefix(got));
+  EXPECT_EQ(testing::ScratchDir::slurp(second), std::string(3000, 'b'));
+}
+
+TEST(TerminalSession, ASignalDuringABlockedWriteNeitherLosesNorRepeatsBytes) {
+  // The stream writes into a FIFO until the pipe is full and the write blocks inside
+  // the stream; then SIGTERM comes. With a reader that goes on reading, every byte
+  // handed over arrives once; with a reader that has stopped, the process still ends
+  // (after the handler's bounded wait) and what arrived is a clean prefix.
+  struct Shared {
+    volatile pid_t pid;
+    volatile std::size_t handed;
+  };
+  for (bool reader_drains : {true, false}) {
+    testing::ScratchDir scratch;
+    const std::string fifo = scratch.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* shared = new (mem) Shared{0, 0};
+    const std::string received = scratch.path("received");
+
+    pid_t reader = fork();
+    if (reader == 0) {
+      int fd = open(fifo.c_str(), O_RDONLY);
+      // Wait until the writer has stopped making progress: it is blocked in write.
+      std::size_t last = static_cast<std::size_t>(-1);
+      for (int quiet = 0; quiet < 10;) {
+        usleep(20000);
+        std::size_t now = shared->handed;
+        quiet = (now == last && now > 0) ? quiet + 1 : 0;
+        last = now;
+      }
+      kill(shared->pid, SIGTERM);
+      if (!reader_drains) usleep(1500 * 1000);  // longer than the handler waits
+      int file = open(received.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      char buf[4096];
+      ssize_t n;
+      while ((n = read(fd, buf, sizeof buf)) > 0) (void)!write(file, buf, static_cast<std::size_t>(n));
+      close(file);
+      _exit(0);
+    }
+    PtyRun run = run_on_pty(
+        [&fifo, shared] {
+          shared->pid = getpid();
+          if (terminal_start() != 0) return 10;
+          FileStream* s = fileopen(fifo.c_str(), "w");
+          if (s == nullptr) return 11;
+          for (std::size_t i = 0;; ++i) {
+            fileputc(pattern(i), s);
+            shared->handed = i + 1;
+          }
+        },
+        "xterm-256color");
+    int wstatus = 0;
+    waitpid(reader, &wstatus, 0);
+    EXPECT_EQ(run.status, -SIGTERM) << reader_drains;
+    EXPECT_TRUE(same_modes(run.before, run.after)) << reader_drains;
+    std::string got = testing::ScratchDir::slurp(received);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_TRUE(is_pattern_prefix(got)) << reader_drains;
+    if (reader_drains) {
+      EXPECT_EQ(got.size(), shared->handed);
+    } else {
+      EXPECT_LE(got.size(), shared->handed);
+    }
+    munmap(mem, sizeof(Shared));
+  }
+}
+
+TEST(TerminalSession, ASignalAtAnyMomentOfAWritingLoopKeepsEveryByteOnce) {
+  // A timer sends SIGTERM at a different moment of a tight writing loop in each run:
+  // inside an append, between appends, or while a block is written out.
+  struct Shared {
+    volatile std::size_t handed;
+  };
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  auto* shared = static_cast<Shared*>(mem);
+  testing::ScratchDir scratch;
+  const std::string out = scratch.path("out");
+  for (int round = 0; round < 20; ++round) {
+    shared->handed = 0;
+    PtyRun run = run_on_pty(
+        [&out, shared, round] {
+          if (terminal_start() != 0) return 10;
+          FileStream* s = fileopen(out.c_str(), "w");
+          if (s == nullptr) return 11;
+          sigevent ev{};
+          ev.sigev_notify = SIGEV_SIGNAL;
+          ev.sigev_signo = SIGTERM;
+          timer_t timer;
+          if (timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0) return 12;
+          itimerspec when{};
+          when.it_value.tv_nsec = 2000000 + round * 350000;  // 2 ms to 8.65 ms
+          timer_settime(timer, 0, &when, nullptr);
+          for (std::size_t i = 0;; ++i) {
+            fileputc(pattern(i), s);
+            shared->handed = i + 1;
+          }
+        },
+        "xterm-256color");
+    ASSERT_EQ(run.status, -SIGTERM) << round;
+    std::string got = testing::ScratchDir::slurp(out);
+    // The signal may fall between an append and the count of it.
+    EXPECT_TRUE(got.size() == shared->handed || got.size() == shared->handed + 1)
+        << round << ": " << got.size() << " of " << shared->handed;
+    EXPECT_TRUE(is_pattern_prefix(got)) << round;
+  }
+  munmap(mem, sizeof(Shared));
+}
+
+TEST(TerminalSession, SignalKeysActOnlyWhileNoKeyIsRead) {
+  // Ctrl+C typed while a key is read is the key 0x03 (KeysComeRawFromTheTerminal);
+  // typed after a key was read, while the program works, it is SIGINT. The modes
+  // show the switch: no ISIG while a key is read, ISIG (and NOFLSH) after.
+  PtyRun run = run_on_pty(
+      [] {
+        if (terminal_start() != 0) return 10;
+        put_text(0, 0, "ready", 0x07);
+        if (read_key() != 'k') return 11;
+        termios now{};
+        int fd = open("/dev/tty", O_RDWR);
+        tcgetattr(fd, &now);
+        if ((now.c_lflag & (ISIG | NOFLSH)) != (ISIG | NOFLSH)) return 12;
+        if (now.c_lflag & (ICANON | ECHO | IEXTEN)) return 13;
+        put_text(1, 0, "working", 0x07);
+        Regs in, out;
+        in.ax = 0x0200;
+        in.dx = 0x0007;
+        biosint(0x21, &in, &out);  // a beep: "working" goes out
+        for (;;) pause();          // at work, reading no key
+      },
+      "xterm-256color", 25, 80, "k", true, "working", "\x03");
+  ASSERT_NE(run.output.find("working"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, -SIGINT);
+  EXPECT_TRUE(same_modes(run.before, run.after));
+  EXPECT_TRUE(ends_with(run.output, xterm_end));
 }
 
 }  // namespace
