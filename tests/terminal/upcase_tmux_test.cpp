@@ -1,8 +1,10 @@
 // The real upcase binary on a real terminal: tmux runs it at 80 x 25, the test types
 // at it and reads the screen back, characters and colours both, and checks that the
 // terminal's settings are the same after every way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,30 +177,36 @@ class UpcaseInTmux : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override {
-    if (!socket.empty()) {
-      tmux("kill-server");
-      // The server leaves its socket file behind; it is this test's own, so it goes too.
-      const char* tmpdir = std::getenv("TMUX_TMPDIR");
-      std::error_code ignored;
-      fs::remove(fs::path(tmpdir != nullptr && *tmpdir != 0 ? tmpdir : "/tmp") /
-                     ("tmux-" + std::to_string(getuid())) / socket,
-                 ignored);
-    }
+    if (!socket.empty()) stop_server();
     if (!dir.empty()) fs::remove_all(dir);
+  }
+  // Ends the private tmux server and removes its socket file, which the server leaves
+  // behind; it is this test's own, so it goes too.
+  void stop_server() {
+    tmux("kill-server");
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    std::error_code ignored;
+    fs::remove(fs::path(tmpdir != nullptr && *tmpdir != 0 ? tmpdir : "/tmp") /
+                   ("tmux-" + std::to_string(getuid())) / socket,
+               ignored);
   }
 
   std::string tmux(const std::string& args) {
     return run("env -u TMUX tmux -L " + socket + " -f /dev/null " + args + " 2>/dev/null");
   }
 
-  // Runs upcase in the test's directory; stdout_file: redirect its standard output.
-  void start(const std::string& environment = "LANG=C.UTF-8", bool stdout_file = false) {
+  // Runs upcase in the test's directory; stdout_file, stderr_file: redirect its
+  // standard output, its standard error. The shell outlives the signal keys typed at
+  // the program (they reach the whole foreground group) to record what happened.
+  void start(const std::string& environment = "LANG=C.UTF-8", bool stdout_file = false, bool stderr_file = false) {
     std::ofstream script(dir / "run.sh");
     script << "cd " << quoted(dir.string()) << " || exit 9\n"
+           << "trap : INT QUIT TSTP\n"
+           << "ulimit -c 0\n"
            << "stty -g > stty.before\n"
            << "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color " << environment
-           << " sh -c 'echo $$ > upcase.pid; exec \"$0\"' " << quoted(UPCASE_BINARY)
-           << (stdout_file ? " > stdout.txt" : "") << "\n"
+           << " sh -c 'echo $$ > upcase.pid; exec \"$0\"" << (stdout_file ? " > stdout.txt" : "")
+           << (stderr_file ? " 2> stderr.txt" : "") << "' " << quoted(UPCASE_BINARY) << "\n"
            << "echo $? > status\n"
            << "stty -g > stty.tmp && mv stty.tmp stty.after\n"
            << "exec sleep 600\n";
@@ -230,7 +238,80 @@ class UpcaseInTmux : public ::testing::Test {
     ASSERT_TRUE(fs::exists(dir / "stty.after"));
     EXPECT_EQ(read_file(dir / "stty.before"), read_file(dir / "stty.after"));
   }
+
+  // For tables of runs in one test: the next run starts afresh.
+  void restart() {
+    stop_server();
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+  }
+  pid_t upcase_pid() {
+    wait_for([&] { return std::atoi(read_file(dir / "upcase.pid").c_str()) > 0; });
+    return std::atoi(read_file(dir / "upcase.pid").c_str());
+  }
+  // What the kernel says the program is waiting in ("anon_pipe_read", "wait_for_partner", ...).
+  std::string waiting_in() { return read_file("/proc/" + std::to_string(upcase_pid()) + "/wchan"); }
+  char process_state() {
+    std::string stat = read_file("/proc/" + std::to_string(upcase_pid()) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+  }
+  std::string pane_tty() {
+    std::string tty = tmux("display -p -t t '#{pane_tty}'");
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    return tty;
+  }
+  // Resizes the window and waits until its terminal has the new size, so the program
+  // has been sent its SIGWINCH.
+  void resize(int columns, int rows) {
+    const std::string tty = pane_tty();
+    tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    const std::string want = std::to_string(rows) + " " + std::to_string(columns) + "\n";
+    ASSERT_TRUE(wait_for([&] { return run("stty size < " + quoted(tty)) == want; })) << want;
+  }
+  bool wait_waiting_in(const std::string& what) {
+    return wait_for([&] { return waiting_in().find(what) != std::string::npos; });
+  }
+
+  // Starts a conversion from the FIFO in.fifo to output; returns the FIFO's other end,
+  // held open read-write so that neither side waits for a partner.
+  int start_conversion(const std::string& output = "out", bool stderr_file = true) {
+    EXPECT_EQ(mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    int fd = open((dir / "in.fifo").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    start("LANG=C.UTF-8", false, stderr_file);
+    EXPECT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+    type("in.fifo");
+    keys("Enter");
+    type(output);
+    keys("Enter");
+    return fd;
+  }
+  // Hands bytes to the conversion and waits until it has taken them all and waits
+  // in its read again, every byte converted and handed to the output stream.
+  void feed(int fd, const std::string& bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(wait_for([&] {
+      int unread = -1;
+      return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && waiting_in().find("pipe_read") != std::string::npos;
+    })) << waiting_in();
+  }
 };
+
+// The converted text of n bytes of a test input.
+std::string sample(std::size_t n, std::size_t from = 0) {
+  std::string s;
+  for (std::size_t i = from; i < from + n; ++i) s.push_back(i % 61 == 60 ? '\n' : static_cast<char>('a' + i % 26));
+  return s;
+}
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  return s;
+}
+std::string interrupted_line(const char* signal, std::size_t bytes) {
+  return std::string("upcase: conversion interrupted by ") + signal + "; the output holds " + std::to_string(bytes) +
+         " bytes\n";
+}
 
 const char* const TITLE = " Lower case to upper case converter.";
 
@@ -476,6 +557,213 @@ TEST_F(UpcaseInTmux, MonochromeTerminalGetsTheMonochromeLook) {
   keys("Escape");
   ASSERT_TRUE(wait_exit());
   EXPECT_EQ(status(), 1);
+  expect_terminal_restored();
+}
+
+
+TEST_F(UpcaseInTmux, EverySignalStopsTheConversionWithEverythingConvertedWritten) {
+  // 3000 bytes taken: two blocks written, 952 bytes still in the stream's buffer.
+  struct Case {
+    const char* typed;  // a key sent to the terminal, or null for kill(2)
+    int sig;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"C-c", SIGINT, "SIGINT"},   {"C-\\\\", SIGQUIT, "SIGQUIT"}, {nullptr, SIGINT, "SIGINT"},
+      {nullptr, SIGTERM, "SIGTERM"}, {nullptr, SIGHUP, "SIGHUP"},  {nullptr, SIGQUIT, "SIGQUIT"},
+  };
+  for (const Case& c : cases) {
+    restart();
+    const std::string label = std::string(c.typed != nullptr ? c.typed : "kill ") + c.name;
+    int fifo = start_conversion();
+    feed(fifo, sample(3000));
+    if (c.typed != nullptr) {
+      keys(c.typed);
+    } else {
+      ASSERT_EQ(kill(upcase_pid(), c.sig), 0);
+    }
+    ASSERT_TRUE(wait_exit()) << label << "\n" << text();
+    close(fifo);
+    EXPECT_EQ(status(), 128 + c.sig) << label;
+    EXPECT_EQ(read_file(dir / "out"), upper(sample(3000))) << label;
+    EXPECT_EQ(read_file(dir / "stderr.txt"), interrupted_line(c.name, 3000)) << label;
+    EXPECT_NE(text().find(TITLE), std::string::npos) << label;  // the screen stays
+    expect_terminal_restored();
+  }
+}
+
+TEST_F(UpcaseInTmux, TheLineAboutTheStopAppearsOnTheTerminal) {
+  int fifo = start_conversion("out", false);
+  feed(fifo, sample(10));
+  keys("C-c");
+  ASSERT_TRUE(wait_exit()) << text();
+  close(fifo);
+  EXPECT_EQ(status(), 128 + SIGINT);
+  EXPECT_NE(text().find("upcase: conversion interrupted by SIGINT; the output holds 10 bytes"), std::string::npos)
+      << text();
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, OpeningAFifoWithoutPartnerCanBeStopped) {
+  // The input FIFO has no writer: the open waits; Ctrl+C ends it before any output.
+  ASSERT_EQ(mkfifo((dir / "lonely").c_str(), 0600), 0);
+  start("LANG=C.UTF-8", false, true);
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("lonely");
+  keys("Enter");
+  type("out");
+  keys("Enter");
+  ASSERT_TRUE(wait_waiting_in("wait_for_partner")) << waiting_in();
+  keys("C-c");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 128 + SIGINT);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_EQ(read_file(dir / "stderr.txt"), "upcase: conversion interrupted by SIGINT; no output file was written\n");
+  expect_terminal_restored();
+
+  // The output FIFO has no reader: SIGTERM ends the wait; the input is untouched.
+  restart();
+  ASSERT_EQ(mkfifo((dir / "lonely").c_str(), 0600), 0);
+  { std::ofstream(dir / "in.txt") << "input stays"; }
+  start("LANG=C.UTF-8", false, true);
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("in.txt");
+  keys("Enter");
+  type("lonely");
+  keys("Enter");
+  ASSERT_TRUE(wait_waiting_in("wait_for_partner")) << waiting_in();
+  ASSERT_EQ(kill(upcase_pid(), SIGTERM), 0);
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 128 + SIGTERM);
+  EXPECT_EQ(read_file(dir / "in.txt"), "input stays");
+  EXPECT_EQ(read_file(dir / "stderr.txt"), "upcase: conversion interrupted by SIGTERM; no output file was written\n");
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, InputsThatNeverEndAreStoppedByCtrlC) {
+  // /dev/zero: the output grows in whole blocks until Ctrl+C; then the last part is
+  // written too, and the line tells the size.
+  start("LANG=C.UTF-8", false, true);
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("/dev/zero");
+  keys("Enter");
+  type("zeros");
+  keys("Enter");
+  ASSERT_TRUE(wait_for([&] { return fs::exists(dir / "zeros") && fs::file_size(dir / "zeros") >= 100000; }));
+  keys("C-c");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 128 + SIGINT);
+  std::string zeros = read_file(dir / "zeros");
+  EXPECT_EQ(read_file(dir / "stderr.txt"), interrupted_line("SIGINT", zeros.size()));
+  EXPECT_EQ(zeros.find_first_not_of('\0'), std::string::npos);
+  expect_terminal_restored();
+
+  // The terminal itself: what is typed is the input (Ctrl+D is a byte); Ctrl+C stops.
+  restart();
+  start("LANG=C.UTF-8", false, true);
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("/dev/tty");
+  keys("Enter");
+  type("typed");
+  keys("Enter");
+  ASSERT_TRUE(wait_for([&] { return process_state() == 'S'; }));
+  type("hello");
+  keys("C-d");
+  ASSERT_TRUE(wait_for([&] {
+    // Everything typed has been read: the terminal's input queue is empty again.
+    int fd = open(pane_tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    int unread = -1;
+    bool empty = fd >= 0 && ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+    if (fd >= 0) close(fd);
+    return empty && process_state() == 'S';
+  }));
+  keys("C-c");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 128 + SIGINT);
+  EXPECT_EQ(read_file(dir / "typed"), "HELLO\x04");
+  EXPECT_EQ(read_file(dir / "stderr.txt"), interrupted_line("SIGINT", 6));
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, ResizesTo1x1And300x300MidRunLoseNothing) {
+  int fifo = start_conversion();
+  feed(fifo, sample(1500));
+  resize(1, 1);
+  feed(fifo, sample(1500, 1500));
+  resize(300, 300);
+  feed(fifo, sample(1500, 3000));
+  resize(80, 25);
+  close(fifo);  // the end of the input
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out"), upper(sample(4500)));
+  EXPECT_EQ(read_file(dir / "stderr.txt"), "");
+  ASSERT_TRUE(wait_text("FINISHED")) << text();
+  Screen shown = screen();  // repainted whole at the size it ended with
+  EXPECT_EQ(at(shown, 0, 0).ch, "╔");
+  EXPECT_EQ(at(shown, 21, 79).ch, "╝");
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, CtrlZMidRunStopsWithTheTerminalBackAndContinues) {
+  int fifo = start_conversion();
+  feed(fifo, sample(1500));
+  const std::string before = read_file(dir / "stty.before");
+  const std::string tty = pane_tty();
+  keys("C-z");
+  ASSERT_TRUE(wait_for([&] { return process_state() == 'T'; }));
+  // While it is stopped the terminal has its own modes.
+  EXPECT_EQ(run("stty -g < " + quoted(tty)), before);
+  ASSERT_EQ(kill(upcase_pid(), SIGCONT), 0);
+  ASSERT_TRUE(wait_for([&] { return process_state() == 'S'; }));
+  feed(fifo, sample(1500, 1500));
+  close(fifo);
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out"), upper(sample(3000)));
+  ASSERT_TRUE(wait_text("FINISHED")) << text();
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseInTmux, ClosingTheTerminalMidRunWritesTheOutput) {
+  int fifo = start_conversion();
+  feed(fifo, sample(3000));
+  pid_t pid = upcase_pid();
+  stop_server();  // the pane's terminal goes away: SIGHUP
+  ASSERT_TRUE(wait_for([&] { return kill(pid, 0) != 0 || process_state() == 'Z'; }));
+  close(fifo);
+  EXPECT_EQ(read_file(dir / "out"), upper(sample(3000)));
+}
+
+TEST_F(UpcaseInTmux, SigkillLeavesWholeBlocksAndTheTerminalRaw) {
+  // Nothing can catch SIGKILL: the buffered part of the output is lost and the
+  // terminal keeps the program's modes until `stty sane`.
+  int fifo = start_conversion();
+  feed(fifo, sample(3000));
+  ASSERT_EQ(kill(upcase_pid(), SIGKILL), 0);
+  ASSERT_TRUE(wait_exit()) << text();
+  close(fifo);
+  EXPECT_EQ(status(), 128 + SIGKILL);
+  EXPECT_EQ(read_file(dir / "out"), upper(sample(2048)));
+  EXPECT_NE(read_file(dir / "stty.before"), read_file(dir / "stty.after"));
+}
+
+TEST_F(UpcaseInTmux, APipeOutputWhoseReaderLeavesEndsWithTheTerminalBack) {
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  int fifo = start_conversion("pipe");
+  int reader = open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  feed(fifo, sample(1500));  // the first block goes into the pipe
+  char first[1024];
+  ASSERT_EQ(read(reader, first, sizeof first), static_cast<ssize_t>(sizeof first));
+  close(reader);
+  const std::string more = sample(1500, 1500);  // writing the second block raises SIGPIPE
+  ASSERT_EQ(write(fifo, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  ASSERT_TRUE(wait_exit()) << text();
+  close(fifo);
+  EXPECT_EQ(status(), 128 + SIGPIPE);
+  EXPECT_EQ(std::string(first, sizeof first), upper(sample(1024)));
+  EXPECT_EQ(read_file(dir / "stderr.txt"), interrupted_line("SIGPIPE", 1024));
   expect_terminal_restored();
 }
 
