@@ -1,11 +1,14 @@
 // The converter end to end: the whole program in a child process on the emulated PC
 // with scripted keys; files, exit status, standard output and the final screen.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -94,12 +97,15 @@ class UpcaseTest : public testing::LayerTest {
     host.press(KEY_ENTER);
     return run_program();
   }
-  testing::ChildResult run_program() {
+  // with: the key source the machine was booted with, when not host; before: run in
+  // the child just before the program.
+  testing::ChildResult run_program(pc::ScriptedHost* with = nullptr, const std::function<void()>& before = {}) {
     sink.path = path(".screen");
-    sink.host = &host;
+    sink.host = with != nullptr ? with : &host;
     const std::string work = dir.string();
     testing::ChildResult r = testing::run_child([&] {
       if (chdir(work.c_str()) != 0) std::_Exit(99);
+      if (before) before();
       std::atexit(write_snapshot);
       std::exit(upcase_main());
     });
@@ -241,6 +247,8 @@ TEST_F(UpcaseTest, ReadErrorIsATerminalError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, terminal_error("failed read from source file"));
   EXPECT_EQ(screen_after.beeps, 0);
+  EXPECT_TRUE(fs::exists(path("out")));  // created; nothing was read before the error
+  EXPECT_EQ(slurp(path("out")), "");
 }
 
 TEST_F(UpcaseTest, ADirectoryAsInputLeavesTheOutputAlone) {
@@ -278,6 +286,117 @@ TEST_F(UpcaseTest, ScreenTooNarrowForTheDialog) {
   auto r = run_program();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, terminal_error("Unable to open qor.  Aborting"));
+}
+
+TEST_F(UpcaseTest, UnreadableInputAndUnwritableOutputAreRefused) {
+  // Run as an ordinary user: the superuser reads and writes whatever the modes say.
+  spit(path("secret"), "hidden");
+  spit(path("in"), "data");
+  spit(path("locked"), "keep");
+  fs::permissions(path("secret"), fs::perms::none);
+  fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::all);
+  struct Case {
+    const char* input;
+    const char* output;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"secret", "out", "could not open input file"},
+      {"in", "locked", "could not open output file"},
+  };
+  for (const Case& c : cases) {
+    host = pc::ScriptedHost{};
+    host.type(c.input);
+    host.press(KEY_ENTER);
+    host.type(c.output);
+    host.press(KEY_ENTER);
+    auto r = run_program(nullptr, [] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(98);
+    });
+    EXPECT_EQ(r.status, 1) << c.input << " " << c.output;
+    EXPECT_EQ(r.out, terminal_error(c.message)) << c.input << " " << c.output;
+  }
+  EXPECT_FALSE(fs::exists(path("out")));
+  EXPECT_EQ(slurp(path("locked")), "keep");
+  EXPECT_EQ(slurp(path("secret")), "hidden");
+}
+
+TEST_F(UpcaseTest, AnEmptyDeviceAsInputGivesAnEmptyOutput) {
+  spit(path("out"), "previous");
+  auto r = run("/dev/null", "out");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(slurp(path("out")), "");
+  EXPECT_EQ(screen_after.beeps, 1);
+}
+
+// A key source that also changes the input file while it is being converted: act
+// runs once, at the first video change after the first block has been read.
+struct MeddlingHost : pc::ScriptedHost {
+  std::string input;
+  std::function<void()> act;
+  bool done = false;
+  void video_changed() override {
+    if (done || !keys.empty() || input_offset() < static_cast<long>(FILE_BLOCK)) return;
+    done = true;
+    act();
+  }
+  // Where the program's descriptor on the input stands; -1 while it is not open.
+  long input_offset() const {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return -1;
+    long offset = -1;
+    while (dirent* e = readdir(fds)) {
+      char link[4096];
+      std::string fd_path = std::string("/proc/self/fd/") + e->d_name;
+      ssize_t n = readlink(fd_path.c_str(), link, sizeof link - 1);
+      if (n <= 0 || std::string(link, static_cast<std::size_t>(n)) != input) continue;
+      std::ifstream info(std::string("/proc/self/fdinfo/") + e->d_name);
+      std::string key;
+      info >> key >> offset;
+    }
+    closedir(fds);
+    return offset;
+  }
+};
+
+TEST_F(UpcaseTest, InputTruncatedOrGrowingWhileReadEndsWhereTheFileEnds) {
+  // The first 1024-byte block is read before the change; what is read after it
+  // follows the file as it then stands.
+  const std::string original = std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c');
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"truncated to 0", [](const std::string& p) { fs::resize_file(p, 0); }, original.substr(0, 1024)},
+      {"truncated to 1500", [](const std::string& p) { fs::resize_file(p, 1500); }, original.substr(0, 1500)},
+      {"grown by 2000",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << std::string(2000, 'd'); },
+       original + std::string(2000, 'd')},
+  };
+  for (const Case& c : cases) {
+    spit(path("in"), original);
+    MeddlingHost meddling;
+    meddling.input = path("in");
+    const std::string input = path("in");
+    meddling.act = [&c, input] { c.change(input); };
+    boot(pc::MachineConfig{});
+    m = &pc::install_machine(pc::MachineConfig{}, &meddling);
+    meddling.type("in");
+    meddling.press(KEY_ENTER);
+    meddling.type("out");
+    meddling.press(KEY_ENTER);
+    auto r = run_program(&meddling);
+    std::string expected = c.expected;
+    for (char& ch : expected) ch = static_cast<char>(ch - 0x20);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(slurp(path("out")), expected) << c.what;
+    EXPECT_EQ(screen_after.beeps, 1) << c.what;
+  }
 }
 
 }  // namespace

@@ -733,6 +733,14 @@ TEST_F(UpcaseInTmux, ClosingTheTerminalMidRunWritesTheOutput) {
   ASSERT_TRUE(wait_for([&] { return kill(pid, 0) != 0 || process_state() == 'Z'; }));
   close(fifo);
   EXPECT_EQ(read_file(dir / "out"), upper(sample(3000)));
+
+  // Closed while the form waits for a key: the program ends as well.
+  restart();
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  pid_t in_form = upcase_pid();
+  stop_server();
+  EXPECT_TRUE(wait_for([&] { return kill(in_form, 0) != 0 || process_state() == 'Z'; }));
 }
 
 TEST_F(UpcaseInTmux, SigkillLeavesWholeBlocksAndTheTerminalRaw) {
