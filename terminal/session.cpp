@@ -263,9 +263,9 @@ std::string description_problem(int fd) {
 // act at once. NOFLSH keeps the driver from dropping queued output at the signal, so
 // a frame is never cut.
 void signal_keys(bool on) {
-  if (session.state != RUNNING || (session.signal_keys != 0) == on) return;
+  if ((session.signal_keys != 0) == on) return;
   session.signal_keys = on ? 1 : 0;  // first, so a stop or continue sets the new modes
-  tcsetattr(session.fd, TCSANOW, &current_modes());
+  if (session.state == RUNNING) tcsetattr(session.fd, TCSANOW, &current_modes());
 }
 
 void before_error() {
