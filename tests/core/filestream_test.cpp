@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,49 @@ TEST_F(FileStreamTest, ProcessExitWritesOutStreamsLeftOpen) {
   });
   EXPECT_EQ(child.status, 1);
   EXPECT_EQ(slurp(p), "kept");
+}
+
+TEST_F(FileStreamTest, WrittenCountsWhatReachedTheFile) {
+  const std::string p = path("counted");
+  FileStream* out = fileopen(p.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(filewritten(out), 0u);
+  for (std::size_t i = 0; i < 1500; ++i) fileputc('w', out);
+  EXPECT_EQ(filewritten(out), 1024u);  // the second block is still buffered
+  EXPECT_EQ(static_cast<long>(filewritten(out)), size_of(p));
+  EXPECT_EQ(filewritten(nullptr), 0u);
+  fileclose(out);
+}
+
+TEST_F(FileStreamTest, AFlushForASignalMidBlockWritesEachByteOnce) {
+  // What a signal handler does before the process ends, done here on the main path
+  // (outside any stream operation it acts at once): buffered bytes go out, and a run
+  // that goes on afterwards continues from there without writing anything twice.
+  const std::string p = path("rescued");
+  FileStream* out = fileopen(p.c_str(), "w");
+  FileStream* in_stream = fileopen(p.c_str(), "r");  // input streams are left alone
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(in_stream, nullptr);
+  std::string expected;
+  auto put = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = static_cast<char>('a' + expected.size() % 26);
+      expected.push_back(c);
+      ASSERT_EQ(fileputc(c, out), c);
+    }
+  };
+  put(1500);
+  EXPECT_EQ(filesignalflush(SIGTERM), 1);
+  EXPECT_EQ(slurp(p), expected);
+  EXPECT_EQ(filewritten(out), 1500u);
+  put(1024 - 476);  // fills the block the flush had begun
+  EXPECT_EQ(filesignalflush(SIGTERM), 1);
+  EXPECT_EQ(slurp(p), expected);
+  put(700);
+  EXPECT_EQ(fileclose(out), 0);
+  EXPECT_EQ(slurp(p), expected);
+  EXPECT_EQ(fileerror(in_stream), 0);  // never written to
+  fileclose(in_stream);
 }
 
 }  // namespace
