@@ -84,11 +84,12 @@ void wake_main() {
 
 // INT, TERM, HUP and QUIT: the program is ended from outside (or by the interrupt
 // and quit keys); PIPE and XFSZ: a write to a pipe without a reader, or past the
-// file size limit, ends it by default. What the program handed to the layer's file streams is written
-// out first; if the signal came while a stream was being changed, the streams raise
-// it again when they are done. Then the modes go back, the program's ending hook has
-// its say, and the signal's previous action follows (by default the end of the
-// process, which the shell reports as status 128 + the signal).
+// file size limit, ends it by default. What the program handed to the layer's file
+// streams is written out first; if the signal came while a stream was being changed,
+// the streams raise it again when they are done. Then the modes go back, the
+// program's ending hook has its say, and the signal's previous action follows (by
+// default the end of the process, which the shell reports as status 128 + the
+// signal; dying of the signal rather than exiting lets a calling script stop too).
 void on_end(int sig) {
   int saved_errno = errno;
   if (filesignalflush(sig) == 0) {
@@ -260,8 +261,9 @@ std::string description_problem(int fd) {
 // or reads the terminal itself as its input. (Polling the input from the host
 // would miss both, and would have to take keys meant for the next read.) A key
 // typed ahead while the program is at work is queued as usual; only the signal keys
-// act at once. NOFLSH keeps the driver from dropping queued output at the signal, so
-// a frame is never cut.
+// act at once, also in the short gap while a form handles one key before it asks for
+// the next. NOFLSH keeps the driver from dropping queued output at the signal, so a
+// frame is never cut.
 void signal_keys(bool on) {
   if ((session.signal_keys != 0) == on) return;
   session.signal_keys = on ? 1 : 0;  // first, so a stop or continue sets the new modes

@@ -63,8 +63,9 @@ struct TermErrorHooks {
 extern TermErrorHooks termerror_hooks;
 
 // A program hook run by the platform's handler of SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE and SIGXFSZ once the file streams are written out and the terminal's modes are back, just
-// before the signal ends the process. It may use async-signal-safe calls only.
+// SIGPIPE and SIGXFSZ once the file streams are written out and the terminal's modes
+// are back, just before the signal ends the process. It may use async-signal-safe
+// calls only.
 struct SignalHooks {
   void (*ending)(int signal) = nullptr;
 };
