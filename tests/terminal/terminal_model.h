@@ -36,8 +36,11 @@ class TerminalModel {
   const Cell& at(int r, int c) const { return cells_[static_cast<std::size_t>(r) * columns_ + c]; }
   // Sequences the model does not know, so a test can fail on them.
   const std::string& unknown() const { return unknown_; }
+  // The bytes fed so far ended inside an escape sequence or a UTF-8 character.
+  bool cut() const { return cut_; }
 
   void feed(std::string_view s) {
+    cut_ = false;
     for (std::size_t i = 0; i < s.size();) {
       unsigned char b = static_cast<unsigned char>(s[i]);
       if (b == 0x1B) {
@@ -55,6 +58,10 @@ class TerminalModel {
         ++i;
       } else {
         std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + len > s.size()) {
+          cut_ = true;
+          break;
+        }
         put(std::string(s.substr(i, len)));
         i += len;
       }
@@ -144,7 +151,17 @@ class TerminalModel {
     }
   }
   std::size_t escape(std::string_view s, std::size_t i) {
-    if (i + 1 >= s.size()) return s.size();
+    if (i + 1 >= s.size()) {
+      cut_ = true;
+      return s.size();
+    }
+    if (s[i + 1] == '(') {  // a character set chosen: not a cell matter here
+      if (i + 2 >= s.size()) {
+        cut_ = true;
+        return s.size();
+      }
+      return i + 3;
+    }
     if (s[i + 1] != '[') {
       unknown_ += "\\e" + std::string(1, s[i + 1]);
       return i + 2;
@@ -167,14 +184,17 @@ class TerminalModel {
     if (any) ps.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
     bool space = j < s.size() && s[j] == ' ';
     if (space) ++j;
-    if (j >= s.size()) return s.size();
+    if (j >= s.size()) {
+      cut_ = true;
+      return s.size();
+    }
     char final = s[j];
     auto p = [&](std::size_t k, int def) { return k < ps.size() && ps[k] > 0 ? ps[k] : def; };
     if (priv) {
       if (final == 'l' || final == 'h') {
         for (int mode : ps) {
           if (mode == 25) visible_ = final == 'h';
-          else if (mode != 7) unknown_ += "[?" + std::to_string(mode) + final + "]";
+          else if (mode != 7 && mode != 12) unknown_ += "[?" + std::to_string(mode) + final + "]";
         }
       } else {
         unknown_ += "[?" + std::string(1, final) + "]";
@@ -215,6 +235,7 @@ class TerminalModel {
   bool blink_ = false;
   bool visible_ = true;
   int scrolls_ = 0;
+  bool cut_ = false;
   std::vector<Cell> cells_;
   std::string unknown_;
 };
