@@ -604,6 +604,17 @@ TEST_F(UpcaseInTmux, TheLineAboutTheStopAppearsOnTheTerminal) {
   expect_terminal_restored();
 }
 
+TEST_F(UpcaseInTmux, ASignalInTheFormEndsWithoutTheLine) {
+  // No conversion runs yet: nothing is said about one.
+  start("LANG=C.UTF-8", false, true);
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  ASSERT_EQ(kill(upcase_pid(), SIGINT), 0);
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 128 + SIGINT);
+  EXPECT_EQ(read_file(dir / "stderr.txt"), "");
+  expect_terminal_restored();
+}
+
 TEST_F(UpcaseInTmux, OpeningAFifoWithoutPartnerCanBeStopped) {
   // The input FIFO has no writer: the open waits; Ctrl+C ends it before any output.
   ASSERT_EQ(mkfifo((dir / "lonely").c_str(), 0600), 0);
