@@ -56,9 +56,20 @@ void TerminalHost::unblock_signals() {
   pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
+void TerminalHost::publish_unsent() {
+  unsent.size = 0;
+  unsent.data = out_.data() + sent_;
+  unsent.size = out_.size() - sent_;
+}
+
 TerminalHost::Sent TerminalHost::send_some() {
-  // Non-blocking for these writes only: the terminal's modes are put back by handlers
-  // with plain blocking writes on the same descriptor.
+  block_signals();
+  if (unsent.taken != 0) {  // a handler sent the rest (the process was stopped)
+    unsent.taken = 0;
+    sent_ = out_.size();
+  }
+  // Non-blocking for these writes only: the handlers that put the terminal's modes
+  // back set the descriptor's flags themselves.
   int flags = fcntl(out_fd_, F_GETFL);
   bool set = flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
   Sent result = Sent::PART;
@@ -77,9 +88,14 @@ TerminalHost::Sent TerminalHost::send_some() {
     }
   }
   if (set) fcntl(out_fd_, F_SETFL, flags);
-  if (result != Sent::FAILED && sent_ < out_.size()) return Sent::PART;
+  if (result != Sent::FAILED && sent_ < out_.size()) {
+    publish_unsent();
+    unblock_signals();
+    return Sent::PART;
+  }
   out_.clear();
   sent_ = 0;
+  publish_unsent();
   unblock_signals();
   if (result == Sent::FAILED) {
     renderer_.invalidate();
@@ -105,7 +121,8 @@ void TerminalHost::start_frame(std::string_view suffix) {
   out_ += suffix;
   last_flush_ = clock();
   flushed_once_ = true;
-  if (out_.empty()) unblock_signals();
+  publish_unsent();
+  unblock_signals();
 }
 
 bool TerminalHost::flush(std::string_view suffix) {

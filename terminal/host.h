@@ -63,6 +63,17 @@ class TerminalHost : public pc::Host {
   // key_read) and with true when key_read has handed one over: between the two the
   // program is at work, and the terminal's signal keys may act.
   std::function<void(bool)> on_signal_keys;
+  // The part of the frame under way that the terminal has not taken yet. The signals
+  // that write to the terminal are blocked only while a frame is made or written, not
+  // while the terminal is behind (a program that then blocks in a read or an open
+  // could not be stopped otherwise); their handler sends this rest first, so that no
+  // sequence is cut, and sets taken so that the host does not send it again.
+  struct Unsent {
+    const char* volatile data = nullptr;
+    volatile std::size_t size = 0;
+    volatile std::sig_atomic_t taken = 0;
+  };
+  Unsent unsent;
   std::function<std::int64_t()> clock = monotonic_ms;
   int flush_interval_ms = 16;  // about 60 batches a second at most
   // The clock is looked at only every clock_stride-th change: a scroll of the dialog
@@ -92,14 +103,15 @@ class TerminalHost : public pc::Host {
   bool send_all();
   void block_signals();
   void unblock_signals();
+  void publish_unsent();
 
   int in_fd_, out_fd_;
   Renderer renderer_;
   KeyDecoder decoder_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
-  // The signals whose handlers write to the terminal wait while a frame is under way,
-  // so that an escape sequence is never cut in two.
+  // The signals whose handlers write to the terminal wait while a frame is made or
+  // written, so that an escape sequence is never cut in two (see Unsent).
   bool masked_ = false;
   sigset_t saved_mask_{};
   std::int64_t last_try_ = -1;  // when a write last found the terminal full

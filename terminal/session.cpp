@@ -2,9 +2,11 @@
 // it in raw mode, installs the emulated PC on it, and puts the terminal's modes back
 // on every way out.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,25 +52,51 @@ Session session;
 
 alignas(16) char signal_stack[64 * 1024];
 
-void write_restore() {
-  std::size_t done = 0;
-  while (done < session.restore_length) {
-    ssize_t n = ::write(session.fd, session.restore + done, session.restore_length - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
+std::int64_t now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes bytes to the terminal from a handler: a terminal that takes nothing must not
+// hold the process for ever, so the wait for room ends at the deadline.
+void write_terminal(const char* bytes, std::size_t n, std::int64_t deadline) {
+  const int flags = fcntl(session.fd, F_GETFL);
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags | O_NONBLOCK);
+  for (std::size_t done = 0; done < n;) {
+    ssize_t put = ::write(session.fd, bytes + done, n - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
       continue;
+    } else if (put < 0 && errno == EAGAIN) {
+      const std::int64_t left = deadline - now_ms();
+      pollfd p{session.fd, POLLOUT, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 10))) < 0) break;
     } else {
       break;
     }
   }
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags);
 }
 
-// Async-signal-safe: the restore string and the saved terminal modes.
-void put_back_modes() {
+// The rest of a frame the terminal had not taken, then the restore string.
+void write_restore(bool finish_frame) {
+  const std::int64_t deadline = now_ms() + 2000;
+  if (finish_frame && session.host != nullptr && session.host->unsent.size != 0) {
+    write_terminal(session.host->unsent.data, session.host->unsent.size, deadline);
+    session.host->unsent.size = 0;
+    session.host->unsent.taken = 1;
+  }
+  write_terminal(session.restore, session.restore_length, deadline);
+}
+
+// Async-signal-safe: the restore string and the saved terminal modes. finish_frame:
+// the frame under way first (not after a crash, when the host may be damaged).
+void put_back_modes(bool finish_frame = true) {
   if (session.state != RUNNING) return;
   session.state = STOPPED;
-  write_restore();
+  write_restore(finish_frame);
   tcsetattr(session.fd, TCSANOW, &session.saved);
 }
 
@@ -108,7 +136,7 @@ void on_end(int sig) {
 // end of the process with a core). Memory may be damaged, so nothing else is tried.
 void on_crash(int sig) {
   int saved_errno = errno;
-  put_back_modes();
+  put_back_modes(false);
   session.state = ENDED;
   sigaction(sig, &session.previous[sig], nullptr);
   raise(sig);

@@ -24,6 +24,7 @@
 #include "casement/terminal.h"
 #include "fixture.h"
 #include "sanitizer.h"
+#include "tests/terminal/terminal_model.h"
 
 namespace casement {
 namespace {
@@ -413,6 +414,79 @@ TEST(TerminalSession, ASignalAtAnyMomentOfAWritingLoopKeepsEveryByteOnce) {
     EXPECT_TRUE(is_pattern_prefix(got)) << round;
   }
   munmap(mem, sizeof(Shared));
+}
+
+TEST(TerminalSession, ASignalStopsAProgramBlockedElsewhereWhileTheTerminalIsBehind) {
+  // The terminal takes nothing for a while, so a frame is left half sent; then the
+  // program waits in an open the layer never sees. A signal still ends it: the rest
+  // of the frame goes out before the modes' string, and nothing is cut.
+  testing::ScratchDir scratch;
+  const std::string fifo = scratch.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGTERM, SIG_DFL);
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("COLORTERM");
+    if (terminal_start() != 0) std::_Exit(10);
+    Cell cells[80 * 25];
+    // About a second of whole-screen frames of three-byte glyphs: far more than the
+    // terminal's buffer holds.
+    for (int round = 0; round < 1000; ++round) {
+      for (int i = 0; i < 80 * 25; ++i) cells[i] = make_cell(static_cast<unsigned char>(0xB0 + (i + round) % 48), 0x1E);
+      farpoke(0xB800, 0, cells, sizeof cells);
+      usleep(1000);
+    }
+    open(fifo.c_str(), O_RDONLY);  // no writer: waits here
+    std::_Exit(11);
+  }
+  // Nothing is read until the program waits in the open.
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  for (int waited = 0; waited < 5000 && testing::ScratchDir::slurp(wchan) != "wait_for_partner"; waited += 10)
+    usleep(10 * 1000);
+  ASSERT_EQ(testing::ScratchDir::slurp(wchan), "wait_for_partner");
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  std::string output;
+  int wstatus = 0, status = -1000;
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  for (int rounds = 0; rounds < 250 && status == -1000; ++rounds) {  // 5 s at most
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 20);
+    char buf[65536];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+      status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    }
+  }
+  if (status == -1000) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  close(master);
+  close(slave);
+  EXPECT_EQ(status, -SIGTERM);
+  EXPECT_TRUE(same_modes(before, after));
+  ASSERT_TRUE(ends_with(output, xterm_end));
+  term::testing::TerminalModel model(25, 80, true);
+  model.feed(std::string_view(output).substr(0, output.size() - xterm_end.size()));
+  EXPECT_FALSE(model.cut());
 }
 
 TEST(TerminalSession, SignalKeysActOnlyWhileNoKeyIsRead) {
