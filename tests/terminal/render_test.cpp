@@ -578,7 +578,10 @@ TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
     received.clear();
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    EXPECT_TRUE(sigismember(&mask, SIGTERM));  // no handler may write into the frame
+    // A handler may run meanwhile, so that the program stays stoppable; it finds the
+    // rest of the frame to send before its own bytes, so nothing is cut.
+    EXPECT_FALSE(sigismember(&mask, SIGTERM));
+    EXPECT_GT(th.unsent.size, 0u);
     int writes = th.writes;
     // The screen changes on; the terminal takes nothing, so no frame is made.
     for (int step = 0; step < 50; ++step) {
@@ -603,6 +606,7 @@ TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
     EXPECT_FALSE(th.behind());
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     EXPECT_FALSE(sigismember(&mask, SIGTERM));
+    EXPECT_EQ(th.unsent.size, 0u);
     // A flush sends everything, whatever the terminal's pace.
     std::thread slow([&] {
       for (int i = 0; i < 50; ++i) {
