@@ -65,8 +65,8 @@ if command -v tmux > /dev/null; then
   tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
     sh -c '\"$scratch/with_cmake/build/first\"; echo \$? > \"$scratch/first.status\"; exec sleep 60'"
   wait_until() { for _ in $(seq 500); do eval "$1" && return 0; sleep 0.02; done; return 1; }
-  wait_until 'tm capture-pane -p | grep -q "Hello from casement\."' || fail "first on tmux: $(tm capture-pane -p)"
-  tm capture-pane -p | grep -q '╔═*═ First ═*╗' || fail "first on tmux has no titled border: $(tm capture-pane -p)"
+  wait_until 'grep -q "Hello from casement\." <<< "$(tm capture-pane -p)"' || fail "first on tmux: $(tm capture-pane -p)"
+  grep -q '╔═*═ First ═*╗' <<< "$(tm capture-pane -p)" || fail "first on tmux has no titled border: $(tm capture-pane -p)"
   tm send-keys x
   wait_until '[ -s "$scratch/first.status" ]' || fail "first on tmux did not end after a key"
   [ "$(cat "$scratch/first.status")" = 0 ] || fail "first on tmux: status $(cat "$scratch/first.status")"
@@ -100,10 +100,12 @@ cmake -S "$scratch/embedded" -B "$scratch/embedded/build" -G "$generator" -DCMAK
 cmake --build "$scratch/embedded/build" -j 8 --target first_headless > "$scratch/log" 2>&1 ||
   { cat "$scratch/log"; fail "build with add_subdirectory"; }
 check_screen "$scratch/embedded/build/first_headless"
-cmake --build "$scratch/embedded/build" --target help | grep -q 'casement_tests' && fail "a subproject built its tests"
-# casement's warning flags stay on casement's own targets.
-grep '"command"' "$scratch/embedded/build/compile_commands.json" | grep 'headless\.cpp' | grep -q -- '-Wpedantic' &&
+grep -q 'casement_tests' <<< "$(cmake --build "$scratch/embedded/build" --target help)" && fail "a subproject built its tests"
+# casement's warning flags stay on casement's own targets. (Here-strings, not pipes into
+# grep -q: under pipefail a producer cut off by grep's early exit fails the pipeline.)
+commands=$(grep '"command"' "$scratch/embedded/build/compile_commands.json")
+grep 'headless\.cpp' <<< "$commands" | grep -q -- '-Wpedantic' &&
   fail "casement's warning flags reached the outside project"
-grep '"command"' "$scratch/embedded/build/compile_commands.json" | grep -q -- '-Wpedantic' ||
+grep -q -- '-Wpedantic' <<< "$commands" ||
   fail "casement's own sources are not compiled with its warning flags"
 echo "consumer: find_package, pkg-config and add_subdirectory all drew the first program's window"
