@@ -355,13 +355,15 @@ void compare(const pc::Machine& m, Terminal& t, const Renderer& r, const Variant
         else
           want.bold = true;
       }
-      const std::string where = std::string(after) + ": row " + std::to_string(row) + " column " +
-                                std::to_string(col);
-      FUZZ_CHECK(got.ch == glyph, where + " shows U+" + std::to_string(got.ch) + " for code " + std::to_string(ch));
-      FUZZ_CHECK(got.pen.bg == want.bg, where + " has the wrong background");
+      auto where = [&] {
+        return std::string(after) + ": row " + std::to_string(row) + " column " + std::to_string(col);
+      };
+      FUZZ_CHECK(got.ch == glyph, where() + " shows U+" + std::to_string(got.ch) + " for code " + std::to_string(ch));
+      FUZZ_CHECK(got.pen.bg == want.bg, where() + " has the wrong background");
+      // The foreground, intensity and blinking of a blank do not show.
       if (glyph != ' ' && glyph != 0xA0)
         FUZZ_CHECK(got.pen.fg == want.fg && got.pen.bold == want.bold && got.pen.blink == want.blink,
-                   where + " has the wrong colours");
+                   where() + " has the wrong colours");
     }
   const pc::CursorState& cur = m.cursor();
   const bool shown = !cur.hidden() && cur.row >= 0 && cur.row < vr && cur.col >= 0 && cur.col < vc;
