@@ -1,6 +1,7 @@
 // The renderer as a terminal sees it. Video memory and the cursor are changed at
 // random (cells, runs, scrolled rows, resizes of either side, lost terminals, messages
-// written between frames), and after every frame the bytes the renderer sent are
+// written between frames), on terminals with and without scrolling of their own, and
+// after every frame the bytes the renderer sent are
 // replayed into a small model of an xterm-like terminal: they must be well-formed
 // UTF-8 (plain ASCII without UTF-8), and the model's screen must show what video
 // memory holds, in its colours, with the cursor where the layer put it.
@@ -394,6 +395,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caps.colours = v.colours;
   if (!v.wrap_off) caps.wrap_off = caps.wrap_on = "";
   caps.eat_newline = v.eat_newline;
+  // The terminal's own scrolling, as terminfo may describe it: none; a scroll region
+  // with index or with an indexed count; line deletion and insertion with or without a
+  // count.
+  auto csi_n = [](char final) {
+    return [final](std::string& out, int n) { out += "\x1b[" + std::to_string(n) + final; };
+  };
+  switch (in.in(0, 4)) {
+    case 1:
+    case 2:
+      caps.scroll_region = [](std::string& out, int top, int bottom) {
+        out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+      };
+      caps.scroll_one = "\n";
+      if (in.flag()) caps.scroll_n = csi_n('S');
+      break;
+    case 3:
+      caps.delete_rows = csi_n('M');
+      caps.insert_rows = csi_n('L');
+      break;
+    case 4:
+      caps.delete_row = "\x1b[M";
+      caps.insert_row = "\x1b[L";
+      break;
+    default:
+      break;
+  }
   pc::ScriptedHost host;
   pc::MachineConfig config;
   config.rows = in.in(1, 30);
