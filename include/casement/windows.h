@@ -91,7 +91,7 @@ constexpr long WIN_BUFFER_MAX_SIDE = 32767;
 
 // Opens a window on the lowest free number 1..50 with the colours of a scheme (0..9,
 // -1 for the number modulo 10). The number, or -1: bad corners, no free number
-// (last_error ERR_NO_WINDOW), no memory.
+// (last_error ERR_NO_WINDOW), a buffer too large (ERR_TOO_LARGE), no memory.
 int winopen(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
             int buf_cols, int scheme, int fill_char);
 int winopendef(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
