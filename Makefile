@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test run bench asan docs clean
+.PHONY: all build test run bench asan docs fuzz clean
 
 all: build
 
@@ -50,5 +50,25 @@ docs:
 	( cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs" ) | doxygen -
 	@echo "API reference: $(BUILD)/docs/html/index.html"
 
+# The libFuzzer targets of fuzz/ (clang++, with AddressSanitizer and UBSan), each run
+# for FUZZ_SECONDS over a copy of its seed corpus (new inputs stay in the build folder).
+# A crash or a broken invariant stops the run and leaves the input in $(FUZZ_BUILD).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
+
+fuzz:
+	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  ( cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    corpus/$$t $(CURDIR)/fuzz/corpus/$$t > fuzz_$$t.log 2>&1 ); rc=$$?; \
+	  grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 40; \
+	  if [ $$rc -ne 0 ]; then echo "fuzz_$$t failed (status $$rc): see $(FUZZ_BUILD)/fuzz_$$t.log"; exit 1; fi; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -140,4 +140,21 @@ void BM_DecodeKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeKeys);
 
+// One large chunk handed over in a single feed (a paste, or a caller feeding a file),
+// then every key read: the cost per byte must not grow with the chunk.
+void BM_DecodeOneChunk(benchmark::State& state) {
+  const std::string unit = "abc\x1b[A\x1b[1;5D\x1bOP\xc3\xa9\r";
+  std::string chunk;
+  while (chunk.size() < static_cast<std::size_t>(state.range(0))) chunk += unit;
+  for (auto _ : state) {
+    term::KeyDecoder d;
+    d.feed(chunk, 0);
+    int n = 0;
+    while (d.next(0)) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_DecodeOneChunk)->RangeMultiplier(8)->Range(1 << 12, 1 << 21)->Unit(benchmark::kMillisecond);
+
 }  // namespace

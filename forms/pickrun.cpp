@@ -85,14 +85,20 @@ int pickrun(PickItem* head, PickItem** chosen) {
   PickItem* first = head->next;
   PickItem* last = head;
   for (PickItem* item = first; item != nullptr; item = item->next) {
-    if (++n > PICK_MAX_CHOICES) return PICK_CANNOT_RUN;
+    if (++n > PICK_MAX_CHOICES) {
+      core.last_error = ERR_TOO_LARGE;
+      return PICK_CANNOT_RUN;
+    }
     if (length_of(item->text) > width) width = length_of(item->text);
     last = item;
   }
   // Without a choice, or with a start that names none, there is nothing to show; a list
   // wider than the screen cannot be opened.
   if (n == 0 || layout.start < 1 || layout.start > n) return PICK_CANNOT_RUN;
-  if (width > static_cast<std::size_t>(screen.columns)) return PICK_CANNOT_RUN;
+  if (width > static_cast<std::size_t>(screen.columns)) {
+    core.last_error = ERR_TOO_LARGE;
+    return PICK_CANNOT_RUN;
+  }
 
   const int b = layout.rows == 1 ? 0 : 1;
   const unsigned flags = b == 1 ? (WIN_BORDER | WIN_MARKERS) : WIN_MARKERS;

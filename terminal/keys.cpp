@@ -382,31 +382,48 @@ Decoded decode_key(std::string_view b, bool expired, bool utf8, const KeyMap& ca
   return key(ch.length, code >= 0x80 ? static_cast<KeyCode>(code) : 0);
 }
 
+// The bytes not yet decoded start at head_: a decoded key moves head_ on instead of
+// erasing from the front, so a chunk of any size is decoded in one pass. The bytes
+// behind head_ are given back when a new chunk comes and when they pass half the
+// string, so pending_ holds at most twice what still waits.
+std::size_t KeyDecoder::take_one(bool expired) {
+  const std::string_view waiting = std::string_view(pending_).substr(head_);
+  Decoded d = decode_key(waiting, expired, utf8_, caps_);
+  if (d.kind == Decoded::MORE) return 0;
+  if (d.kind == Decoded::KEY) keys_.push_back(d.key);
+  const std::size_t taken = std::min(std::max<std::size_t>(d.length, 1), waiting.size());
+  head_ += taken;
+  if (head_ == pending_.size()) {
+    pending_.clear();
+    head_ = 0;
+  } else if (head_ > pending_.size() / 2) {
+    pending_.erase(0, head_);
+    head_ = 0;
+  }
+  return taken;
+}
+
 void KeyDecoder::decide(bool expired) {
-  while (!pending_.empty()) {
-    Decoded d = decode_key(pending_, expired, utf8_, caps_);
-    if (d.kind == Decoded::MORE) return;
-    if (d.kind == Decoded::KEY) keys_.push_back(d.key);
-    pending_.erase(0, std::max<std::size_t>(d.length, 1));
+  while (has_pending() && take_one(expired) != 0) {
   }
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t now) {
   if (bytes.empty()) return;
-  if (!pending_.empty() && now - last_ >= delay_) decide(true);
+  if (has_pending() && now - last_ >= delay_) decide(true);
+  if (head_ != 0) {
+    pending_.erase(0, head_);
+    head_ = 0;
+  }
   pending_.append(bytes);
   last_ = now;
 }
 
 bool KeyDecoder::ready(std::int64_t now) {
-  if (keys_.empty() && !pending_.empty()) {
+  if (keys_.empty() && has_pending()) {
     // Decode one key at a time, so a long paste costs nothing until it is read.
-    bool expired = now - last_ >= delay_;
-    while (keys_.empty() && !pending_.empty()) {
-      Decoded d = decode_key(pending_, expired, utf8_, caps_);
-      if (d.kind == Decoded::MORE) break;
-      if (d.kind == Decoded::KEY) keys_.push_back(d.key);
-      pending_.erase(0, std::max<std::size_t>(d.length, 1));
+    const bool expired = now - last_ >= delay_;
+    while (keys_.empty() && has_pending() && take_one(expired) != 0) {
     }
   }
   return !keys_.empty();
@@ -420,7 +437,7 @@ std::optional<KeyCode> KeyDecoder::next(std::int64_t now) {
 }
 
 int KeyDecoder::wait_ms(std::int64_t now) const {
-  if (pending_.empty()) return -1;
+  if (!has_pending()) return -1;
   std::int64_t left = last_ + delay_ - now;
   return left > 0 ? static_cast<int>(left) : 0;
 }

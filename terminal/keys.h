@@ -50,15 +50,19 @@ class KeyDecoder {
   bool ready(std::int64_t now);
   // Milliseconds from now until waiting bytes are decided; -1 when none wait.
   int wait_ms(std::int64_t now) const;
-  bool idle() const { return pending_.empty() && keys_.empty(); }
+  bool idle() const { return !has_pending() && keys_.empty(); }
 
  private:
+  bool has_pending() const { return head_ < pending_.size(); }
+  // Decodes the key at head_; the bytes taken, 0 when the waiting bytes need more.
+  std::size_t take_one(bool expired);
   void decide(bool expired);
 
   bool utf8_;
   KeyMap caps_;
   int delay_;
-  std::string pending_;
+  std::string pending_;     // bytes received; those from head_ on are not yet decoded
+  std::size_t head_ = 0;
   std::deque<KeyCode> keys_;
   std::int64_t last_ = 0;
 };

@@ -87,12 +87,18 @@ int newline(int number, Window& w) {
   return 0;
 }
 
+// The cells of a run of first..last that fit in a row from column at on: a run
+// placed further right than it started loses its end at the row's end.
+int fitting(const Window& w, int first, int last, int at) {
+  return std::max(0, std::min(last - first + 1, w.buf_cols - at));
+}
+
 // Copies the word in columns first..last of row src to row dest from column at,
-// over what stood there, and turns the word's old cells that it did not land on
-// into spaces (attributes kept).
+// over what stood there (as much of it as fits before the row's end), and turns the
+// word's old cells that it did not land on into spaces (attributes kept).
 void move_word_over(Window& w, int src, int first, int last, int dest, int at) {
   const int n = w.buf_cols;
-  const int len = last - first + 1;
+  const int len = fitting(w, first, last, at);
   Cell* from = w.cells + static_cast<std::ptrdiff_t>(src) * n + first;
   Cell* to = w.cells + static_cast<std::ptrdiff_t>(dest) * n + at;
   std::memmove(to, from, static_cast<std::size_t>(len) * sizeof(Cell));
@@ -104,9 +110,10 @@ void move_word_over(Window& w, int src, int first, int last, int dest, int at) {
 
 // The word in columns first..last of the only row of a one-row scrolling buffer:
 // the scroll takes the row away, so the word comes back alone at column at of a
-// row of fill cells, as the new last row of a taller buffer would show it.
+// row of fill cells, as the new last row of a taller buffer would show it (as much
+// of it as fits before the row's end).
 void word_on_fresh_row(Window& w, int first, int last, int at) {
-  const int len = last - first + 1;
+  const int len = fitting(w, first, last, at);
   std::memmove(w.cells + at, w.cells + first, static_cast<std::size_t>(len) * sizeof(Cell));
   for (int c = 0; c < w.buf_cols; ++c)
     if (c < at || c >= at + len) w.cells[c] = fill_cell(w);

@@ -37,12 +37,14 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
   long bcols = std::max<long>(buf_cols, right - left + 1 - 2 * b);
   if (brows < 1) brows = 1;
   if (bcols < 1) bcols = 1;
-  // A window's buffer is limited to 65535 bytes, which also keeps its row and column
-  // counts (and their product) inside the record's 16-bit fields. Window 0 is the
-  // screen itself: its buffer is the screen's size, which may pass the limit on a
-  // large emulated screen (255 x 255), so it is exempt; the screen's 255-cell
-  // bound keeps its counts in range.
-  if (number != 0 && brows * bcols * 2 > WIN_BUFFER_LIMIT) return -1;
+  // The record holds the row and column counts in 16-bit fields, and the buffer is
+  // bounded in bytes (WIN_BUFFER_LIMIT); the sizes are computed wide, so no request
+  // wraps. A buffer past either is refused, with the reason in last_error.
+  if (brows > WIN_BUFFER_MAX_SIDE || bcols > WIN_BUFFER_MAX_SIDE ||
+      brows * bcols * static_cast<long>(sizeof(Cell)) > WIN_BUFFER_LIMIT) {
+    core.last_error = ERR_TOO_LARGE;
+    return -1;
+  }
 
   Cell* cells = static_cast<Cell*>(memalloc(static_cast<std::size_t>(brows) * static_cast<std::size_t>(bcols),
                                             sizeof(Cell)));

@@ -20,6 +20,7 @@ enum : std::uint16_t {
   ERR_NO_FIELDS = 8,
   ERR_WINDOW_OPEN = 15,
   ERR_NO_WINDOW = 16,  // winopen: every window number 1..50 is in use
+  ERR_TOO_LARGE = 17,  // a window buffer past WIN_BUFFER_LIMIT, a pick list past its limits
   ERR_BAD_PICKLIST = 21,
   ERR_BAD_PICKITEM = 22,
   ERR_PICK_EMPTY = 23,

@@ -246,8 +246,9 @@ struct PickItem {
   const char* value;  // what choosing the item delivers (not owned)
 };
 
-// pickrun's answer when the list cannot be run: no valid head, no choices, more than
-// PICK_MAX_CHOICES, a start outside 1..n, or a window that cannot be opened.
+// pickrun's answer when the list cannot be run: no valid head (last_error
+// ERR_BAD_PICKLIST), no choices, more than PICK_MAX_CHOICES or a text wider than the
+// screen (ERR_TOO_LARGE), a start outside 1..n, or a window that cannot be opened.
 constexpr int PICK_CANNOT_RUN = -4;
 constexpr int PICK_ACCEPTED = 30000;  // added to the choice's number when chosen with key_accept
 constexpr int PICK_MAX_CHOICES = 30000;

@@ -70,7 +70,8 @@ extern WindowState wins;
 
 // Builds the record of a free slot: corners clamped to the screen, a buffer at least
 // as large as the interior, the title copied. 0, or -1 (slot open: last_error 15;
-// buffer over 65535 bytes; no memory). Window 0, the screen, may exceed the limit.
+// buffer over WIN_BUFFER_LIMIT bytes or 32767 rows or columns: last_error 17; no
+// memory).
 int wininit(int number, unsigned flags, int top, int left, int bottom, int right, int fill_char,
             int fill_attr, int border_attr, int text_attr, int edit_attr, int field_attr,
             int title_attr, const char* title, int buf_rows, int buf_cols);
@@ -78,14 +79,19 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
 // cells. 0; -1 cannot create; -2 short write; -3 close failed; -4 not an open window.
 int winsave(int number, const char* path);
 
-// Largest cell buffer of a window handed out by winopen, in bytes.
-constexpr long WIN_BUFFER_LIMIT = 65535;
+// Largest cell buffer of a window, in bytes: 16 MiB, room for the largest buffer the
+// layer opens itself (a pick list of PICK_MAX_CHOICES choices as wide as the widest
+// screen, 30000 x 255 cells, 15.3 MB) with some to spare. Every scroll, insert and
+// word wrap moves the whole buffer, so a window much larger would only be a cost.
+constexpr long WIN_BUFFER_LIMIT = 1L << 24;
+// Largest buffer row or column count: what the record's 16-bit fields hold.
+constexpr long WIN_BUFFER_MAX_SIDE = 32767;
 
 // ---- Opening, activating and closing ----
 
 // Opens a window on the lowest free number 1..50 with the colours of a scheme (0..9,
 // -1 for the number modulo 10). The number, or -1: bad corners, no free number
-// (last_error ERR_NO_WINDOW), no memory.
+// (last_error ERR_NO_WINDOW), a buffer too large (ERR_TOO_LARGE), no memory.
 int winopen(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
             int buf_cols, int scheme, int fill_char);
 int winopendef(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,

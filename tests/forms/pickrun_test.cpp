@@ -259,6 +259,66 @@ TEST_F(PickRunTest, ListsThatCannotRunReadNoKeys) {
     host.keys.clear();
   }
   EXPECT_EQ(core.last_error, ERR_BAD_PICKLIST);
+  core.last_error = 0;
+  EXPECT_EQ(pickrun(wide, nullptr), PICK_CANNOT_RUN);
+  EXPECT_EQ(core.last_error, ERR_TOO_LARGE) << "a list wider than the screen";
+}
+
+
+// Long lists, up to the largest the layer takes: the window's buffer holds every
+// choice (30000 choices of 20 characters are 1.2 MB of cells). Paging to the end
+// shows the last choice highlighted on the screen, and Enter chooses it. One choice
+// more than PICK_MAX_CHOICES is refused, and says why.
+TEST_F(PickRunTest, ListsOfThousandsOfChoicesRunToTheirLastChoice) {
+  struct Watch {
+    static KeyCode filter(KeyCode key) {
+      if (key == KEY_ENTER) {
+        const Window& w = wins.table[wins.current_window];
+        for (int r = w.top + 1; r < w.bottom; ++r)
+          if (cell_attr(snap.m->cell(r, w.left + 1)) == w.edit_attr) snap.rows.push_back(snap.m->text(r, w.left + 1, 20));
+      }
+      return key;
+    }
+  };
+  keyboard.key_filter = Watch::filter;
+  for (int n : {1000, 2000, 30000, 30001}) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i) {
+      std::string s = "choice " + std::to_string(i);
+      names.push_back(s + std::string(20 - s.size(), '.'));
+    }
+    std::vector<const char*> strings{"Long"};
+    for (const std::string& s : names) strings.push_back(s.c_str());
+    strings.push_back(nullptr);
+    PickItem* head = picklist(strings.data());
+    ASSERT_NE(head, nullptr);
+    const int live = core.alloc_count;
+    snap.rows.clear();
+    host.keys.clear();
+    for (int i = 0; i < n / 23 + 1; ++i) host.press(CTRL_END);
+    host.press(KEY_ENTER);
+    PickItem* chosen = nullptr;
+    core.last_error = 0;
+    const int result = pickrun(head, &chosen);
+    if (n <= PICK_MAX_CHOICES) {
+      EXPECT_EQ(result, n);
+      EXPECT_EQ(chosen, choice(head, n)) << n;
+      EXPECT_EQ(snap.rows, std::vector<std::string>{names.back()}) << n;
+      EXPECT_EQ(core.last_error, 0) << n;
+      EXPECT_EQ(host.exhausted_reads, 0);
+    } else {
+      EXPECT_EQ(result, PICK_CANNOT_RUN);
+      EXPECT_EQ(core.last_error, ERR_TOO_LARGE);
+      EXPECT_EQ(chosen, nullptr);
+    }
+    EXPECT_EQ(wins.open_count, 0);
+    EXPECT_EQ(core.alloc_count, live) << n;
+    for (PickItem* item = head; item != nullptr;) {
+      PickItem* next = item->next;
+      memfree(item);
+      item = next;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Faults that hostile callers found, each with the input that showed it.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "fixture.h"
 #include "windows/compose_check.h"
@@ -113,6 +115,56 @@ TEST_F(RegressionTest, ClosedWindowCannotBeDraggedOrMoved) {
   EXPECT_EQ(wins.table[n].top, 2);
   EXPECT_EQ(wins.table[n].left, 2);
   EXPECT_EQ(wins.open_count, 0);
+}
+
+
+// A CR in insert mode on a one-row scrolling window breaks the line: the rest of the
+// row from the cursor comes back alone from the left margin. With the margin right of
+// the cursor that run is longer than the room from the margin to the row's end; it
+// must lose its end there, as on a taller window, not run past the buffer's end.
+TEST_F(RegressionTest, OneRowLineBreakKeepsTheMovedRunInsideTheRow) {
+  constexpr unsigned flags = WIN_SHOWN | WIN_CONTROL | WIN_INSERT | WIN_SCROLL | WIN_MARGINS;
+  {  // the smallest case, as found: an empty window, the cursor at column 0
+    const int n = winopen(5, 10, 5, 29, "", flags, 0, 0, 1, ' ');
+    ASSERT_EQ(n, 1);
+    wins.table[n].margin_left = 5;
+    winputsattr("\r", 0x07);
+    EXPECT_EQ(wins.table[n].cur_row, 0);
+    EXPECT_EQ(wins.table[n].cur_col, 5);
+    EXPECT_TRUE(display_matches());
+    ASSERT_EQ(winclose(n), 0);
+  }
+  struct {
+    int col, margin;
+    const char* want;  // the row afterwards, '.' for a fill cell
+  } cases[] = {
+      {0, 5, ".....ABCDEFGHIJKLMNO"},   // 20 cells from the cursor, 15 fit from the margin
+      {3, 9, ".........DEFGHIJKLMN"},   // 17 from the cursor, 11 fit
+      {12, 5, ".....MNOPQRST......."},  // the margin left of the cursor: all 8 fit
+      {19, 19, "...................T"},
+      {2, 30, "...................C"},  // a margin past the last column acts at the last one
+  };
+  for (const auto& c : cases) {
+    const int n = winopen(5, 10, 5, 29, "", flags, 0, 0, 1, ' ');
+    ASSERT_EQ(n, 1);
+    Window& w = wins.table[n];
+    for (int i = 0; i < w.buf_cols; ++i) w.cells[i] = make_cell(static_cast<unsigned char>('A' + i), 0x1E);
+    w.margin_left = static_cast<std::int16_t>(c.margin);
+    w.cur_col = static_cast<std::int16_t>(c.col);
+    const int live = core.alloc_count;
+    winputsattr("\r", 0x07);
+    std::string row;
+    for (int i = 0; i < w.buf_cols; ++i) {
+      const Cell cell = w.cells[i];
+      row.push_back(cell == make_cell(w.fill_char, w.fill_attr) ? '.' : static_cast<char>(cell_char(cell)));
+    }
+    EXPECT_EQ(row, c.want) << "cursor " << c.col << ", margin " << c.margin;
+    EXPECT_EQ(w.cur_row, 0);
+    EXPECT_EQ(w.cur_col, std::min(c.margin, w.buf_cols - 1));
+    EXPECT_EQ(core.alloc_count, live);
+    EXPECT_TRUE(display_matches());
+    ASSERT_EQ(winclose(n), 0);
+  }
 }
 
 }  // namespace

@@ -205,5 +205,30 @@ TEST(KeyDecoder, LongPasteDecodesKeyByKey) {
   EXPECT_EQ(n, 10000);
 }
 
+
+// Reads that stop part way through what was fed, and chunks that end inside a
+// sequence, give the keys that the whole stream gives at once.
+TEST(KeyDecoder, PartlyReadChunksGiveTheKeysOfTheWholeStream) {
+  const std::string unit = "ab\x1b[A\xc3\xa9\x1b[15;5~\x1bOPz";
+  std::string stream;
+  for (int i = 0; i < 300; ++i) stream += unit;
+  const std::vector<KeyCode> want = decode_all(stream);
+  ASSERT_EQ(want.size(), 300u * 7);
+  for (std::size_t cut : {std::size_t{1}, std::size_t{4}, std::size_t{1000}, stream.size() / 2 + 3}) {
+    for (int per_read : {1, 5, 700}) {
+      KeyDecoder d;
+      std::vector<KeyCode> got;
+      for (std::size_t at = 0; at < stream.size(); at += cut) {
+        d.feed(std::string_view(stream).substr(at, cut), 0);
+        for (int i = 0; i < per_read; ++i)
+          if (auto k = d.next(0)) got.push_back(*k);
+      }
+      while (auto k = d.next(0)) got.push_back(*k);
+      EXPECT_TRUE(d.idle());
+      EXPECT_EQ(got, want) << "chunks of " << cut << ", " << per_read << " keys read after each";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace casement::term

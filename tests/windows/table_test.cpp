@@ -9,6 +9,7 @@
 
 #include "sanitizer.h"
 #include "window_fixture.h"
+#include "windows/compose_check.h"
 
 namespace casement {
 namespace {
@@ -95,29 +96,35 @@ TEST_F(WinRecordTest, WininitRefusesAnOpenSlotAndChangesNothing) {
   EXPECT_EQ(build(MAX_WINDOWS + 1, 0, 0, 0, 1, 1), -1);
 }
 
-// A window's buffer may not pass 65535 bytes; the refusal leaves nothing allocated,
-// and the error code is left alone, as for any failure to get memory.
+// A window's buffer may not pass WIN_BUFFER_LIMIT bytes (16 MiB), nor 32767 rows or
+// columns (the record's 16-bit counts); the refusal leaves nothing allocated and says
+// why in last_error, which a build that succeeds leaves alone.
 TEST_F(WinRecordTest, WininitRefusesABufferOverTheLimit) {
   struct {
     int rows, cols;
     int want;
-  } cases[] = {{1, 32767, 0}, {2, 16383, 0}, {2, 16384, -1}, {256, 128, -1}, {200, 200, -1}, {30000, 30000, -1}};
-  core.last_error = ERR_NO_MATCH;
+  } cases[] = {{1, 32767, 0},     {2, 16384, 0},    {256, 128, 0},     {200, 200, 0},  {30000, 255, 0},
+               {2048, 4096, 0},   {4096, 2048, 0},  {2049, 4096, -1},  {4096, 2049, -1}, {32768, 1, -1},
+               {1, 32768, -1},    {65535, 1, -1},   {30000, 30000, -1}, {70000, 70000, -1}};
   for (const auto& c : cases) {
+    core.last_error = ERR_NO_MATCH;
     const int count = core.alloc_count;
     EXPECT_EQ(build(5, 0, 0, 0, 0, 0, nullptr, c.rows, c.cols), c.want) << c.rows << 'x' << c.cols;
     if (c.want == 0) {
-      EXPECT_EQ(wins.table[5].buf_rows * wins.table[5].buf_cols, c.rows * c.cols);
+      EXPECT_EQ(static_cast<long>(wins.table[5].buf_rows) * wins.table[5].buf_cols,
+                static_cast<long>(c.rows) * c.cols);
+      EXPECT_EQ(core.last_error, ERR_NO_MATCH);
       memfree(wins.table[5].cells);
       wins.table[5] = Window{};
+    } else {
+      EXPECT_EQ(core.last_error, ERR_TOO_LARGE) << c.rows << 'x' << c.cols;
     }
     EXPECT_EQ(core.alloc_count, count) << c.rows << 'x' << c.cols;
   }
-  EXPECT_EQ(core.last_error, ERR_NO_MATCH);
 }
 
-// The screen itself is exempt: start-up on the largest emulated screen still builds
-// window 0 with a buffer of the whole screen (130050 bytes).
+// Start-up on the largest emulated screen builds window 0 with a buffer of the whole
+// screen (130050 bytes).
 TEST_F(WinRecordTest, WindowZeroCoversTheLargestScreen) {
   pc::MachineConfig big;
   big.rows = 255;
@@ -132,6 +139,43 @@ TEST_F(WinRecordTest, WindowZeroCoversTheLargestScreen) {
   ASSERT_NE(w.cells, nullptr);
   EXPECT_GE(wins.screen_cells, 255u * 255u);
   EXPECT_EQ(m->cell(254, 254), make_cell(' ', 0x07));
+}
+
+// A full-screen window on the largest emulated screen: without a border its buffer
+// is 255 x 255 cells (130050 bytes), and it opens, takes text and shows it like any
+// other; a buffer behind it four times the screen's size opens as well.
+TEST_F(WinRecordTest, FullScreenWindowsOpenOnTheLargestScreen) {
+  pc::MachineConfig big;
+  big.rows = 255;
+  big.columns = 255;
+  boot(big);
+  ASSERT_EQ(scrstart(0), 0);
+  struct {
+    unsigned flags;
+    int buf_rows, buf_cols, want_rows, want_cols;
+  } cases[] = {{WIN_SHOWN | WIN_CONTROL, 0, 0, 255, 255},
+               {WIN_SHOWN | WIN_BORDER | WIN_CONTROL, 0, 0, 253, 253},
+               {WIN_SHOWN | WIN_CONTROL, 510, 510, 510, 510}};
+  for (const auto& c : cases) {
+    const int live = core.alloc_count;
+    core.last_error = 0;
+    const int n = winopen(0, 0, 254, 254, "Full", c.flags, c.buf_rows, c.buf_cols, 1, ' ');
+    ASSERT_EQ(n, 1) << "last_error " << core.last_error;
+    EXPECT_EQ(wins.table[n].buf_rows, c.want_rows);
+    EXPECT_EQ(wins.table[n].buf_cols, c.want_cols);
+    winsay(c.want_rows - 1, c.want_cols - 4, "end", -1);
+    winsay(0, 0, "top\rnext", -1);  // CR is a new line in a WIN_CONTROL window
+    EXPECT_TRUE(testing::display_matches());
+    const int b = (c.flags & WIN_BORDER) ? 1 : 0;
+    EXPECT_EQ(m->text(b, b, 3), "top");
+    EXPECT_EQ(m->text(b + 1, b, 4), "next");
+    if (c.want_rows <= 255 - 2 * b) {
+      EXPECT_EQ(m->text(254 - b, 251 - b, 3), "end");
+    }
+    EXPECT_EQ(core.last_error, 0);
+    ASSERT_EQ(winclose(n), 0);
+    EXPECT_EQ(core.alloc_count, live);
+  }
 }
 
 // The title's allocation failing gives the cell buffer back. The failure is real: a

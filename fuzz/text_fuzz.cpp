@@ -1,0 +1,119 @@
+// The text writers over windows of fuzzed size, buffer, flags and margins on screens
+// of fuzzed size. After every call the screen image and video memory must equal the
+// painting order worked out from scratch; once every window is closed the allocator
+// must be back where it started.
+#include <string>
+
+#include "harness.h"
+
+using namespace casement;
+
+namespace {
+
+constexpr int kSizes[] = {0, -1, 1, 2, 3, 5, 8, 20, 25, 40, 80, 81, 132, 255, 256, 1000, 32767, 40000};
+
+int open_one(fuzz::Input& in) {
+  const int rows = screen.rows, cols = screen.columns;
+  // Small windows (a row or two, a few columns) are where the edge cases are.
+  const int top = in.in(-1, rows), left = in.in(-1, cols);
+  const int bottom = top + (in.flag() ? in.in(-1, 2) : in.in(-1, rows));
+  const int right = left + (in.flag() ? in.in(-1, 8) : in.in(-1, cols));
+  const unsigned flags = in.bits16() & ~static_cast<unsigned>(WIN_OPEN);
+  const int buf_rows = in.flag() ? in.of(kSizes) : in.in(0, 60);
+  const int buf_cols = in.flag() ? in.of(kSizes) : in.in(0, 140);
+  const std::string title = in.text(20);
+  const int n = winopen(top, left, bottom, right, title.c_str(), flags, buf_rows, buf_cols, in.in(-1, 9),
+                        in.byte());
+  if (n > 0 && in.flag()) {
+    // Margins are set on the record by the caller, as WIN_MARGINS expects.
+    Window* w = winrecord(n);
+    w->margin_left = static_cast<std::int16_t>(in.in(-3, w->buf_cols + 3));
+    w->margin_right = static_cast<std::int16_t>(in.in(-3, w->buf_cols + 3));
+  }
+  return n;
+}
+
+// A text with control codes, carets and bytes of every value more likely than in
+// plain random bytes.
+std::string writer_text(fuzz::Input& in) {
+  std::string s = in.text(48);
+  if (in.flag()) {
+    static constexpr char specials[] = {'\r', '\n', '\t', '\b', '^', ' ', 'x', 'a'};
+    for (int i = in.in(0, 6); i > 0; --i)
+      s.insert(s.begin() + in.in(0, static_cast<int>(s.size())), in.of(specials));
+  }
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  static constexpr int kRows[] = {1, 2, 3, 7, 25, 43, 50, 255};
+  static constexpr int kCols[] = {1, 2, 3, 10, 40, 80, 132, 255};
+  fuzz::Layer layer;
+  layer.start(in.of(kRows), in.of(kCols));
+  for (int i = in.in(1, 3); i > 0; --i) open_one(in);
+
+  for (int step = 0; step < 64 && !in.done(); ++step) {
+    const int n = in.in(-1, 6);
+    const std::string s = writer_text(in);
+    const int attr = in.in(-1, 255);
+    const char* what = "";
+    switch (in.in(0, 19)) {
+      case 0: what = "winputs"; winputs(s.c_str()); break;
+      case 1: what = "winputsindent"; winputsindent(s.c_str(), in.in(0, 1)); break;
+      case 2: what = "winputsattr"; winputsattr(s.c_str(), attr); break;
+      case 3: what = "winsay"; winsay(in.in(-3, 300), in.in(-3, 300), s.c_str(), attr); break;
+      case 4: what = "winsayin"; winsayin(n, in.in(-3, 300), in.in(-3, 300), s.c_str()); break;
+      case 5: what = "winsayinattr"; winsayinattr(n, in.in(-3, 300), in.in(-3, 300), s.c_str(), attr); break;
+      case 6: what = "winputsin"; winputsin(n, s.c_str(), attr); break;
+      case 7:
+        what = "winputc";
+        for (char c : s) winputc(static_cast<unsigned char>(c), attr);
+        break;
+      case 8:
+        what = "bufputc";
+        for (char c : s) bufputc(n, static_cast<unsigned char>(c), attr);
+        break;
+      case 9: what = "winwrite"; winwrite(s.c_str(), in.in(0, 1), attr, in.in(0, 255)); break;
+      case 10:
+        // Only the cursor's row of the run goes to the display; the rest is in the
+        // screen image and comes out with the window's next flush.
+        what = "winpaint";
+        winpaint(n, attr, in.in(-2, 400));
+        fuzz::check_composed(what, false);
+        winflush(n);
+        break;
+      case 11: what = "winclreol"; winclreol(); break;
+      case 12: what = "bufclreol"; bufclreol(n, attr); break;
+      case 13: what = "curset"; curset(in.in(-40, 300), in.in(-40, 300)); break;
+      case 14: what = "winlocate"; winlocate(n, in.in(-40, 300), in.in(-40, 300)); break;
+      case 15: what = "winselect"; winselect(n); break;
+      case 16:
+        what = "show/hide";
+        if (in.flag())
+          winshow(n);
+        else
+          winhide(n);
+        break;
+      case 17: what = "winclose"; winclose(n); break;
+      case 18: what = "winopen"; open_one(in); break;
+      default: {
+        // The option bits a caller may change on an open window; those that decide
+        // what is painted where are the layer's to change.
+        what = "flags";
+        constexpr unsigned kept = WIN_BORDER | WIN_SHOWN | WIN_OPEN | WIN_BOXSTYLE | WIN_MARKERS;
+        std::uint16_t value = 0;
+        if (winflags(n, &value, WIN_GET) == 0) {
+          value = static_cast<std::uint16_t>((value & kept) | (in.bits16() & ~kept));
+          winflags(n, &value, WIN_SET);
+        }
+        break;
+      }
+    }
+    fuzz::check_composed(what);
+  }
+  fuzz::close_all(layer);
+  return 0;
+}
