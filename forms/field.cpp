@@ -8,6 +8,7 @@
 #include "casement/schemes.h"
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "core/scoped.h"
 #include "forms/internal.h"
 
 namespace casement {
@@ -225,8 +226,7 @@ std::int16_t fldshow(Field* field, int window, int attr, int start) {
 void fldwrite(int window, int row, int col, const char* s, int start, int count, int attr) {
   // No string draws nothing, as the other text writers do with one.
   if (s == nullptr) return;
-  const std::uint16_t saved_update = text.cursor_update;
-  text.cursor_update = 0;
+  const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
   // Nothing is read before the string or past its end.
   const std::size_t length = std::strlen(s);
   const bool in_range = start >= 0 && static_cast<std::size_t>(start) <= length;
@@ -250,7 +250,6 @@ void fldwrite(int window, int row, int col, const char* s, int start, int count,
     }
     curset(saved_row, saved_col);
   }
-  text.cursor_update = saved_update;
 }
 
 }  // namespace casement

@@ -7,6 +7,7 @@
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "core/scoped.h"
 
 namespace casement {
 
@@ -90,7 +91,7 @@ int windrag(int number) {
   if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;
   if (w.flags & WIN_FIXED) return -2;
 
-  keyboard.drag_busy = 1;
+  const coreimpl::BusyFlag busy(keyboard.drag_busy);
   const int before = wins.current_window;
   std::int16_t t = w.top, l = w.left, bo = w.bottom, r = w.right;
   dragloop(&t, &l, &bo, &r, 0, 0, screen.rows - 1, screen.columns - 1, w.border_attr, border_width(w),
@@ -101,7 +102,6 @@ int windrag(int number) {
   if (wins.current_window != before && valid_number(before) && (wins.table[before].flags & WIN_OPEN))
     winselect(before);
   winmove(number, t, l, bo, r);
-  keyboard.drag_busy = 0;
   return 0;
 }
 
