@@ -8,6 +8,7 @@
 #include "casement/keyboard.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
+#include "core/scoped.h"
 #include "forms/internal.h"
 
 namespace casement {
@@ -177,10 +178,10 @@ class Editor {
       ++i;
     }
     t[i] = ' ';
-    const std::uint16_t saved = text.cursor_update;
-    text.cursor_update = 0;
-    redraw();
-    text.cursor_update = saved;
+    {
+      const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
+      redraw();
+    }
     place();
     room_ = true;
   }
@@ -235,12 +236,12 @@ class Editor {
     while (end < last_ && f_->mask[end + 1] == c) ++end;
     for (int i = end; i > pos_; --i) t[i] = t[i - 1];
     t[pos_] = ch;
-    const std::uint16_t saved = text.cursor_update;
-    text.cursor_update = 0;
-    put(ch);
-    const int shown_end = std::min(end, scroll_ + f_->width - 1);
-    for (int i = pos_ + 1; i <= shown_end; ++i) put(t[i]);
-    text.cursor_update = saved;
+    {
+      const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
+      put(ch);
+      const int shown_end = std::min(end, scroll_ + f_->width - 1);
+      for (int i = pos_ + 1; i <= shown_end; ++i) put(t[i]);
+    }
     pos_ = end > pos_ ? pos_ + 1 : next_slot(pos_);
   }
 

@@ -8,6 +8,7 @@
 #include "casement/schemes.h"
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "core/scoped.h"
 #include "forms/internal.h"
 
 namespace casement {
@@ -41,30 +42,32 @@ void drop_last(Form* form, Field* field) {
   memfree(field);
 }
 
-}  // namespace
-
-std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
-                    FieldValidate validate, const char* message, const char* help, int edit_attr,
-                    int show_attr, int max_width, unsigned options, PickItem* pick,
-                    FieldHook on_enter, FieldHook on_leave) {
+// The form a field goes into: the one given, or the default form, made when first
+// needed. Null, with last_error set, when there is none to be had.
+Form* form_for_field(Form* form) {
   if (form == nullptr) {
     if (forms.default_form == nullptr) {
       forms.default_form = formalloc(nullptr);
       if (forms.default_form == nullptr) {
         core.last_error = ERR_NO_MEMORY;
-        return -1;
+        return nullptr;
       }
     }
     form = forms.default_form;
   }
   if (form->magic != FORM_MAGIC) {
     core.last_error = ERR_BAD_FORM;
-    return -1;
+    return nullptr;
   }
+  return form;
+}
+
+// A new field at the end of the form's list; null, with last_error set, without memory.
+Field* append_field(Form* form) {
   Field* field = fldalloc();
   if (field == nullptr) {
     core.last_error = ERR_NO_MEMORY;
-    return -1;
+    return nullptr;
   }
   if (form->first == nullptr) {
     form->first = field;
@@ -72,6 +75,52 @@ std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, cons
     form->last->next = field;
   }
   form->last = field;
+  return field;
+}
+
+// A string field's edit text (a copy of the caller's string), its mask (the picture, or
+// one 'x' per character without one) and its width. False when the field cannot be
+// made: no memory (last_error 1), or a numeric mask longer than its display holds.
+bool set_up_text(Field* field, const char* picture, int max_width) {
+  const char* source = static_cast<const char*>(field->buffer);
+  // A null buffer still reaches the checked copy, which ends the run.
+  const std::size_t length = source != nullptr ? std::strlen(source) : 0;
+  field->text = static_cast<char*>(memalloc(length + 1, 1));
+  if (field->text == nullptr) {
+    core.last_error = ERR_NO_MEMORY;
+    return false;
+  }
+  zemstrcpy(field->text, source);
+  if (picture != nullptr && picture[0] != '\0') {
+    field->mask = picture;
+  } else {
+    field->mask = picmake(field->text, 'x');
+    if (field->mask == nullptr) {
+      core.last_error = ERR_NO_MEMORY;
+      return false;
+    }
+  }
+  field->numeric = static_cast<std::uint16_t>(picnumeric(field->mask));
+  // The numeric display has room for NUM_MASK_MAX characters only.
+  if (field->numeric != 0 && std::strlen(field->mask) > NUM_MASK_MAX) return false;
+  std::size_t width = std::min(std::strlen(field->text), std::strlen(field->mask));
+  if (max_width != -1 && static_cast<long>(width) > max_width) {
+    width = static_cast<std::size_t>(std::max(max_width, 0));
+  }
+  field->width = static_cast<std::int16_t>(std::min<std::size_t>(width, INT16_MAX));
+  return true;
+}
+
+}  // namespace
+
+std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
+                    FieldValidate validate, const char* message, const char* help, int edit_attr,
+                    int show_attr, int max_width, unsigned options, PickItem* pick,
+                    FieldHook on_enter, FieldHook on_leave) {
+  form = form_for_field(form);
+  if (form == nullptr) return -1;
+  Field* field = append_field(form);
+  if (field == nullptr) return -1;
 
   if (window == -1) window = windows_in_use() ? wins.current_window : 0;
   field->window = static_cast<std::int16_t>(window);
@@ -88,43 +137,11 @@ std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, cons
   field->help = help;
   field->validate = validate;
 
-  if (field->options & FLD_STRING) {
-    const char* source = static_cast<const char*>(buffer);
-    // A null buffer still reaches the checked copy, which ends the run.
-    const std::size_t length = source != nullptr ? std::strlen(source) : 0;
-    field->text = static_cast<char*>(memalloc(length + 1, 1));
-    if (field->text == nullptr) {
-      drop_last(form, field);
-      core.last_error = ERR_NO_MEMORY;
-      return -1;
-    }
-    zemstrcpy(field->text, source);
-    if (picture != nullptr && picture[0] != '\0') {
-      field->mask = picture;
-    } else {
-      field->mask = picmake(field->text, 'x');
-      if (field->mask == nullptr) {
-        drop_last(form, field);
-        core.last_error = ERR_NO_MEMORY;
-        return -1;
-      }
-    }
-    field->numeric = static_cast<std::uint16_t>(picnumeric(field->mask));
-    if (field->numeric != 0 && std::strlen(field->mask) > NUM_MASK_MAX) {
-      // The numeric display has room for NUM_MASK_MAX characters only.
-      drop_last(form, field);
-      return -1;
-    }
-    std::size_t width = std::min(std::strlen(field->text), std::strlen(field->mask));
-    if (max_width != -1 && static_cast<long>(width) > max_width) {
-      width = static_cast<std::size_t>(std::max(max_width, 0));
-    }
-    field->width = static_cast<std::int16_t>(std::min<std::size_t>(width, INT16_MAX));
-  } else {
-    if (fldinitnum(field) != 0) {
-      drop_last(form, field);
-      return -1;
-    }
+  const bool made = (field->options & FLD_STRING) ? set_up_text(field, picture, max_width)
+                                                  : fldinitnum(field) == 0;
+  if (!made) {
+    drop_last(form, field);
+    return -1;
   }
 
   field->show_attr = formsimpl::resolve_attr(show_attr, window, &Window::field_attr,
@@ -209,8 +226,7 @@ std::int16_t fldshow(Field* field, int window, int attr, int start) {
 void fldwrite(int window, int row, int col, const char* s, int start, int count, int attr) {
   // No string draws nothing, as the other text writers do with one.
   if (s == nullptr) return;
-  const std::uint16_t saved_update = text.cursor_update;
-  text.cursor_update = 0;
+  const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
   // Nothing is read before the string or past its end.
   const std::size_t length = std::strlen(s);
   const bool in_range = start >= 0 && static_cast<std::size_t>(start) <= length;
@@ -234,7 +250,6 @@ void fldwrite(int window, int row, int col, const char* s, int start, int count,
     }
     curset(saved_row, saved_col);
   }
-  text.cursor_update = saved_update;
 }
 
 }  // namespace casement

@@ -65,6 +65,33 @@ Field* previous_page(Field* f) {
   return g;
 }
 
+// Where a key that ends a field takes the form: the field read next (null ends the
+// form) and the direction of the move (0 where the form ends). A key no row takes
+// reads the same field again.
+struct FieldMove {
+  const KeyCode* key;  // a slot of the key command table, read at each comparison, or Enter
+  Field* (*to)(Field* from);
+  int direction;
+};
+
+Field* form_end(Field*) { return nullptr; }
+Field* field_before(Field* f) { return f->read_prev != nullptr ? f->read_prev : f; }
+Field* field_after(Field* f) { return f->read_next != nullptr ? f->read_next : f; }
+Field* after_or_end(Field* f) { return f->read_next; }
+
+// The first row whose key is this one.
+const FieldMove* move_for(KeyCode key) {
+  static const FieldMove moves[] = {
+      {&keys.key_escape, form_end, 0},          {&keys.key_accept, form_end, 0},
+      {&keys.key_prev_field, field_before, -1}, {&KEY_ENTER, after_or_end, +1},
+      {&keys.key_next_field, field_after, +1},  {&keys.key_next_page, next_page, +1},
+      {&keys.key_prev_page, previous_page, +1},
+  };
+  for (const FieldMove& move : moves)
+    if (key == *move.key) return &move;
+  return nullptr;
+}
+
 }  // namespace
 
 std::int16_t formlink(Form* form) {
@@ -144,24 +171,9 @@ std::int16_t formrun(Form* form) {
       form->last_key = direction > 0 ? KEY_ENTER : keys.key_prev_field;
     }
 
-    const KeyCode key = form->last_key;
-    if (key == keys.key_escape || key == keys.key_accept) {
-      form->current = nullptr;
-    } else if (key == keys.key_prev_field) {
-      if (field->read_prev != nullptr) form->current = field->read_prev;
-      direction = -1;
-    } else if (key == KEY_ENTER) {
-      form->current = field->read_next;
-      direction = +1;
-    } else if (key == keys.key_next_field) {
-      if (field->read_next != nullptr) form->current = field->read_next;
-      direction = +1;
-    } else if (key == keys.key_next_page) {
-      form->current = next_page(field);
-      direction = +1;
-    } else if (key == keys.key_prev_page) {
-      form->current = previous_page(field);
-      direction = +1;
+    if (const FieldMove* move = move_for(form->last_key)) {
+      form->current = move->to(field);
+      if (move->direction != 0) direction = move->direction;
     }
   }
 

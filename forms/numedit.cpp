@@ -1,6 +1,7 @@
 // Numeric fields on the screen: the display through the picture, and the calculator-style
 // editor (digits enter the integer part from the right, decimals are typed from the left).
 #include <cstring>
+#include <optional>
 
 #include "casement/core.h"
 #include "casement/display.h"
@@ -150,128 +151,181 @@ KeyCode fldeditdec(int row, int col, char* digits, const char* mask_digits, int 
   }
 }
 
+namespace {
+
+// The integer part of a number field edited calculator style, with the way into its
+// decimals. Each key that edits is one step; a step gives the key that leaves the
+// field, or nothing to go on editing.
+class NumberEditor {
+ public:
+  explicit NumberEditor(Field* field)
+      : field_(field),
+        text_(field->text),
+        mask_(field->mask),
+        row_(field->row),
+        col_(field->col),
+        length_(static_cast<int>(std::strlen(text_))),
+        has_point_(picsplit(text_, mask_, &tp_, &mp_, &is_signed_) != 0) {}
+
+  KeyCode run() {
+    if (mp_ == 0) {
+      // No integer positions: only the decimals are edited.
+      for (;;) {
+        const KeyCode key = edit_decimals();
+        if (!switches_part(key)) return key;
+      }
+    }
+    place();
+    for (;;) {
+      if (full_ && !has_point_ && (field_->options & FLD_LEAVE_END)) return KEY_ENTER;
+      const KeyCode key = keyget();
+      if (leaves_field(key)) return key;
+      clear_first_ = fresh_ && (field_->options & FLD_CLEAR_FIRST);
+      fresh_ = false;
+      if (!(fldaccess(field_) & FLD_MAY_CHANGE)) {
+        keybeep();
+        continue;
+      }
+      const Step step = step_for(key);
+      if (step == nullptr) {
+        keybeep();
+        continue;
+      }
+      if (const std::optional<KeyCode> leave = (this->*step)(key)) return *leave;
+    }
+  }
+
+ private:
+  using Step = std::optional<KeyCode> (NumberEditor::*)(KeyCode);
+
+  // The step of a key, the first in the table that takes it; the slots of the key
+  // command table are read as the key comes.
+  static Step step_for(KeyCode key) {
+    static constexpr struct {
+      bool (*takes)(KeyCode);
+      Step step;
+    } steps[] = {
+        {switches_part, &NumberEditor::to_decimals},
+        {[](KeyCode k) { return k == keys.key_backspace; }, &NumberEditor::backspace},
+        {[](KeyCode k) { return k == '+' || k == '-'; }, &NumberEditor::sign},
+        {is_digit, &NumberEditor::digit},
+    };
+    for (const auto& s : steps)
+      if (s.takes(key)) return s.step;
+    return nullptr;
+  }
+
+  // The decimal digits: after the text's point, none when the text has no point.
+  char* decimals() const { return tp_ < length_ ? text_ + tp_ + 1 : text_ + length_; }
+  KeyCode edit_decimals() {
+    return fldeditdec(row_, col_ + mp_ + 1, decimals(), mask_ + mp_ + 1, field_->attr,
+                      field_->options);
+  }
+  void place() const { curset(row_, col_ + mp_ - 1); }
+  void redraw() {
+    full_ = fldwritenum(row_, col_, text_, mask_, field_->attr);
+    place();
+  }
+  // Cleared on the first key: all blanks, the point back in place, shown afresh.
+  void clear() {
+    strwipe(text_);
+    if (tp_ < length_) text_[tp_] = point_char();
+    fldshow(field_, 0, field_->attr, 0);
+    picsplit(text_, mask_, &tp_, &mp_, &is_signed_);
+  }
+  static std::optional<KeyCode> refuse() {
+    keybeep();
+    return std::nullopt;
+  }
+
+  std::optional<KeyCode> to_decimals(KeyCode) {
+    if (!has_point_) return refuse();
+    if (clear_first_) {
+      for (char* d = decimals(); *d != 0; ++d) *d = '0';
+    }
+    const KeyCode left = edit_decimals();
+    if (!switches_part(left)) return left;
+    place();
+    return std::nullopt;
+  }
+
+  // The integer part moves one place right; a blank comes in at the front.
+  std::optional<KeyCode> backspace(KeyCode) {
+    for (int i = tp_ - 1; i > 0; --i) text_[i] = text_[i - 1];
+    if (tp_ > 0) {
+      text_[0] = ' ';
+      if (text_[tp_ - 1] == ' ') text_[tp_ - 1] = '0';
+    }
+    redraw();
+    return std::nullopt;
+  }
+
+  std::optional<KeyCode> sign(KeyCode key) {
+    if (clear_first_) clear();
+    int i = 0;
+    bool zeros = true;
+    while (i < tp_ && (text_[i] == ' ' || is_digit(static_cast<unsigned char>(text_[i])))) {
+      if (text_[i] != ' ' && text_[i] != '0') zeros = false;
+      ++i;
+    }
+    if (!is_signed_ || i != tp_ || i == 0) return refuse();
+    if (zeros) {
+      // An empty number: the sign takes the last place and the digits push it left.
+      text_[tp_ - 1] = static_cast<char>(key);
+    } else {
+      // A number already typed keeps its digits: the sign goes just before them.
+      int lead = 0;
+      while (text_[lead] == ' ') ++lead;
+      if (lead == 0) return refuse();
+      text_[lead - 1] = static_cast<char>(key);
+    }
+    redraw();
+    return std::nullopt;
+  }
+
+  // Digits come in from the right and push the integer part left.
+  std::optional<KeyCode> digit(KeyCode key) {
+    if (clear_first_) {
+      clear();
+      if (key == '0') return std::nullopt;
+    }
+    if (full_ || tp_ == 0 || (is_digit(static_cast<unsigned char>(text_[0])) && text_[0] != '0') ||
+        is_sign(text_[0]))
+      return refuse();
+    bool zeros = true;
+    for (int i = 0; i < tp_; ++i) {
+      if (text_[i] != ' ' && text_[i] != '0') zeros = false;
+    }
+    if (zeros && text_[tp_ - 1] == '0') {
+      text_[tp_ - 1] = static_cast<char>(key);
+    } else {
+      for (int i = 0; i < tp_ - 1; ++i) text_[i] = text_[i + 1];
+      text_[tp_ - 1] = static_cast<char>(key);
+    }
+    redraw();
+    return std::nullopt;
+  }
+
+  Field* field_;
+  char* text_;
+  const char* mask_;
+  int row_, col_, length_;
+  int tp_ = 0, mp_ = 0, is_signed_ = 0;
+  bool has_point_;
+  bool fresh_ = true;        // no key taken yet
+  bool clear_first_ = false; // the key being taken is the first, and it clears the field
+  std::int16_t full_ = 0;    // the integer part has no blank left
+};
+
+}  // namespace
+
 KeyCode fldeditnum(Form* form, Field* field) {
   (void)form;
   if (field == nullptr || field->magic != FIELD_MAGIC) {
     core.last_error = ERR_BAD_FIELD;
     return 0;
   }
-  char* text = field->text;
-  const char* mask = field->mask;
-  const int row = field->row;
-  const int col = field->col;
-  const int length = static_cast<int>(std::strlen(text));
-  int tp = 0, mp = 0, is_signed = 0;
-  const bool has_point = picsplit(text, mask, &tp, &mp, &is_signed) != 0;
-  // The decimal digits: after the text's point, none when the text has no point.
-  auto decimals = [&] { return tp < length ? text + tp + 1 : text + length; };
-  bool fresh = true;
-  std::int16_t full = 0;
-
-  if (mp == 0) {
-    // No integer positions: only the decimals are edited.
-    for (;;) {
-      const KeyCode key = fldeditdec(row, col + mp + 1, decimals(), mask + mp + 1, field->attr,
-                                     field->options);
-      if (!switches_part(key)) return key;
-    }
-  }
-
-  auto place = [&] { curset(row, col + mp - 1); };
-  auto redraw = [&] {
-    full = fldwritenum(row, col, text, mask, field->attr);
-    place();
-  };
-  // Clear on the first key: all blanks, the point back in place, shown afresh.
-  auto clear = [&] {
-    strwipe(text);
-    if (tp < length) text[tp] = point_char();
-    fldshow(field, 0, field->attr, 0);
-    picsplit(text, mask, &tp, &mp, &is_signed);
-  };
-  place();
-  for (;;) {
-    if (full && !has_point && (field->options & FLD_LEAVE_END)) return KEY_ENTER;
-    const KeyCode key = keyget();
-    if (leaves_field(key)) return key;
-    const bool first = fresh;
-    fresh = false;
-    const bool clear_first = first && (field->options & FLD_CLEAR_FIRST);
-    if (!(fldaccess(field) & FLD_MAY_CHANGE)) {
-      keybeep();
-      continue;
-    }
-    if (switches_part(key)) {
-      if (!has_point) {
-        keybeep();
-        continue;
-      }
-      if (clear_first) {
-        for (char* d = decimals(); *d != 0; ++d) *d = '0';
-      }
-      const KeyCode left = fldeditdec(row, col + mp + 1, decimals(), mask + mp + 1, field->attr,
-                                      field->options);
-      if (!switches_part(left)) return left;
-      place();
-    } else if (key == keys.key_backspace) {
-      // The integer part moves one place right; a blank comes in at the front.
-      for (int i = tp - 1; i > 0; --i) text[i] = text[i - 1];
-      if (tp > 0) {
-        text[0] = ' ';
-        if (text[tp - 1] == ' ') text[tp - 1] = '0';
-      }
-      redraw();
-    } else if (key == '+' || key == '-') {
-      if (clear_first) clear();
-      int i = 0;
-      bool zeros = true;
-      while (i < tp && (text[i] == ' ' || is_digit(static_cast<unsigned char>(text[i])))) {
-        if (text[i] != ' ' && text[i] != '0') zeros = false;
-        ++i;
-      }
-      if (!is_signed || i != tp || i == 0) {
-        keybeep();
-        continue;
-      }
-      if (zeros) {
-        // An empty number: the sign takes the last place and the digits push it left.
-        text[tp - 1] = static_cast<char>(key);
-      } else {
-        // A number already typed keeps its digits: the sign goes just before them.
-        int lead = 0;
-        while (text[lead] == ' ') ++lead;
-        if (lead == 0) {
-          keybeep();
-          continue;
-        }
-        text[lead - 1] = static_cast<char>(key);
-      }
-      redraw();
-    } else if (is_digit(key)) {
-      if (clear_first) {
-        clear();
-        if (key == '0') continue;
-      }
-      if (full || tp == 0 ||
-          (is_digit(static_cast<unsigned char>(text[0])) && text[0] != '0') || is_sign(text[0])) {
-        keybeep();
-        continue;
-      }
-      bool zeros = true;
-      for (int i = 0; i < tp; ++i) {
-        if (text[i] != ' ' && text[i] != '0') zeros = false;
-      }
-      if (zeros && text[tp - 1] == '0') {
-        text[tp - 1] = static_cast<char>(key);
-      } else {
-        for (int i = 0; i < tp - 1; ++i) text[i] = text[i + 1];
-        text[tp - 1] = static_cast<char>(key);
-      }
-      redraw();
-    } else {
-      keybeep();
-    }
-  }
+  return NumberEditor(field).run();
 }
 
 }  // namespace casement

@@ -3,9 +3,11 @@
 // writes its help line as window text; the move itself is winmove's.
 #include "casement/display.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "core/scoped.h"
 
 namespace casement {
 
@@ -15,12 +17,6 @@ constexpr const char* kMoveHelp =
     " Use Arrows to Move Window -- Press End to Change Size -- Return to Quit";
 constexpr const char* kSizeHelp =
     " Use Arrows to Change Size -- Press End to Move Window -- Return to Quit";
-
-constexpr KeyCode kUp = 0x148;
-constexpr KeyCode kDown = 0x150;
-constexpr KeyCode kLeft = 0x14B;
-constexpr KeyCode kRight = 0x14D;
-constexpr KeyCode kEnd = 0x14F;
 
 bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
 
@@ -43,7 +39,7 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
   for (;;) {
     KeyCode key = keyget();
     if (key == KEY_ENTER || key == end_key || key == keys.key_escape) break;
-    if (key == kEnd) {
+    if (key == keycode::end) {
       sizing = !sizing;
       winsayin(help, 0, 3, sizing ? kSizeHelp : kMoveHelp);
       continue;
@@ -51,25 +47,25 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
     // The new corners of an accepted step; a step that would break a limit is ignored.
     int nt = t, nl = l, nbo = bo, nr = r;
     if (!sizing) {
-      if (key == kUp && t > min_top) {
+      if (key == keycode::up && t > min_top) {
         --nt, --nbo;
-      } else if (key == kDown && bo < max_bottom) {
+      } else if (key == keycode::down && bo < max_bottom) {
         ++nt, ++nbo;
-      } else if (key == kLeft && l > min_left) {
+      } else if (key == keycode::left && l > min_left) {
         --nl, --nr;
-      } else if (key == kRight && r < max_right) {
+      } else if (key == keycode::right && r < max_right) {
         ++nl, ++nr;
       }
     } else {
       // Only the bottom and right edges move: at least 1 + 2b in each direction, and
       // never an interior larger than the buffer.
-      if (key == kUp && t + b2 < bo) {
+      if (key == keycode::up && t + b2 < bo) {
         --nbo;
-      } else if (key == kDown && t + b2 + buf_rows - 1 > bo && bo < max_bottom) {
+      } else if (key == keycode::down && t + b2 + buf_rows - 1 > bo && bo < max_bottom) {
         ++nbo;
-      } else if (key == kLeft && l + b2 < r) {
+      } else if (key == keycode::left && l + b2 < r) {
         --nr;
-      } else if (key == kRight && l + b2 + buf_cols - 1 > r && r < max_right) {
+      } else if (key == keycode::right && l + b2 + buf_cols - 1 > r && r < max_right) {
         ++nr;
       }
     }
@@ -95,7 +91,7 @@ int windrag(int number) {
   if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;
   if (w.flags & WIN_FIXED) return -2;
 
-  keyboard.drag_busy = 1;
+  const coreimpl::BusyFlag busy(keyboard.drag_busy);
   const int before = wins.current_window;
   std::int16_t t = w.top, l = w.left, bo = w.bottom, r = w.right;
   dragloop(&t, &l, &bo, &r, 0, 0, screen.rows - 1, screen.columns - 1, w.border_attr, border_width(w),
@@ -106,7 +102,6 @@ int windrag(int number) {
   if (wins.current_window != before && valid_number(before) && (wins.table[before].flags & WIN_OPEN))
     winselect(before);
   winmove(number, t, l, bo, r);
-  keyboard.drag_busy = 0;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "casement/keytable.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "core/scoped.h"
 
 namespace casement {
 
@@ -79,9 +80,10 @@ KeyCode keyget() {
         keyboard.help_busy == 0 && key == keys.key_help) {
       int row = display.cursor_row;
       int col = display.cursor_col;
-      keyboard.help_busy = 1;
-      keyboard.help_hook();
-      keyboard.help_busy = 0;
+      {
+        const coreimpl::BusyFlag busy(keyboard.help_busy);
+        keyboard.help_hook();
+      }
       curset(row, col);
       continue;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "casement/keycodes.h"
 #include "terminal/terminfo.h"
 
 namespace casement::term {
@@ -88,19 +89,24 @@ TermCaps terminal_caps(bool utf8, const char* colorterm) {
 }
 
 KeyMap terminal_keys() {
+  using namespace keycode;
   static constexpr struct {
     const char* name;
     KeyCode key;
   } names[] = {
-      {"kcuu1", 0x148}, {"kcud1", 0x150}, {"kcub1", 0x14B}, {"kcuf1", 0x14D}, {"khome", 0x147}, {"kend", 0x14F},
-      {"kpp", 0x149},   {"knp", 0x151},   {"kich1", 0x152}, {"kdch1", 0x153}, {"kcbt", 0x10F},  {"kent", 0x0D},
-      {"kf1", 0x13B},   {"kf2", 0x13C},   {"kf3", 0x13D},   {"kf4", 0x13E},   {"kf5", 0x13F},   {"kf6", 0x140},
-      {"kf7", 0x141},   {"kf8", 0x142},   {"kf9", 0x143},   {"kf10", 0x144},  {"kf11", 0x185},  {"kf12", 0x186},
-      {"kri", 0x148},   {"kind", 0x150},  {"kLFT", 0x14B},  {"kRIT", 0x14D},  {"kHOM", 0x147},  {"kEND", 0x14F},
-      {"kUP5", 0x18D},  {"kDN5", 0x191},  {"kLFT5", 0x173}, {"kRIT5", 0x174}, {"kHOM5", 0x177}, {"kEND5", 0x175},
-      {"kPRV5", 0x184}, {"kNXT5", 0x176}, {"kIC5", 0x192},  {"kDC5", 0x193},  {"kUP3", 0x198},  {"kDN3", 0x1A0},
-      {"kLFT3", 0x19B}, {"kRIT3", 0x19D}, {"kHOM3", 0x197}, {"kEND3", 0x19F}, {"kPRV3", 0x199}, {"kNXT3", 0x1A1},
-      {"kIC3", 0x1A2},  {"kDC3", 0x1A3},
+      {"kcuu1", up},         {"kcud1", down},       {"kcub1", left},       {"kcuf1", right},
+      {"khome", home},       {"kend", end},         {"kpp", pgup},         {"knp", pgdn},
+      {"kich1", ins},        {"kdch1", del},        {"kcbt", shift_tab},   {"kent", enter},
+      {"kf1", fn(1)},        {"kf2", fn(2)},        {"kf3", fn(3)},        {"kf4", fn(4)},
+      {"kf5", fn(5)},        {"kf6", fn(6)},        {"kf7", fn(7)},        {"kf8", fn(8)},
+      {"kf9", fn(9)},        {"kf10", fn(10)},      {"kf11", fn(11)},      {"kf12", fn(12)},
+      {"kri", up},           {"kind", down},        {"kLFT", left},        {"kRIT", right},
+      {"kHOM", home},        {"kEND", end},         {"kUP5", ctrl_up},     {"kDN5", ctrl_down},
+      {"kLFT5", ctrl_left},  {"kRIT5", ctrl_right}, {"kHOM5", ctrl_home},  {"kEND5", ctrl_end},
+      {"kPRV5", ctrl_pgup},  {"kNXT5", ctrl_pgdn},  {"kIC5", ctrl_ins},    {"kDC5", ctrl_del},
+      {"kUP3", alt_up},      {"kDN3", alt_down},    {"kLFT3", alt_left},   {"kRIT3", alt_right},
+      {"kHOM3", alt_home},   {"kEND3", alt_end},    {"kPRV3", alt_pgup},   {"kNXT3", alt_pgdn},
+      {"kIC3", alt_ins},     {"kDC3", alt_del},
   };
   KeyMap map;
   for (const auto& n : names) {

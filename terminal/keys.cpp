@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "casement/keycodes.h"
 #include "terminal/cp437.h"
 
 namespace casement::term {
@@ -12,7 +13,7 @@ namespace casement::term {
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
-constexpr KeyCode KEY_ESC = 0x1B;
+constexpr KeyCode KEY_ESC = keycode::esc;
 constexpr std::size_t MAX_SEQUENCE = 64;  // longer escape sequences are garbage, dropped
 
 // Modifier bits as xterm encodes them (parameter value - 1).
@@ -26,30 +27,33 @@ struct Variants {
 
 enum Named { UP, DOWN, RIGHT, LEFT, HOME, END, PGUP, PGDN, INS, DEL, F1 };
 
-constexpr std::array<Variants, 22> named_keys = {{
-    {0x148, 0x148, 0x18D, 0x198},  // Up
-    {0x150, 0x150, 0x191, 0x1A0},  // Down
-    {0x14D, 0x14D, 0x174, 0x19D},  // Right
-    {0x14B, 0x14B, 0x173, 0x19B},  // Left
-    {0x147, 0x147, 0x177, 0x197},  // Home
-    {0x14F, 0x14F, 0x175, 0x19F},  // End
-    {0x149, 0x149, 0x184, 0x199},  // PgUp
-    {0x151, 0x151, 0x176, 0x1A1},  // PgDn
-    {0x152, 0x152, 0x192, 0x1A2},  // Ins
-    {0x153, 0x153, 0x193, 0x1A3},  // Del
-    {0x13B, 0x154, 0x15E, 0x168},  // F1
-    {0x13C, 0x155, 0x15F, 0x169},
-    {0x13D, 0x156, 0x160, 0x16A},
-    {0x13E, 0x157, 0x161, 0x16B},
-    {0x13F, 0x158, 0x162, 0x16C},
-    {0x140, 0x159, 0x163, 0x16D},
-    {0x141, 0x15A, 0x164, 0x16E},
-    {0x142, 0x15B, 0x165, 0x16F},
-    {0x143, 0x15C, 0x166, 0x170},
-    {0x144, 0x15D, 0x167, 0x171},  // F10
-    {0x185, 0x187, 0x189, 0x18B},  // F11
-    {0x186, 0x188, 0x18A, 0x18C},  // F12
-}};
+constexpr std::array<Variants, 22> named_keys = [] {
+  using namespace keycode;
+  return std::array<Variants, 22>{{
+      {up, up, ctrl_up, alt_up},
+      {down, down, ctrl_down, alt_down},
+      {right, right, ctrl_right, alt_right},
+      {left, left, ctrl_left, alt_left},
+      {home, home, ctrl_home, alt_home},
+      {end, end, ctrl_end, alt_end},
+      {pgup, pgup, ctrl_pgup, alt_pgup},
+      {pgdn, pgdn, ctrl_pgdn, alt_pgdn},
+      {ins, ins, ctrl_ins, alt_ins},
+      {del, del, ctrl_del, alt_del},
+      {fn(1), shift_fn(1), ctrl_fn(1), alt_fn(1)},
+      {fn(2), shift_fn(2), ctrl_fn(2), alt_fn(2)},
+      {fn(3), shift_fn(3), ctrl_fn(3), alt_fn(3)},
+      {fn(4), shift_fn(4), ctrl_fn(4), alt_fn(4)},
+      {fn(5), shift_fn(5), ctrl_fn(5), alt_fn(5)},
+      {fn(6), shift_fn(6), ctrl_fn(6), alt_fn(6)},
+      {fn(7), shift_fn(7), ctrl_fn(7), alt_fn(7)},
+      {fn(8), shift_fn(8), ctrl_fn(8), alt_fn(8)},
+      {fn(9), shift_fn(9), ctrl_fn(9), alt_fn(9)},
+      {fn(10), shift_fn(10), ctrl_fn(10), alt_fn(10)},
+      {fn(11), shift_fn(11), ctrl_fn(11), alt_fn(11)},
+      {fn(12), shift_fn(12), ctrl_fn(12), alt_fn(12)},
+  }};
+}();
 
 KeyCode with_mods(const Variants& v, int mods) {
   if (mods & ALT) return v.alt;
@@ -81,10 +85,10 @@ KeyCode alt_char(unsigned c) {
     case ',': return 0x133;
     case '.': return 0x134;
     case '/': return 0x135;
-    case 0x0D: return 0x11C;
-    case 0x09: return 0x1A5;
-    case 0x1B: return 0x101;
-    case 0x08: case 0x7F: return 0x10E;
+    case keycode::enter: return keycode::alt_enter;
+    case keycode::tab: return keycode::alt_tab;
+    case keycode::esc: return keycode::alt_esc;
+    case keycode::backspace: case keycode::ctrl_backspace: return keycode::alt_backspace;
     default: return 0;
   }
 }
@@ -101,10 +105,12 @@ KeyCode add_alt(KeyCode k) {
 KeyCode char_with_mods(long code, int mods) {
   bool shift = mods & SHIFT, alt = mods & ALT, ctrl = mods & CTRL;
   switch (code) {
-    case 13: return alt ? 0x11C : ctrl ? 0x0A : 0x0D;
-    case 9: return alt ? 0x1A5 : ctrl ? 0x194 : shift ? 0x10F : 0x09;
-    case 27: return alt ? 0x101 : 0x1B;
-    case 8: case 127: return alt ? 0x10E : ctrl ? 0x7F : 0x08;
+    case keycode::enter: return alt ? keycode::alt_enter : ctrl ? keycode::ctrl_enter : keycode::enter;
+    case keycode::tab:
+      return alt ? keycode::alt_tab : ctrl ? keycode::ctrl_tab : shift ? keycode::shift_tab : keycode::tab;
+    case keycode::esc: return alt ? keycode::alt_esc : keycode::esc;
+    case keycode::backspace: case keycode::ctrl_backspace:
+      return alt ? keycode::alt_backspace : ctrl ? keycode::ctrl_backspace : keycode::backspace;
     default: break;
   }
   if (code >= 0x20 && code < 0x7F) {
@@ -113,7 +119,7 @@ KeyCode char_with_mods(long code, int mods) {
     if (ctrl) {
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<KeyCode>(c & 0x1F);
       switch (c) {
-        case '@': case '2': case ' ': return 0x103;
+        case '@': case '2': case ' ': return keycode::ctrl_space;
         case '[': return 0x1B;
         case '\\': return 0x1C;
         case ']': return 0x1D;

@@ -1,6 +1,7 @@
 // The whole layer and the terminal platform: everything a program needs.
 #pragma once
 #include "casement/types.h"
+#include "casement/keycodes.h"
 #include "casement/core.h"
 #include "casement/pc.h"
 #include "casement/display.h"

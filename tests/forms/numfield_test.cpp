@@ -250,6 +250,24 @@ TEST_F(NumFieldTest, ClearOnFirstKey) {
   EXPECT_STREQ(g->text, " 2.70") << "'.' first zeroes the decimals only";
 }
 
+TEST_F(NumFieldTest, ASignAsTheFirstKeyClearsAndTheEditingSlotsAreReadWhenCompared) {
+  std::int16_t value = 123;
+  Field* f = define(&value, "-####", FLD_INT | FLD_CLEAR_FIRST);
+  EXPECT_EQ(edit(f, {'-', '4', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(f->text, "   -4") << "the sign clears the old number first";
+  EXPECT_EQ(host.beeps, 0);
+
+  // Backspace and the decimals key moved to other keys: the old ones are refused, and
+  // the new ones do the work.
+  double real = 0;
+  Field* g = define(&real, "###.##", FLD_DOUBLE);
+  keys.key_backspace = 'b';
+  keys.key_decimals = 'd';
+  EXPECT_EQ(edit(g, {'1', '2', BACKSPACE, 'b', '3', 'd', '5', 'd', '9', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(g->text, "139.50");
+  EXPECT_EQ(host.beeps, 1);
+}
+
 TEST_F(NumFieldTest, AFieldThatMayNotBeChangedRefusesEditingKeys) {
   std::int16_t value = 12;
   Field* f = define(&value, "####", FLD_INT | 10);  // change level 1, show level 0

@@ -9,7 +9,7 @@ cd "$1"
 # The layer of each public header; casement.h (everything) and upcase.h (the converter)
 # belong to no layer and no layer may include them.
 declare -A layer_of=(
-  [types.h]=core [core.h]=core [filestream.h]=core
+  [types.h]=core [keycodes.h]=core [core.h]=core [filestream.h]=core
   [pc.h]=display [display.h]=display [schemes.h]=display [testing.h]=display
   [terminal.h]=terminal
   [windows.h]=windows [keytable.h]=windows

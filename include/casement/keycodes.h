@@ -1,0 +1,85 @@
+// Named key codes: what keyget returns for the keys of a PC keyboard. A key that makes
+// a character is its code page 437 code (0x01-0xFF); a key without one is 0x100 plus
+// the scan code the keyboard BIOS gives it, alone or with Shift, Ctrl or Alt.
+//
+// The names sit in their own namespace, casement::keycode, in lower case: a program
+// that also includes curses (whose KEY_UP, KEY_F(n)... are macros) or has variables of
+// its own called up or end still builds. The key command table (casement/keytable.h)
+// takes its start values from here; compare keys with its slots, not with these codes,
+// when a program may have changed the slots.
+#pragma once
+#include "casement/types.h"
+
+namespace casement::keycode {
+
+// Keys that make a character.
+constexpr KeyCode backspace = 0x08;
+constexpr KeyCode tab = 0x09;
+constexpr KeyCode ctrl_enter = 0x0A;  // Ctrl+Enter, as Ctrl+J
+constexpr KeyCode enter = 0x0D;
+constexpr KeyCode esc = 0x1B;
+constexpr KeyCode ctrl_backspace = 0x7F;
+
+// Keys without a character.
+constexpr KeyCode alt_esc = 0x101;
+constexpr KeyCode ctrl_space = 0x103;  // Ctrl+Space, Ctrl+2, Ctrl+@
+constexpr KeyCode alt_backspace = 0x10E;
+constexpr KeyCode shift_tab = 0x10F;
+constexpr KeyCode alt_enter = 0x11C;
+constexpr KeyCode ctrl_tab = 0x194;
+constexpr KeyCode alt_tab = 0x1A5;
+
+// The cursor and editing keys; Shift gives the plain codes.
+constexpr KeyCode home = 0x147;
+constexpr KeyCode up = 0x148;
+constexpr KeyCode pgup = 0x149;
+constexpr KeyCode left = 0x14B;
+constexpr KeyCode right = 0x14D;
+constexpr KeyCode end = 0x14F;
+constexpr KeyCode down = 0x150;
+constexpr KeyCode pgdn = 0x151;
+constexpr KeyCode ins = 0x152;
+constexpr KeyCode del = 0x153;
+
+constexpr KeyCode ctrl_left = 0x173;
+constexpr KeyCode ctrl_right = 0x174;
+constexpr KeyCode ctrl_end = 0x175;
+constexpr KeyCode ctrl_pgdn = 0x176;
+constexpr KeyCode ctrl_home = 0x177;
+constexpr KeyCode ctrl_pgup = 0x184;
+constexpr KeyCode ctrl_up = 0x18D;
+constexpr KeyCode ctrl_down = 0x191;
+constexpr KeyCode ctrl_ins = 0x192;
+constexpr KeyCode ctrl_del = 0x193;
+
+constexpr KeyCode alt_home = 0x197;
+constexpr KeyCode alt_up = 0x198;
+constexpr KeyCode alt_pgup = 0x199;
+constexpr KeyCode alt_left = 0x19B;
+constexpr KeyCode alt_right = 0x19D;
+constexpr KeyCode alt_end = 0x19F;
+constexpr KeyCode alt_down = 0x1A0;
+constexpr KeyCode alt_pgdn = 0x1A1;
+constexpr KeyCode alt_ins = 0x1A2;
+constexpr KeyCode alt_del = 0x1A3;
+
+// The function keys. F1 to F10 are runs of consecutive codes, alone and with Shift,
+// Ctrl and Alt; F11 and F12 came later and lie elsewhere.
+constexpr KeyCode f1 = 0x13B, f2 = 0x13C, f3 = 0x13D, f4 = 0x13E, f5 = 0x13F, f6 = 0x140,
+                  f7 = 0x141, f8 = 0x142, f9 = 0x143, f10 = 0x144, f11 = 0x185, f12 = 0x186;
+
+// Function key n (1 to 12) alone and with a modifier.
+constexpr KeyCode fn(int n) { return static_cast<KeyCode>(n <= 10 ? f1 + n - 1 : f11 + n - 11); }
+constexpr KeyCode shift_fn(int n) {
+  return static_cast<KeyCode>(n <= 10 ? 0x154 + n - 1 : 0x187 + n - 11);
+}
+constexpr KeyCode ctrl_fn(int n) {
+  return static_cast<KeyCode>(n <= 10 ? 0x15E + n - 1 : 0x189 + n - 11);
+}
+constexpr KeyCode alt_fn(int n) {
+  return static_cast<KeyCode>(n <= 10 ? 0x168 + n - 1 : 0x18B + n - 11);
+}
+static_assert(fn(10) == f10 && fn(12) == f12 && shift_fn(10) == 0x15D && ctrl_fn(12) == 0x18A &&
+              alt_fn(10) == 0x171);
+
+}  // namespace casement::keycode
