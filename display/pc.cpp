@@ -14,6 +14,14 @@ std::unique_ptr<ScriptedHost> fallback_host;
 
 int clamp_dimension(int n) { return std::clamp(n, 1, MAX_DIMENSION); }
 
+// count copies of value, four at a time: the blank rows of a BIOS scroll.
+void fill_cells(Cell* cells, std::size_t count, Cell value) {
+  const std::uint64_t four = static_cast<std::uint64_t>(value) * 0x0001000100010001ull;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(cells + i, &four, sizeof four);
+  for (; i < count; ++i) cells[i] = value;
+}
+
 void put_word(std::uint8_t* bios, int offset, std::uint16_t value) {
   bios[offset] = static_cast<std::uint8_t>(value & 0xFF);
   bios[offset + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -229,19 +237,14 @@ void Machine::scroll(bool up, const Regs& in) {
   const std::size_t width = static_cast<std::size_t>(right - left + 1);
   auto row = [&](int r) { return vram_.data() + static_cast<std::size_t>(r) * columns_ + left; };
   if (up) {
-    for (int r = top; r <= bottom; ++r) {
-      if (r + lines <= bottom) {
-        std::memmove(row(r), row(r + lines), width * sizeof(Cell));
-      } else {
-        std::fill_n(row(r), width, blank);
-      }
-    }
+    move_rows_up(vram_.data(), columns_, top, left, bottom, right, lines);
+    for (int r = std::max(top, bottom - lines + 1); r <= bottom; ++r) fill_cells(row(r), width, blank);
   } else {
     for (int r = bottom; r >= top; --r) {
       if (r - lines >= top) {
         std::memmove(row(r), row(r - lines), width * sizeof(Cell));
       } else {
-        std::fill_n(row(r), width, blank);
+        fill_cells(row(r), width, blank);
       }
     }
   }

@@ -244,7 +244,7 @@ void bufscroll(int number) {
   const std::size_t n = static_cast<std::size_t>(w.buf_cols);
   const std::size_t h = static_cast<std::size_t>(w.buf_rows);
   std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
-  std::fill_n(w.cells + (h - 1) * n, n, fill_cell(w));
+  detail::fill_cells(w.cells + (h - 1) * n, n, fill_cell(w));
   ++scroll_count;
 }
 

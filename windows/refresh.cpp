@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "casement/display.h"
+#include "casement/pc.h"
 #include "casement/windows.h"
 #include "windows/row_refresh.h"
 
@@ -102,8 +103,8 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
   // and on the display (the BIOS scroll blanks the last row in the fill attribute,
   // and the image's last row takes the same blanks), before the comparison below.
   if (scrolled == 1 && ih >= 2 && w.view_row == view_row && w.view_col == view_col) {
-    for (int i = 0; i + 1 < ih; ++i) std::memcpy(image_row(i), image_row(i + 1), width * sizeof(Cell));
-    std::fill_n(image_row(ih - 1), width, make_cell(' ', w.fill_attr & 0xFF));
+    pc::move_rows_up(wins.screen_image, screen.columns, top, left, top + ih - 1, left + iw - 1, 1);
+    detail::fill_cells(image_row(ih - 1), width, make_cell(' ', w.fill_attr & 0xFF));
     scrscrollup(top, left, top + ih - 1, left + iw - 1, 1, w.fill_attr);
   }
   // Every interior row against the buffer: only the span that differs is stored.

@@ -85,6 +85,11 @@ const Scene scenes[] = {
        winshow(2);
        winshow(3);
      }},
+    {"WideWindowOverTheBackdrop",
+     [] {  // the rows move in one piece; the dialog's text at both sides must stay
+       winputs(sample::text(1500, 3).c_str());
+       ASSERT_EQ(winopen(2, 5, 16, 74, " wide ", 0x029E, 0, 0, 5, ' '), 2);
+     }},
     {"SmallWindowWithFillAndMarkers",
      [] {  // inside the dialog, on top, with a fill that is not a blank
        ASSERT_EQ(winopen(4, 10, 12, 49, " small ", 0x069E, 0, 0, 4, '.'), 2);
