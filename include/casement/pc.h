@@ -52,34 +52,19 @@ void platformstart();
 namespace pc {
 
 // Moves rows top+lines..bottom of the rectangle top..bottom, left..right of a grid of
-// Cells (stride Cells a row) to rows top..bottom-lines: what the BIOS scroll does to
-// video memory, and what the layer does to its screen image to follow it. The rows
-// below are left as they were. When the cells outside the rectangle's columns are few,
-// the rows go in one move and those cells are put back after it.
+// Cells (stride Cells a row) to rows top..bottom-lines, a row at a time: what the BIOS
+// scroll does to video memory, and what the layer does to its screen image to follow
+// it. The rows below are left as they were. (One move of the whole span, with the
+// cells beside the rectangle put back after it, measured twice as slow: an
+// overlapping move of a few KiB goes byte by byte.)
 inline void move_rows_up(Cell* grid, int stride, int top, int left, int bottom, int right, int lines) {
   const int width = right - left + 1, moved = bottom - top + 1 - lines;
   if (width <= 0 || moved <= 0 || lines <= 0) return;
-  auto at = [&](int r, int c) { return grid + static_cast<std::ptrdiff_t>(r) * stride + c; };
-  const int gap = stride - width;
-  constexpr int KEEP = 512;
-  if (moved > 1 && gap * moved <= KEEP && gap * 4 <= width) {
-    Cell kept[KEEP];
-    int k = 0;
-    for (int r = top; r < top + moved; ++r) {
-      for (int c = 0; c < left; ++c) kept[k++] = *at(r, c);
-      for (int c = right + 1; c < stride; ++c) kept[k++] = *at(r, c);
-    }
-    std::memmove(at(top, left), at(top + lines, left),
-                 (static_cast<std::size_t>(moved - 1) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(width)) *
-                     sizeof(Cell));
-    k = 0;
-    for (int r = top; r < top + moved; ++r) {
-      for (int c = 0; c < left; ++c) *at(r, c) = kept[k++];
-      for (int c = right + 1; c < stride; ++c) *at(r, c) = kept[k++];
-    }
-    return;
+  for (int r = top; r < top + moved; ++r) {
+    std::memmove(grid + static_cast<std::ptrdiff_t>(r) * stride + left,
+                 grid + static_cast<std::ptrdiff_t>(r + lines) * stride + left,
+                 static_cast<std::size_t>(width) * sizeof(Cell));
   }
-  for (int r = top; r < top + moved; ++r) std::memmove(at(r, left), at(r + lines, left), static_cast<std::size_t>(width) * sizeof(Cell));
 }
 
 constexpr std::uint16_t BIOS_SEGMENT = 0x0040;
