@@ -352,10 +352,13 @@ int bufputc(int number, int ch, int attr) {
     w.cells[at] = cell;
 
     // The one-cell update: the cell goes to the screen image and the display when it
-    // is in view and no window above covers it.
+    // is in view and no window above covers it (or, while the window's updates are
+    // deferred, with the refresh at the end).
     const int b = border_width(w), ih = interior_rows(w), iw = interior_cols(w);
-    if ((w.flags & WIN_SHOWN) && ih >= 1 && iw >= 1 && wins.refresh_suspended == 0 &&
-        text.always_recompose == 0) {
+    if (detail::deferred.window == number) {
+      detail::deferred.refresh = true;
+    } else if ((w.flags & WIN_SHOWN) && ih >= 1 && iw >= 1 && wins.refresh_suspended == 0 &&
+               text.always_recompose == 0) {
       const int vr = w.cur_row - w.view_row, vc = w.cur_col - w.view_col;
       if (vr >= 0 && vr < ih && vc >= 0 && vc < iw) {
         const int sr = vr + w.top + b, sc = vc + w.left + b;
@@ -386,7 +389,10 @@ int bufputc(int number, int ch, int attr) {
       // The rows that moved or changed, where that is all a recomposition would
       // change; otherwise the whole screen image is composed again.
       const int scrolled = static_cast<int>(scroll_count - scrolls_before);
-      if (text.always_recompose || !detail::winrefreshrows(number, scrolled, view_row, view_col)) {
+      if (detail::deferred.window == number) {
+        detail::deferred.refresh = true;
+      } else if (text.always_recompose || !detail::winrefreshrows(number, scrolled, view_row, view_col)) {
+        if (detail::deferred.window >= 0) detail::deferred.full = true;
         composeall(number);
         winflush(number);
       }
@@ -453,9 +459,13 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   const Cell attr = static_cast<Cell>((w.text_attr & 0xFF) << 8);
   Cell* cell = w.cells + static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
   for (std::size_t i = 0; i < n; ++i) cell[i] = static_cast<Cell>(attr | bytes[i]);
-  Cell* image = wins.screen_image + offset;
-  std::memcpy(image, cell, n * sizeof(Cell));
-  scrput(sr, sc, image, static_cast<int>(n));
+  if (detail::deferred.window == number) {
+    detail::deferred.refresh = true;
+  } else {
+    Cell* image = wins.screen_image + offset;
+    std::memcpy(image, cell, n * sizeof(Cell));
+    scrput(sr, sc, image, static_cast<int>(n));
+  }
   w.cur_col = static_cast<std::int16_t>(w.cur_col + static_cast<int>(n));
   // The cursor stayed in view: no recomposition, only the hardware cursor follows.
   if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
@@ -466,9 +476,20 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
 
 void winputbytes(const unsigned char* bytes, std::size_t count) {
   if (bytes == nullptr) return;
-  const bool control = textimpl::window_path() && wins.current_window >= 0 && wins.current_window <= MAX_WINDOWS &&
-                       (wins.table[wins.current_window].flags & WIN_CONTROL) != 0;
+  const int number = wins.current_window;
+  const bool current = textimpl::window_path() && open_window(number) != nullptr;
+  const bool control = current && (wins.table[number].flags & WIN_CONTROL) != 0;
   const RunEnds ends(control);
+  // The window's screen updates wait for the end of the call where a refresh by rows
+  // will bring them about; a window under others, off the screen or in a state the
+  // rows cannot show is updated cell by cell, as winputs does.
+  const bool defer = current && count > 1 && wins.refresh_suspended == 0 && text.always_recompose == 0 &&
+                     (screen.ZEM_VIO == 1 || screen.ZEM_VIO == 2) && detail::deferred.window < 0 &&
+                     detail::rows_refreshable(number);
+  const Window& w = wins.table[number];
+  const int view_row = w.view_row, view_col = w.view_col;
+  const unsigned long scrolls_before = scroll_count;
+  if (defer) detail::deferred = detail::DeferredRefresh{number};
   char one[2] = {0, 0};
   for (std::size_t i = 0; i < count;) {
     if (std::size_t n = put_run(bytes + i, count - i, ends); n > 0) {
@@ -477,6 +498,23 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     }
     one[0] = static_cast<char>(bytes[i++]);
     winputs(one);
+  }
+  if (!defer) return;
+  const detail::DeferredRefresh owed = detail::deferred;
+  detail::deferred = detail::DeferredRefresh{};
+  if (owed.refresh || owed.full) {
+    const int scrolled = static_cast<int>(scroll_count - scrolls_before);
+    if (owed.full || !detail::winrefreshrows(number, scrolled, view_row, view_col)) {
+      composeall(number);
+      winflush(number);
+    }
+  }
+  // The hardware cursor where the last placement of the call put it.
+  if (owed.cursor == detail::DeferredRefresh::PLACE) {
+    curplace(owed.row, owed.col);
+    curshape(owed.shape);
+  } else if (owed.cursor == detail::DeferredRefresh::HIDE) {
+    curhide();
   }
 }
 

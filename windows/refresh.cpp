@@ -71,6 +71,14 @@ namespace detail {
 
 void note_flush_held() { std::fill(std::begin(display_lags), std::end(display_lags), true); }
 
+DeferredRefresh deferred;
+
+bool rows_refreshable(int number) {
+  if (!valid_number(number)) return false;
+  const Window& w = wins.table[number];
+  return winrefreshrows(number, -1, w.view_row, w.view_col);
+}
+
 bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
   if (!valid_number(number) || !buffers_ready() || wins.refresh_suspended != 0 || display_lags[number]) return false;
   // An invalid output mode is the full path's to report, before anything moves.
@@ -96,16 +104,18 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
     if ((o.flags & WIN_SHOWN) && overlaps(o, w)) return false;
   }
 
+  if (scrolled < 0) return true;  // only asked whether it would
+
   const int top = w.top + b, left = w.left + b;
   const std::size_t width = static_cast<std::size_t>(iw);
   auto image_row = [&](int i) { return wins.screen_image + at(top + i, left); };
-  // One scroll under a view that stayed: the rows move up one, in the screen image
-  // and on the display (the BIOS scroll blanks the last row in the fill attribute,
-  // and the image's last row takes the same blanks), before the comparison below.
-  if (scrolled == 1 && ih >= 2 && w.view_row == view_row && w.view_col == view_col) {
-    pc::move_rows_up(wins.screen_image, screen.columns, top, left, top + ih - 1, left + iw - 1, 1);
-    detail::fill_cells(image_row(ih - 1), width, make_cell(' ', w.fill_attr & 0xFF));
-    scrscrollup(top, left, top + ih - 1, left + iw - 1, 1, w.fill_attr);
+  // Scrolls under a view that stayed: the rows move up as far, in the screen image
+  // and on the display (the BIOS scroll blanks the rows it exposes in the fill
+  // attribute, and the image's rows take the same blanks), before the comparison below.
+  if (scrolled >= 1 && scrolled < ih && w.view_row == view_row && w.view_col == view_col) {
+    pc::move_rows_up(wins.screen_image, screen.columns, top, left, top + ih - 1, left + iw - 1, scrolled);
+    for (int i = ih - scrolled; i < ih; ++i) detail::fill_cells(image_row(i), width, make_cell(' ', w.fill_attr & 0xFF));
+    scrscrollup(top, left, top + ih - 1, left + iw - 1, scrolled, w.fill_attr);
   }
   // Every interior row against the buffer: only the span that differs is stored.
   for (int i = 0; i < ih; ++i) {
@@ -313,17 +323,35 @@ void wincursor(int number) {
 
   if (wins.refresh_suspended) return;
 
+  detail::DeferredRefresh& deferred = detail::deferred;
   if ((w.flags & WIN_SHOWN) && !cursor_in_view(w) && viewfollow(number)) {
-    composeall(number);
-    winflush(number);
+    if (deferred.window >= 0 && deferred.window == number) {
+      deferred.refresh = true;
+    } else {
+      if (deferred.window >= 0) deferred.full = true;
+      composeall(number);
+      winflush(number);
+    }
   }
 
   if (!valid_number(wins.current_window)) return;
   const Window& c = wins.table[wins.current_window];
+  const bool defer = deferred.window >= 0 && deferred.window == wins.current_window;
   if (c.flags & WIN_CURSOR) {
     const int b = border_width(c);
-    curplace(c.cur_row - c.view_row + c.top + b, c.cur_col - c.view_col + c.left + b);
-    curshape(display.insert_mode ? 1 : -1);
+    const int row = c.cur_row - c.view_row + c.top + b, col = c.cur_col - c.view_col + c.left + b;
+    const int shape = display.insert_mode ? 1 : -1;
+    if (defer) {
+      deferred.cursor = detail::DeferredRefresh::PLACE;
+      deferred.row = row;
+      deferred.col = col;
+      deferred.shape = shape;
+      return;
+    }
+    curplace(row, col);
+    curshape(shape);
+  } else if (defer) {
+    deferred.cursor = detail::DeferredRefresh::HIDE;
   } else {
     curhide();
   }

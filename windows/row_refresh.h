@@ -33,4 +33,22 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col);
 // image anywhere until each window's rectangle is flushed again.
 void note_flush_held();
 
+// True when winrefreshrows would take window number now (for any scroll count, with
+// the view where it stands).
+bool rows_refreshable(int number);
+
+// A text call that writes many characters into the current window may defer that
+// window's screen updates to its end, where one refresh by rows brings the screen
+// image and the display to what the character-by-character updates would have left.
+// Meanwhile wincursor keeps the window's cursor and view exactly as always, but only
+// notes that a refresh is owed and where it would have put the hardware cursor.
+struct DeferredRefresh {
+  int window = -1;       // the window whose updates wait; -1: none
+  bool refresh = false;  // cells or rows of the window are owed to the screen
+  bool full = false;     // another window was drawn meanwhile: recompose at the end
+  enum Cursor { NONE, PLACE, HIDE } cursor = NONE;  // the last hardware cursor owed
+  int row = 0, col = 0, shape = -1;
+};
+extern DeferredRefresh deferred;
+
 }  // namespace casement::detail

@@ -1,6 +1,8 @@
 // The converter's block echo: winputbytes of a block must leave everything a caller
-// sees (buffer, screen image, display, window, layer and hardware cursors, status
-// port reads) exactly as winputs of each byte as a one-character string does.
+// sees (buffer, screen image, display, window, layer and hardware cursors) exactly as
+// winputs of each byte as a one-character string does. It stores fewer Cells (a row
+// that changed many times goes to the display once), so in the synchronised mode it
+// waits for fewer retraces, never more.
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +17,6 @@ namespace {
 struct State {
   std::vector<Cell> buffer, image, video;
   int cur_row, cur_col, view_row, view_col, layer_row, layer_col, hw_row, hw_col, hw_start, hw_end;
-  int status_reads;
   bool operator==(const State&) const = default;
 };
 
@@ -47,6 +48,8 @@ std::string block_text() {
   std::string s = sample::text(9000, 99);
   const char extras[] = {0, '^', '^', 'x', 8, 7, 27, 'K', 'J', 127};
   for (std::size_t i = 97, k = 0; i < s.size(); i += 131, ++k) s[i] = extras[k % sizeof extras];
+  // More new lines in one block than the window has rows.
+  for (std::size_t i = 4000; i < 4100; i += 2) s.replace(i, 2, "z\n");
   return s;
 }
 
@@ -66,9 +69,9 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
             m->cursor().row,
             m->cursor().col,
             m->cursor().start,
-            m->cursor().end,
-            m->status_reads};
+            m->cursor().end};
   }
+  int status_reads = 0;
   // The text in blocks of 1..300 bytes; the state after every block.
   std::vector<State> echo(const Scene& scene, const std::string& s, bool by_block) {
     boot(pc::MachineConfig{});
@@ -94,6 +97,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
       states.push_back(state());
     }
     keys = KeyTable{};
+    status_reads = m->status_reads;
     return states;
   }
 };
@@ -103,14 +107,16 @@ TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
     const std::vector<State> one_by_one = echo(scene, s, false);
+    const int reads_one_by_one = status_reads;
     const std::vector<State> blocks = echo(scene, s, true);
+    EXPECT_LE(status_reads, reads_one_by_one);
     ASSERT_EQ(blocks.size(), one_by_one.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "after block " << i);
       ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
       ASSERT_EQ(blocks[i].image, one_by_one[i].image);
       ASSERT_EQ(blocks[i].video, one_by_one[i].video);
-      ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or status reads differ";
+      ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
     }
   }
 }
