@@ -1,6 +1,8 @@
 // The cell writer: one cell into a window's buffer at its cursor, the control codes,
 // word wrap, scrolling and the screen update.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -408,15 +410,57 @@ namespace {
 // TAB, LF and CR always; with WIN_CONTROL also the key slots that act as control codes.
 struct RunEnds {
   bool stop[256];
+  // Every stop byte is below 14 or the caret (as with the key table the system has),
+  // so eight bytes at a time can be passed over with two word tests.
+  bool low_or_caret = true;
   explicit RunEnds(bool control) {
     std::fill(std::begin(stop), std::end(stop), false);
     for (int b : {0, 0x5E, 9, 10, 13}) stop[b] = true;
     if (control) {
-      for (int k : {keys.key_backspace, keys.key_left, keys.key_right, keys.key_up, keys.key_down})
-        if (k >= 0 && k < 256) stop[k] = true;
+      for (int k : {keys.key_backspace, keys.key_left, keys.key_right, keys.key_up, keys.key_down}) {
+        if (k < 0 || k >= 256) continue;
+        stop[k] = true;
+        if (k >= 14 && k != 0x5E) low_or_caret = false;
+      }
     }
   }
+  // The length of the leading run of bytes that are not stop bytes, at most limit.
+  std::size_t run(const unsigned char* bytes, std::size_t limit) const {
+    std::size_t n = 0;
+    if (low_or_caret) {
+      constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+      for (; n + 8 <= limit; n += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, bytes + n, sizeof x);
+        // A byte below 14 (its high bit clear and below 14 after the subtraction), or
+        // a byte equal to the caret (a zero byte after the exclusive or).
+        const std::uint64_t low = (x - 14 * ones) & ~x & highs;
+        const std::uint64_t caret = x ^ (0x5E * ones);
+        if ((low | ((caret - ones) & ~caret & highs)) != 0) break;
+      }
+    }
+    while (n < limit && !stop[bytes[n]]) ++n;
+    return n;
+  }
 };
+
+// The Cells of a run of characters in one attribute (in its high byte), four at a
+// time where Cells lie in memory low byte first.
+void make_cells(Cell* cells, const unsigned char* bytes, std::size_t n, Cell attr) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t high = static_cast<std::uint64_t>(attr) * 0x0001000100010001ull;
+    for (; i + 4 <= n; i += 4) {
+      std::uint32_t x;
+      std::memcpy(&x, bytes + i, sizeof x);
+      const std::uint64_t y = (x & 0xFFull) | (static_cast<std::uint64_t>(x & 0xFF00u) << 8) |
+                              (static_cast<std::uint64_t>(x & 0xFF0000u) << 16) |
+                              (static_cast<std::uint64_t>(x & 0xFF000000u) << 24) | high;
+      std::memcpy(cells + i, &y, sizeof y);
+    }
+  }
+  for (; i < n; ++i) cells[i] = static_cast<Cell>(attr | bytes[i]);
+}
 
 // Stores the leading run of plain characters of bytes along the current window's
 // cursor row, exactly as winputs of each of them in turn would leave the buffer, the
@@ -441,8 +485,7 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   const int room = std::min(w.buf_cols - 1 - w.cur_col, w.view_col + iw - 1 - w.cur_col);
   if (room < 2) return 0;
   const std::size_t limit = std::min(count, static_cast<std::size_t>(room));
-  std::size_t n = 0;
-  while (n < limit && !ends.stop[bytes[n]]) ++n;
+  const std::size_t n = ends.run(bytes, limit);
   if (n < 2) return 0;
   const int sr = vr + w.top + b, sc = vc + w.left + b, last = sc + static_cast<int>(n) - 1;
   if (sr < 0 || sc < 0 || sr >= screen.rows || last >= screen.columns) return 0;
@@ -458,7 +501,7 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   }
   const Cell attr = static_cast<Cell>((w.text_attr & 0xFF) << 8);
   Cell* cell = w.cells + static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
-  for (std::size_t i = 0; i < n; ++i) cell[i] = static_cast<Cell>(attr | bytes[i]);
+  make_cells(cell, bytes, n, attr);
   if (detail::deferred.window == number) {
     detail::deferred.refresh = true;
   } else {
