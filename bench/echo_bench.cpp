@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "bench/sample_text.h"
@@ -12,10 +13,15 @@ namespace {
 
 using namespace casement;
 
-constexpr std::size_t ECHO_BYTES = std::size_t{64} << 20;
+// 64 MiB; CASEMENT_ECHO_MIB chooses another size (1 makes a run under callgrind short).
+std::size_t echo_bytes() {
+  const char* mib = std::getenv("CASEMENT_ECHO_MIB");
+  const long n = mib != nullptr ? std::strtol(mib, nullptr, 10) : 0;
+  return static_cast<std::size_t>(n > 0 ? n : 64) << 20;
+}
 
 const std::string& echo_text() {
-  static const std::string text = sample::text(ECHO_BYTES);
+  static const std::string text = sample::text(echo_bytes());
   return text;
 }
 
