@@ -529,8 +529,7 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
   const bool defer = current && count > 1 && wins.refresh_suspended == 0 && text.always_recompose == 0 &&
                      (screen.ZEM_VIO == 1 || screen.ZEM_VIO == 2) && detail::deferred.window < 0 &&
                      detail::rows_refreshable(number);
-  const Window& w = wins.table[number];
-  const int view_row = w.view_row, view_col = w.view_col;
+  const int view_row = defer ? wins.table[number].view_row : 0, view_col = defer ? wins.table[number].view_col : 0;
   const unsigned long scrolls_before = scroll_count;
   if (defer) detail::deferred = detail::DeferredRefresh{number};
   char one[2] = {0, 0};

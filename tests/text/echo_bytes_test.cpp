@@ -140,6 +140,31 @@ TEST_P(EchoBytesTest, ARunAlongARowReachesTheDisplayAsOneRun) {
   expect_composed();
 }
 
+TEST_P(EchoBytesTest, WithoutAWindowTheBytesGoStraightToTheScreenAsWinputsPutsThem) {
+  const std::string s = "direct\tpath^^\r\nAB" + std::string(1, '\0') + "C" + std::string(170, 'x');
+  std::vector<std::vector<Cell>> screens;
+  std::vector<std::pair<int, int>> cursors;
+  for (bool by_block : {false, true}) {
+    boot(pc::MachineConfig{});
+    scrstart(0);
+    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    curset(22, 70);
+    if (by_block) {
+      winputbytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+      winputbytes(nullptr, 5);
+    } else {
+      for (char ch : s) {
+        const char one[2] = {ch, 0};
+        winputs(one);
+      }
+    }
+    screens.push_back(video());
+    cursors.emplace_back(m->cursor().row, m->cursor().col);
+  }
+  EXPECT_EQ(screens[1], screens[0]);
+  EXPECT_EQ(cursors[1], cursors[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, EchoBytesTest, ::testing::Values(1, 2));
 
 }  // namespace
