@@ -21,6 +21,7 @@ import fcntl
 import os
 import pty
 import random
+import select
 import shutil
 import signal
 import statistics
@@ -127,8 +128,14 @@ def run_on_pty(upcase, work, in_name, out_name, rate=None, idle_seconds=0.0):
     seen = b""
     deadline = time.monotonic() + 10
     while DIALOG_READY not in seen and time.monotonic() < deadline:
-        seen += os.read(master, 65536)
+        if select.select([master], [], [], 0.1)[0]:
+            try:
+                seen += os.read(master, 65536)
+            except OSError:  # the program is gone
+                break
     if DIALOG_READY not in seen:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
         raise RuntimeError("the dialog did not appear on the pseudo-terminal")
     idle_cpu = 0.0
     if idle_seconds > 0:

@@ -117,6 +117,7 @@ bool TerminalHost::send_all() {
 
 void TerminalHost::start_frame(std::string_view suffix) {
   block_signals();
+  stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
   out_ += suffix;
   last_flush_ = clock();
@@ -135,8 +136,7 @@ bool TerminalHost::flush(std::string_view suffix) {
   return send_all() && ok;
 }
 
-void TerminalHost::tick() {
-  std::int64_t now = clock();
+void TerminalHost::tick(std::int64_t now) {
   if (behind()) {
     // The terminal is still taking the last frame: offer it more at most once per
     // tick of the clock, and make no new frame meanwhile.
@@ -156,13 +156,23 @@ void TerminalHost::tick() {
 void TerminalHost::video_changed() {
   changed_since_wait_ = true;
   if (finished_) return;
-  if (flushed_once_ && ++changes_ < clock_stride) return;
+  int stride = std::min(stride_, clock_stride);
+  if (flushed_once_ && ++changes_ < stride) return;
   changes_ = 0;
   if (!flushed_once_) {
     flush();
-  } else {
-    tick();
+    return;
   }
+  // Two looks within one tick of the clock: changes come fast, look less often. Across
+  // ticks: look more often; after a long time, at the next change again.
+  std::int64_t now = clock();
+  if (now == last_look_) {
+    stride_ = std::min(stride * 2, clock_stride);
+  } else {
+    stride_ = now - last_look_ >= flush_interval_ms ? 1 : std::max(stride / 2, 1);
+  }
+  last_look_ = now;
+  tick(now);
 }
 
 void TerminalHost::beep() {
@@ -217,7 +227,7 @@ bool TerminalHost::key_waiting() {
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
-    tick();
+    tick(clock());
     return false;
   }
   // Asked again with nothing drawn in between: the program waits for a key.

@@ -76,8 +76,9 @@ class TerminalHost : public pc::Host {
   Unsent unsent;
   std::function<std::int64_t()> clock = monotonic_ms;
   int flush_interval_ms = 16;  // about 60 batches a second at most
-  // The clock is looked at only every clock_stride-th change: a scroll of the dialog
-  // is 1760 one-cell stores, and a clock read for each would cost more than the stores.
+  // While changes come fast the clock is looked at only every clock_stride-th change:
+  // a scroll of the dialog cell by cell is 1760 one-cell stores, and a clock read for
+  // each would cost more than the stores. Changes that come rarely look at it sooner.
   int clock_stride = 64;
   int idle_wait_ms = 20;       // longest wait inside key_waiting
 
@@ -93,7 +94,7 @@ class TerminalHost : public pc::Host {
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
   // passed; never waits.
-  void tick();
+  void tick(std::int64_t now);
   // Appends the suffix to a new frame and starts sending it.
   void start_frame(std::string_view suffix);
   enum class Sent { ALL, PART, FAILED };
@@ -118,6 +119,11 @@ class TerminalHost : public pc::Host {
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
   int changes_ = 0;  // video changes since the clock was last looked at
+  // How many changes pass between two looks at the clock, at most clock_stride: fewer
+  // while changes come rarely (one per run of cells, say, with time spent between
+  // them), so that a frame is not held back by a count that takes long to reach.
+  int stride_ = 1;
+  std::int64_t last_look_ = -1;
   bool changed_since_wait_ = false;
   bool lost_ = false;
   bool finished_ = false;

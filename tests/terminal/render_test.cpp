@@ -485,15 +485,40 @@ TEST_F(HostTest, LongOutputIsWrittenAtALimitedRate) {
   EXPECT_LE(batches, 9);
 }
 
-TEST_F(HostTest, TheClockIsReadOnlyEveryStrideChanges) {
-  th->clock_stride = 8;
+TEST_F(HostTest, TheClockIsReadRarelyWhileChangesComeFastAndSoonWhenTheyComeRarely) {
+  th->clock_stride = 64;
+  int reads = 0;
+  th->clock = [&] {
+    ++reads;
+    return now;
+  };
   th->sync();
+  reads = 0;
+  // Fast: the clock stands still between changes; it is looked at about every 64th.
+  for (int i = 0; i < 6400; ++i) put(i / 20 % 4, i % 20, static_cast<unsigned char>('a' + i % 26), 0x07);
+  EXPECT_LE(reads, 6400 / 64 + 8);
+  EXPECT_GE(reads, 6400 / 64 - 1);
   int before = th->writes;
-  now += 100;  // the interval has long passed, but the clock is not looked at yet
-  for (int i = 0; i < 7; ++i) put(0, i, 'x', 0x07);
-  EXPECT_EQ(th->writes, before);
-  put(0, 7, 'x', 0x07);
+  now += 100;  // the interval has passed: a frame within one stride of changes
+  for (int i = 0; i < 64; ++i) put(0, i % 20, 'x', 0x07);
   EXPECT_EQ(th->writes, before + 1);
+  // Rare: one change every 5 ms after a burst, as from a program that writes a line
+  // now and then between long computations. The first look comes within a stride;
+  // from then on a frame follows within the interval and a change, not 64 changes.
+  for (int i = 0; i < 6400; ++i) put(1, i % 20, static_cast<unsigned char>('A' + i % 26), 0x07);
+  int written = 0;
+  auto changes_until_a_frame = [&] {
+    int before_frame = th->writes, changes = 0;
+    while (th->writes == before_frame && changes < 100) {
+      now += 5;
+      put(2, written % 20, static_cast<unsigned char>('a' + written % 23), 0x07);  // never what is there
+      ++written;
+      ++changes;
+    }
+    return changes;
+  };
+  EXPECT_LE(changes_until_a_frame(), 64);
+  for (int frames = 0; frames < 5; ++frames) EXPECT_LE(changes_until_a_frame() * 5, 16 + 5);
 }
 
 TEST_F(HostTest, BeepComesAfterTheScreenInTheSameWrite) {
