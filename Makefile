@@ -66,7 +66,7 @@ fuzz:
 	  ( cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    corpus/$$t $(CURDIR)/fuzz/corpus/$$t > fuzz_$$t.log 2>&1 ); rc=$$?; \
-	  grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 40; \
+	  grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"|dictionary' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 40; \
 	  if [ $$rc -ne 0 ]; then echo "fuzz_$$t failed (status $$rc): see $(FUZZ_BUILD)/fuzz_$$t.log"; exit 1; fi; \
 	done
 

@@ -1,8 +1,11 @@
 // The text writers over windows of fuzzed size, buffer, flags and margins on screens
 // of fuzzed size. After every call the screen image and video memory must equal the
 // painting order worked out from scratch; once every window is closed the allocator
-// must be back where it started.
+// must be back where it started. Each input runs twice, once with the block writer
+// winputbytes and once with winputs of each byte in its place: both runs must leave
+// the same screen, buffers and cursors.
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -45,9 +48,32 @@ std::string writer_text(fuzz::Input& in) {
   return s;
 }
 
-}  // namespace
+// What a run leaves: video memory, the screen image, the layer cursor and every
+// window's buffer, cursor and view.
+struct State {
+  std::vector<Cell> shown, image, buffers;
+  std::vector<int> cursors;
+  bool operator==(const State&) const = default;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+State snapshot() {
+  State s;
+  const std::size_t cells = static_cast<std::size_t>(screen.rows) * static_cast<std::size_t>(screen.columns);
+  s.shown.assign(pc::machine().cells(), pc::machine().cells() + cells);
+  s.image.assign(wins.screen_image, wins.screen_image + cells);
+  s.cursors = {display.cursor_row, display.cursor_col, wins.current_window, wins.open_count};
+  for (int n = 1; n <= MAX_WINDOWS; ++n) {
+    const Window& w = wins.table[n];
+    if (!(w.flags & WIN_OPEN)) continue;
+    s.buffers.insert(s.buffers.end(), w.cells, w.cells + static_cast<std::size_t>(w.buf_rows) * w.buf_cols);
+    s.cursors.insert(s.cursors.end(), {n, w.cur_row, w.cur_col, w.view_row, w.view_col});
+  }
+  return s;
+}
+
+// One run of the input. per_byte: winputbytes is replaced by what it stands for,
+// winputs of each byte in turn.
+State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
   fuzz::Input in(data, size);
   static constexpr int kRows[] = {1, 2, 3, 7, 25, 43, 50, 255};
   static constexpr int kCols[] = {1, 2, 3, 10, 40, 80, 132, 255};
@@ -60,8 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string s = writer_text(in);
     const int attr = in.in(-1, 255);
     const char* what = "";
-    switch (in.in(0, 19)) {
+    switch (in.in(0, 21)) {
       case 0: what = "winputs"; winputs(s.c_str()); break;
+      case 20: case 21: {
+        // The block writer, with NULs and every other byte that ends a run.
+        what = "winputbytes";
+        std::string bytes = s;
+        if (in.flag()) bytes.insert(bytes.begin() + in.in(0, static_cast<int>(bytes.size())), '\0');
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (per_byte) {
+          for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char one[2] = {static_cast<char>(p[i]), 0};
+            winputs(one);
+          }
+        } else {
+          winputbytes(p, bytes.size());
+        }
+        break;
+      }
       case 1: what = "winputsindent"; winputsindent(s.c_str(), in.in(0, 1)); break;
       case 2: what = "winputsattr"; winputsattr(s.c_str(), attr); break;
       case 3: what = "winsay"; winsay(in.in(-3, 300), in.in(-3, 300), s.c_str(), attr); break;
@@ -114,6 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::check_composed(what);
   }
+  State after = snapshot();
   fuzz::close_all(layer);
+  return after;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // winputbytes must leave everything as winputs of each byte would.
+  const State block = run(data, size, false);
+  const State bytes = run(data, size, true);
+  FUZZ_CHECK(block == bytes, "winputbytes and winputs of each byte differ");
   return 0;
 }
