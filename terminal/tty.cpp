@@ -1,0 +1,97 @@
+// The terminal's modes: raw while the program asks for keys, the signal keys on while it
+// is at work, and the modes it had put back, with the restore string, on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "terminal/session.h"
+
+namespace casement::term {
+
+namespace {
+
+std::int64_t now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes bytes to the terminal from a handler: a terminal that takes nothing must not
+// hold the process for ever, so the wait for room ends at the deadline.
+void write_terminal(const char* bytes, std::size_t n, std::int64_t deadline) {
+  const int flags = fcntl(session.fd, F_GETFL);
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags | O_NONBLOCK);
+  for (std::size_t done = 0; done < n;) {
+    ssize_t put = ::write(session.fd, bytes + done, n - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && errno == EAGAIN) {
+      const std::int64_t left = deadline - now_ms();
+      pollfd p{session.fd, POLLOUT, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 10))) < 0) break;
+    } else {
+      break;
+    }
+  }
+  if (flags >= 0) fcntl(session.fd, F_SETFL, flags);
+}
+
+// The rest of a frame the terminal had not taken, then the restore string.
+void write_restore(bool finish_frame) {
+  const std::int64_t deadline = now_ms() + 2000;
+  if (finish_frame && session.host != nullptr && session.host->unsent.size != 0) {
+    write_terminal(session.host->unsent.data, session.host->unsent.size, deadline);
+    session.host->unsent.size = 0;
+    session.host->unsent.taken = 1;
+  }
+  write_terminal(session.restore, session.restore_length, deadline);
+}
+
+}  // namespace
+
+void put_back_modes(bool finish_frame) {
+  if (session.state != RUNNING) return;
+  session.state = STOPPED;
+  write_restore(finish_frame);
+  tcsetattr(session.fd, TCSANOW, &session.saved);
+}
+
+const termios& current_modes() { return session.signal_keys != 0 ? session.busy : session.raw; }
+
+// Ctrl+C, Ctrl+\ and Ctrl+Z stay the keys 0x03, 0x1C and 0x1A while the program asks
+// for keys. From the moment a key has been read until the program asks again, it is
+// at work (the converter's whole conversion lies there), and the terminal's own
+// signal keys are turned on: the terminal driver turns a typed Ctrl+C into SIGINT
+// even while the program is blocked in an open or a read that the host never sees,
+// or reads the terminal itself as its input. (Polling the input from the host
+// would miss both, and would have to take keys meant for the next read.) A key
+// typed ahead while the program is at work is queued as usual; only the signal keys
+// act at once, also in the short gap while a form handles one key before it asks for
+// the next. NOFLSH keeps the driver from dropping queued output at the signal, so a
+// frame is never cut.
+void signal_keys(bool on) {
+  if ((session.signal_keys != 0) == on) return;
+  session.signal_keys = on ? 1 : 0;  // first, so a stop or continue sets the new modes
+  if (session.state == RUNNING) tcsetattr(session.fd, TCSANOW, &current_modes());
+}
+
+void make_modes(const termios& saved) {
+  session.saved = saved;
+  session.raw = saved;
+  session.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  session.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  session.raw.c_cc[VMIN] = 1;
+  session.raw.c_cc[VTIME] = 0;
+  session.busy = session.raw;
+  session.busy.c_lflag |= ISIG | NOFLSH;
+  session.signal_keys = 0;
+}
+
+}  // namespace casement::term
