@@ -20,9 +20,10 @@ run: build
 bench: build
 	@test -x $(BUILD)/casement_bench || { echo "make bench needs Google Benchmark," \
 	  "which CMake did not find: install it (Debian: apt-get install libbenchmark-dev)," \
-	  "then configure again (cmake -S . -B $(BUILD)) and run make bench." >&2; exit 1; }
+	  "then configure again (cmake -S . -B $(BUILD)) and run make bench." \
+	  "./$(BUILD)/casement_upcase_bench runs without it." >&2; exit 1; }
 	./$(BUILD)/casement_bench
-	python3 bench/upcase_bench.py $(BUILD)/upcase
+	./$(BUILD)/casement_upcase_bench $(BUILD)/upcase
 
 # The README's pictures (docs/*.svg), drawn by the project from the emulated screen.
 .PHONY: pictures

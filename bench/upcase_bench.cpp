@@ -1,0 +1,925 @@
+// The converter end to end, against the ordinary tools that do the same job.
+//
+//   casement_upcase_bench [path/to/upcase] [--sizes 64,256] [--runs 3] [--slow-mib 16] [--rate 32768]
+//
+// 1. On a pseudo-terminal of 80 x 25 that this program reads: 16 MiB converted with a
+//    fast reader and with one that takes 32 KiB/s, the bytes written to the terminal
+//    per MiB converted, the peak memory at 1 and 16 MiB, and the CPU spent while the
+//    dialog waits for a key.
+// 2. Last, a side-by-side table measured in this one run on generated text (lines of
+//    40 to 120 characters): `dd conv=ucase bs=1024`, `tr a-z A-Z`, and upcase in a
+//    tmux pane of 80 x 25 on a private socket, timed from the second Enter to its
+//    exit, its output checked equal to tr's. Each figure is the median of --runs runs;
+//    upcase runs once only when one run takes longer than 20 s.
+//
+// Everything generated goes into a scratch directory that is removed at the end, with
+// the tmux server and its socket, also after a failure or an interrupt (SIGINT, SIGTERM,
+// SIGHUP). A failure (a dialog that never appears, a differing output, a tool that
+// fails) is reported and the exit status is 1. upcase defaults to the one built beside
+// this program. It needs only the standard library and POSIX, no benchmark framework.
+//
+// In the tmux pane this same program runs upcase as its parent (`--pane`), so that the
+// moment of upcase's exit is taken on the same monotonic clock as the second Enter.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr std::string_view kDialogReady = "Enter full name and path of output file:";
+
+// A failure of the measurement itself: reported, and the run ends with status 1.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown where the program notices a SIGINT, SIGTERM or SIGHUP, so that the stack
+// unwinds through the guards that stop children, and main removes the rest.
+struct Interrupted {};
+
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void on_signal(int sig) { g_signal = sig; }
+
+void check_interrupt() {
+  if (g_signal != 0) throw Interrupted{};
+}
+
+double since(Clock::time_point start, Clock::time_point end = Clock::now()) {
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Sleeps, cut short by a signal, which then ends the run.
+void pause_for(double seconds) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  nanosleep(&ts, nullptr);
+  check_interrupt();
+}
+
+std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// ---------------------------------------------------------------- generated text
+
+// The Mersenne Twister MT19937 with its reference seeding by an array of 32-bit words
+// (init_by_array), and bits, bytes and bounded integers drawn from it as the common
+// scripting runtimes draw them, so the same seed gives the same text as the text the
+// earlier figures of this benchmark were measured on.
+class Twister {
+ public:
+  explicit Twister(std::uint32_t seed) {
+    init(19650218u);
+    const std::uint32_t key[1] = {seed};
+    std::size_t i = 1;
+    std::size_t j = 0;
+    for (std::size_t k = kN; k > 0; --k) {
+      state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1664525u)) + key[j] +
+                  static_cast<std::uint32_t>(j);
+      ++i;
+      j = 0;  // a key of one word
+      if (i >= kN) {
+        state_[0] = state_[kN - 1];
+        i = 1;
+      }
+    }
+    for (std::size_t k = kN - 1; k > 0; --k) {
+      state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1566083941u)) -
+                  static_cast<std::uint32_t>(i);
+      ++i;
+      if (i >= kN) {
+        state_[0] = state_[kN - 1];
+        i = 1;
+      }
+    }
+    state_[0] = 0x80000000u;
+  }
+
+  std::uint32_t next() {
+    if (index_ >= kN) twist();
+    std::uint32_t y = state_[index_++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680u;
+    y ^= (y << 15) & 0xefc60000u;
+    y ^= y >> 18;
+    return y;
+  }
+
+  // n random bytes: the words in order, each little-endian; a last partial word keeps
+  // its top bits.
+  void bytes(unsigned char* out, std::size_t n) {
+    for (std::size_t at = 0; at < n; at += 4) {
+      std::uint32_t word = next();
+      const std::size_t left = n - at;
+      if (left < 4) word >>= 32 - 8 * left;
+      for (std::size_t b = 0; b < 4 && b < left; ++b) out[at + b] = static_cast<unsigned char>(word >> (8 * b));
+    }
+  }
+
+  // A number in [low, high], drawn by rejection from as many bits as the range needs.
+  int between(int low, int high) {
+    const std::uint32_t range = static_cast<std::uint32_t>(high - low + 1);
+    int bits = 0;
+    while ((range >> bits) != 0) ++bits;
+    std::uint32_t r = 0;
+    do {
+      r = next() >> (32 - bits);
+    } while (r >= range);
+    return low + static_cast<int>(r);
+  }
+
+ private:
+  static constexpr std::size_t kN = 624;
+  static constexpr std::size_t kM = 397;
+
+  void init(std::uint32_t s) {
+    state_[0] = s;
+    for (std::size_t i = 1; i < kN; ++i)
+      state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+    index_ = kN;
+  }
+
+  void twist() {
+    for (std::size_t i = 0; i < kN; ++i) {
+      const std::uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % kN] & 0x7fffffffu);
+      state_[i] = state_[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908b0dfu : 0u);
+    }
+    index_ = 0;
+  }
+
+  std::array<std::uint32_t, kN> state_{};
+  std::size_t index_ = kN;
+};
+
+// Text of lines of 40 to 120 characters: mostly lower-case words, some capitals, digits
+// and punctuation. Random bytes are mapped to characters 4 MiB at a time and that run
+// is cut into lines.
+void generate(const fs::path& path, std::size_t size, std::uint32_t seed = 11) {
+  std::array<unsigned char, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    if (i < 196)
+      table[i] = static_cast<unsigned char>('a' + i % 26);
+    else if (i < 236)
+      table[i] = ' ';
+    else if (i < 246)
+      table[i] = static_cast<unsigned char>('A' + i % 26);
+    else if (i < 251)
+      table[i] = static_cast<unsigned char>(",.;:!"[i - 246]);
+    else
+      table[i] = static_cast<unsigned char>('0' + i - 251);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw Failure("cannot create " + path.string());
+  Twister rng(seed);
+  std::vector<unsigned char> chunk(4 * kMiB);
+  std::string block;
+  std::size_t written = 0;
+  while (written < size) {
+    check_interrupt();
+    rng.bytes(chunk.data(), chunk.size());
+    for (unsigned char& c : chunk) c = table[c];
+    block.clear();
+    for (std::size_t pos = 0; pos < chunk.size();) {
+      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(rng.between(40, 120)), chunk.size() - pos);
+      block.append(reinterpret_cast<const char*>(chunk.data() + pos), n);
+      block.push_back('\n');
+      pos += n;
+    }
+    const std::size_t take = std::min(block.size(), size - written);
+    out.write(block.data(), static_cast<std::streamsize>(take));
+    written += take;
+  }
+  out.close();
+  if (!out) throw Failure("cannot write " + path.string());
+}
+
+// ---------------------------------------------------------------- processes
+
+// An environment: this process's, with some variables set and some removed.
+class Environment {
+ public:
+  Environment(std::initializer_list<std::pair<std::string, std::string>> set,
+              std::initializer_list<std::string_view> drop) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const std::string_view name = entry.substr(0, entry.find('='));
+      const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; });
+      const bool dropped = std::find(drop.begin(), drop.end(), name) != drop.end();
+      if (!replaced && !dropped) entries_.emplace_back(entry);
+    }
+    for (const auto& [name, value] : set) entries_.push_back(name + "=" + value);
+    for (std::string& s : entries_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+class Argv {
+ public:
+  explicit Argv(std::vector<std::string> args) : args_(std::move(args)) {
+    for (std::string& s : args_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  Argv(const Argv&) = delete;
+  Argv& operator=(const Argv&) = delete;
+
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> pointers_;
+};
+
+// A child process: killed and reaped when the guard goes before the child was waited
+// for (a failure or an interrupt on the way).
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the exit; the raw wait status.
+  int wait() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0) {
+      if (errno != EINTR) throw Failure(errno_text("waitpid"));
+      check_interrupt();
+    }
+    pid_ = -1;
+    check_interrupt();  // a child ended by the same Ctrl+C is not a failure of its own
+    return status;
+  }
+
+  // The raw wait status if the child has ended, else nothing.
+  std::optional<int> poll() {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    return std::nullopt;
+  }
+
+  // Forgets the child, which ended (reaped elsewhere) or belongs to someone else.
+  void release() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
+// An open file descriptor, closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+int open_or_fail(const fs::path& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) throw Failure(errno_text("cannot open " + path.string()));
+  return fd;
+}
+
+// Starts argv (searched on PATH) with the given standard input and output (-1: this
+// process's), standard error to /dev/null, in env (null: this process's environment).
+pid_t spawn(Argv& argv, int in, int out, char** env = nullptr) {
+  Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw Failure(errno_text("fork"));
+  if (pid == 0) {
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
+    if (null.get() >= 0) dup2(null.get(), 2);
+    execvpe(argv.get()[0], argv.get(), env != nullptr ? env : environ);
+    _exit(127);
+  }
+  return pid;
+}
+
+// Runs argv from stdin_path to stdout_path; the seconds it took. A non-zero exit is a
+// failure.
+double timed(std::vector<std::string> args, const fs::path& stdin_path, const fs::path& stdout_path) {
+  Argv argv(std::move(args));
+  Fd in(open_or_fail(stdin_path, O_RDONLY));
+  Fd out(open_or_fail(stdout_path, O_WRONLY | O_CREAT | O_TRUNC));
+  const Clock::time_point start = Clock::now();
+  Child child(spawn(argv, in.get(), out.get()));
+  const int status = child.wait();
+  const double seconds = since(start);
+  if (status != 0) throw Failure(std::string(argv.get()[0]) + " failed (wait status " + std::to_string(status) + ")");
+  return seconds;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  Argv argv({"cmp", "-s", a.string(), b.string()});
+  Child child(spawn(argv, -1, -1));
+  return child.wait() == 0;
+}
+
+// The process's peak resident memory so far (VmHWM, which starts afresh at exec, unlike
+// the rusage of a child forked from this program); last when it is gone.
+long peak_rss_kib(pid_t pid, long last) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return last;
+}
+
+double cpu_seconds(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string stat = text.str();
+  const std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) throw Failure("cannot read the CPU time of process " + std::to_string(pid));
+  std::istringstream fields(stat.substr(paren + 1));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  for (int i = 0; i <= 12 && fields >> field; ++i) {
+    if (i == 11) utime = std::strtol(field.c_str(), nullptr, 10);
+    if (i == 12) stime = std::strtol(field.c_str(), nullptr, 10);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        check_interrupt();
+        continue;
+      }
+      throw Failure(errno_text("write to the pseudo-terminal"));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// ---------------------------------------------------------------- pseudo-terminal
+
+struct PtyRun {
+  double seconds;     // from the second Enter to the exit
+  std::size_t bytes;  // read from the terminal after the second Enter
+  long peak_kib;      // peak resident memory
+  double idle_cpu;    // CPU seconds while the dialog waited for a key
+};
+
+// Runs upcase on a pseudo-terminal of 80 x 25, types the two names, and reads its
+// output (at rate bytes a second after the second Enter, else as fast as it comes).
+PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name,
+                  const std::string& out_name, std::optional<long> rate = std::nullopt,
+                  double idle_seconds = 0.0) {
+  Fd master(posix_openpt(O_RDWR | O_NOCTTY));
+  if (master.get() < 0) throw Failure(errno_text("posix_openpt"));
+  fcntl(master.get(), F_SETFD, FD_CLOEXEC);
+  if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) throw Failure(errno_text("grantpt"));
+  const char* slave_name = ptsname(master.get());
+  if (slave_name == nullptr) throw Failure(errno_text("ptsname"));
+  Fd slave(open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (slave.get() < 0) throw Failure(errno_text(std::string("cannot open ") + slave_name));
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  ioctl(slave.get(), TIOCSWINSZ, &size);
+
+  Environment env({{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM", "TMUX"});
+  Argv argv({upcase.string()});
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw Failure(errno_text("fork"));
+  if (pid == 0) {
+    setsid();
+    ioctl(slave.get(), TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd) dup2(slave.get(), fd);
+    if (chdir(work.c_str()) == 0) execve(argv.get()[0], argv.get(), env.get());
+    _exit(127);
+  }
+  Child child(pid);
+  slave.reset();
+
+  std::string seen;
+  std::vector<char> buffer(65536);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (seen.find(kDialogReady) == std::string::npos && Clock::now() < deadline) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(master.get(), &readable);
+    timeval tv{0, 100000};
+    const int ready = select(master.get() + 1, &readable, nullptr, nullptr, &tv);
+    check_interrupt();
+    if (ready > 0) {
+      const ssize_t n = read(master.get(), buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the program is gone
+      seen.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+  }
+  if (seen.find(kDialogReady) == std::string::npos)
+    throw Failure("the dialog did not appear on the pseudo-terminal");
+
+  double idle_cpu = 0.0;
+  if (idle_seconds > 0) {
+    const double before = cpu_seconds(pid);
+    pause_for(idle_seconds);
+    idle_cpu = cpu_seconds(pid) - before;
+  }
+  write_all(master.get(), in_name + "\r");
+  pause_for(0.05);
+  write_all(master.get(), out_name);
+  pause_for(0.05);
+  const Clock::time_point start = Clock::now();
+  write_all(master.get(), "\r");
+
+  std::size_t got = 0;
+  std::optional<Clock::time_point> ended;
+  long peak = 0;
+  fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+  for (;;) {
+    check_interrupt();
+    const Clock::time_point now = Clock::now();
+    if (!ended) {
+      peak = peak_rss_kib(pid, peak);
+      if (child.poll()) ended = now;
+    }
+    const long long allowed =
+        rate ? static_cast<long long>(static_cast<double>(*rate) * since(start, now)) - static_cast<long long>(got)
+             : 65536;
+    if (allowed > 0) {
+      const ssize_t n = read(master.get(), buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(allowed), buffer.size()));
+      if (n == 0) break;
+      if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // the other side is closed: everything is read
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+        continue;
+      }
+    }
+    if (ended && rate) break;  // slow: what the program left in the terminal's buffer is not its time
+    pause_for(rate ? 0.005 : 0.001);
+  }
+  if (!ended) {
+    child.wait();
+    ended = Clock::now();
+  }
+  return PtyRun{since(start, *ended), got, peak, idle_cpu};
+}
+
+// ---------------------------------------------------------------- tmux
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+struct PaneRun {
+  double seconds;  // from the second Enter to the exit
+  int status;      // the raw wait status
+  long peak_kib;   // peak resident memory
+};
+
+class Tmux {
+ public:
+  Tmux(fs::path self, fs::path work)
+      : name_("upcase-bench-" + std::to_string(getpid())),
+        self_(std::move(self)),
+        work_(std::move(work)),
+        env_({}, {"TMUX"}) {
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    socket_ = fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") /
+              ("tmux-" + std::to_string(getuid())) / name_;
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // Runs a tmux command on the private server; its standard output. check: a non-zero
+  // exit is a failure. interruptible: a signal on the way ends the run (not while
+  // closing).
+  std::string operator()(std::vector<std::string> args, bool check = false, bool interruptible = true) {
+    std::vector<std::string> all{"tmux", "-L", name_, "-f", "/dev/null"};
+    all.insert(all.end(), args.begin(), args.end());
+    Argv argv(std::move(all));
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw Failure(errno_text("pipe"));
+    Fd read_end(pipe_fds[0]);
+    Fd write_end(pipe_fds[1]);
+    Child child(spawn(argv, -1, write_end.get(), env_.get()));
+    write_end.reset();
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(read_end.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) {
+        if (interruptible) check_interrupt();
+        continue;
+      }
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    while (waitpid(child.pid(), &status, 0) < 0 && errno == EINTR) {
+      if (interruptible) check_interrupt();
+    }
+    child.release();
+    if (interruptible) check_interrupt();
+    if (check && status != 0) throw Failure("tmux " + args.front() + " failed");
+    return out;
+  }
+
+  // Stops the server (and with it the pane's processes) and removes its socket.
+  void close() {
+    try {
+      (*this)({"kill-server"}, false, false);
+    } catch (const Failure& f) {
+      std::fprintf(stderr, "casement_upcase_bench: cannot stop the tmux server %s: %s\n", name_.c_str(), f.what());
+    }
+    std::error_code ignored;
+    fs::remove(socket_, ignored);
+    // The pane's upcase may take a moment to go after its terminal is gone.
+    for (int i = 0; i < 100 && pane_pid_ > 0 && kill(pane_pid_, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  // upcase in a new pane of 80 x 25.
+  PaneRun run_upcase(const fs::path& upcase, const std::string& in_name, const std::string& out_name) {
+    const fs::path done = work_ / "done";
+    const fs::path pid_file = work_ / "pid";
+    fs::remove(done);
+    fs::remove(pid_file);
+    (*this)({"kill-session", "-t", "b"});
+    const std::string command = shell_quote(self_.string()) + " --pane " + shell_quote(work_.string()) + " " +
+                                shell_quote(upcase.string());
+    (*this)({"new-session", "-d", "-s", "b", "-x", std::to_string(kColumns), "-y", std::to_string(kRows), command},
+            true);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while ((*this)({"capture-pane", "-p", "-t", "b"}).find(kDialogReady) == std::string::npos) {
+      if (Clock::now() > deadline) throw Failure("the dialog did not appear in tmux");
+      pause_for(0.02);
+    }
+    (*this)({"send-keys", "-t", "b", "-l", in_name});
+    (*this)({"send-keys", "-t", "b", "Enter"});
+    (*this)({"send-keys", "-t", "b", "-l", out_name});
+    pause_for(0.1);
+    const Clock::time_point start = Clock::now();
+    (*this)({"send-keys", "-t", "b", "Enter"});
+
+    // The pane's parent writes upcase's pid as soon as it has started it.
+    for (int i = 0; i < 500 && !fs::exists(pid_file); ++i) pause_for(0.01);
+    std::ifstream pid_in(pid_file);
+    pane_pid_ = 0;
+    if (!(pid_in >> pane_pid_) || pane_pid_ <= 0) throw Failure("the pane did not record upcase's pid");
+    long peak = 0;
+    std::optional<Clock::time_point> gone;
+    while (!fs::exists(done)) {
+      peak = peak_rss_kib(pane_pid_, peak);
+      if (!gone && kill(pane_pid_, 0) != 0) gone = Clock::now();
+      if (gone && since(*gone) > 10) throw Failure("upcase ended in tmux but its exit was not recorded");
+      pause_for(0.002);
+    }
+    std::ifstream done_in(done);
+    long long end_ns = 0;
+    int status = 0;
+    if (!(done_in >> end_ns >> status)) throw Failure("cannot read " + done.string());
+    const Clock::time_point end{std::chrono::nanoseconds(end_ns)};
+    return PaneRun{since(start, end), status, peak};
+  }
+
+ private:
+  std::string name_;
+  fs::path self_;
+  fs::path work_;
+  Environment env_;
+  fs::path socket_;
+  pid_t pane_pid_ = 0;
+};
+
+// Writes text to path through a temporary file, so a reader sees all of it or nothing.
+void write_atomically(const fs::path& path, const std::string& text) {
+  const fs::path tmp = path.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << text;
+  }
+  fs::rename(tmp, path);
+}
+
+// In the tmux pane: runs upcase as a child in work, records its pid, and when it ends
+// the moment (on the monotonic clock) and its wait status.
+int pane_main(const fs::path& work, const fs::path& upcase) {
+  if (chdir(work.c_str()) != 0) return 127;
+  Environment env({{"TERM", "tmux-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM"});
+  Argv argv({upcase.string()});
+  const pid_t pid = fork();
+  if (pid < 0) return 127;
+  if (pid == 0) {
+    execve(argv.get()[0], argv.get(), env.get());
+    _exit(127);
+  }
+  write_atomically(work / "pid", std::to_string(pid));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const auto end = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+  write_atomically(work / "done", std::to_string(end.count()) + " " + std::to_string(status));
+  return 0;
+}
+
+// ---------------------------------------------------------------- main
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
+    if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return true;
+  }
+  return false;
+}
+
+struct Options {
+  fs::path upcase;
+  std::vector<int> sizes{64, 256};
+  int runs = 3;
+  int slow_mib = 16;
+  long rate = 32 * 1024;
+};
+
+[[noreturn]] void usage(const char* message) {
+  std::fprintf(stderr,
+               "usage: casement_upcase_bench [upcase] [--sizes 64,256] [--runs 3] [--slow-mib 16] [--rate 32768]\n"
+               "  upcase      the converter (default: the one beside this program)\n"
+               "  --sizes     MiB sizes of the table, comma-separated\n"
+               "  --runs      runs of each command at each size (the median is shown)\n"
+               "  --slow-mib  MiB converted on the pseudo-terminal with a fast and a slow reader\n"
+               "  --rate      the slow reader's bytes a second\n");
+  if (message != nullptr) {
+    std::fprintf(stderr, "casement_upcase_bench: %s\n", message);
+    std::exit(2);
+  }
+  std::exit(0);
+}
+
+long parse_number(const std::string& text, const char* flag, long min) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < min || v > (1L << 30))
+    usage((std::string("bad value for ") + flag + ": " + text).c_str());
+  return v;
+}
+
+Options parse(int argc, char** argv, const fs::path& self) {
+  Options o;
+  bool have_upcase = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") usage(nullptr);
+    std::string value;
+    std::string flag = arg;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        flag = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      } else if (arg == "--sizes" || arg == "--runs" || arg == "--slow-mib" || arg == "--rate") {
+        if (i + 1 >= argc) usage((arg + " needs a value").c_str());
+        value = argv[++i];
+      }
+    }
+    if (flag == "--sizes") {
+      o.sizes.clear();
+      std::stringstream list(value);
+      std::string item;
+      while (std::getline(list, item, ','))
+        if (!item.empty()) o.sizes.push_back(static_cast<int>(parse_number(item, "--sizes", 1)));
+    } else if (flag == "--runs") {
+      o.runs = static_cast<int>(parse_number(value, "--runs", 1));
+    } else if (flag == "--slow-mib") {
+      o.slow_mib = static_cast<int>(parse_number(value, "--slow-mib", 1));
+    } else if (flag == "--rate") {
+      o.rate = parse_number(value, "--rate", 1);
+    } else if (arg.rfind("-", 0) == 0 || have_upcase) {
+      usage(("unexpected argument: " + arg).c_str());
+    } else {
+      o.upcase = arg;
+      have_upcase = true;
+    }
+  }
+  if (!have_upcase) o.upcase = self.parent_path() / "upcase";
+  o.upcase = fs::absolute(o.upcase);
+  return o;
+}
+
+// The measurements; true when every check passed.
+bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
+  std::printf("upcase on a pseudo-terminal of %dx%d (TERM=xterm-256color):\n", kColumns, kRows);
+  std::fflush(stdout);
+  generate(work / "in1.txt", kMiB);
+  generate(work / "inS.txt", static_cast<std::size_t>(o.slow_mib) * kMiB);
+  const PtyRun one = run_on_pty(o.upcase, work, "in1.txt", "out1.txt", std::nullopt, 2.0);
+  const PtyRun fast = run_on_pty(o.upcase, work, "inS.txt", "outS.txt");
+  const PtyRun slow = run_on_pty(o.upcase, work, "inS.txt", "outS.txt", o.rate);
+  std::printf("  CPU while the dialog waits 2 s for a key: %.0f ms\n", one.idle_cpu * 1000);
+  std::printf("  %d MiB, fast reader: %.2f s, %.1f KiB written to the terminal per MiB converted\n", o.slow_mib,
+              fast.seconds, static_cast<double>(fast.bytes) / o.slow_mib / 1024);
+  std::printf("  %d MiB, reader at %ld KiB/s: %.2f s (%.2fx the fast reader's time), %.0f KiB read meanwhile\n",
+              o.slow_mib, o.rate / 1024, slow.seconds, slow.seconds / fast.seconds,
+              static_cast<double>(slow.bytes) / 1024);
+  std::printf("  peak RSS: 1 MiB %ld KiB, %d MiB %ld KiB\n", one.peak_kib, o.slow_mib, fast.peak_kib);
+  std::fflush(stdout);
+
+  struct Row {
+    int size;
+    double dd, tr, up;
+    std::size_t up_runs;
+  };
+  std::vector<Row> rows;
+  std::map<int, long> rss;
+  bool ok = true;
+  for (int size : o.sizes) {
+    const std::string in_name = "in" + std::to_string(size) + ".txt";
+    const fs::path src = work / in_name;
+    generate(src, static_cast<std::size_t>(size) * kMiB, static_cast<std::uint32_t>(size));
+    std::vector<double> dd, tr, up;
+    for (int run = 0; run < o.runs; ++run) {
+      // Alternating, so that a change of the machine's load touches all three.
+      dd.push_back(timed({"dd", "conv=ucase", "bs=1024"}, src, work / "dd.out"));
+      tr.push_back(timed({"tr", "a-z", "A-Z"}, src, work / "tr.out"));
+      if (run == 0 || up[0] <= 20) {
+        const std::string out_name = "up" + std::to_string(size) + ".txt";
+        const PaneRun r = tmux.run_upcase(o.upcase, in_name, out_name);
+        up.push_back(r.seconds);
+        rss[size] = r.peak_kib;
+        if (r.status != 0 || !same_file(work / out_name, work / "tr.out")) {
+          std::printf("  upcase at %d MiB: exit status %d; its output differs from tr's or is missing\n", size,
+                      r.status);
+          std::fflush(stdout);
+          ok = false;
+        }
+        std::error_code ignored;
+        fs::remove(work / out_name, ignored);
+      }
+    }
+    if (!same_file(work / "dd.out", work / "tr.out")) {
+      std::printf("  dd and tr differ at %d MiB\n", size);
+      ok = false;
+    }
+    fs::remove(src);
+    rows.push_back(Row{size, median(dd), median(tr), median(up), up.size()});
+  }
+  std::printf("  peak RSS in tmux: ");
+  for (std::size_t i = 0; i < o.sizes.size(); ++i)
+    std::printf("%s%d MiB %ld KiB", i == 0 ? "" : ", ", o.sizes[i], rss[o.sizes[i]]);
+  std::printf("\n\n");
+  std::printf("Converter against dd and tr (median of %d runs; upcase in tmux %dx%d, from the second Enter to its "
+              "exit):\n\n",
+              o.runs, kColumns, kRows);
+  std::printf("| input | dd conv=ucase bs=1024 | tr a-z A-Z | upcase | upcase / dd | upcase / tr |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const Row& r : rows) {
+    std::string note;
+    if (r.up_runs != static_cast<std::size_t>(o.runs))
+      note = " (" + std::to_string(r.up_runs) + (r.up_runs > 1 ? " runs)" : " run)");
+    std::printf("| %d MiB | %.2f s | %.2f s | %.2f s%s | %.1f | %.1f |\n", r.size, r.dd, r.tr, r.up, note.c_str(),
+                r.up / r.dd, r.up / r.tr);
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--pane") return pane_main(argv[2], argv[3]);
+
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  const Options options = parse(argc, argv, error ? fs::absolute(argv[0]) : self);
+  if (access(options.upcase.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "casement_upcase_bench: no program at %s\n", options.upcase.c_str());
+    return 1;
+  }
+  if (!on_path("tmux")) {
+    std::fprintf(stderr, "casement_upcase_bench: tmux is not installed\n");
+    return 1;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string pattern = (fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / "upcase-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("casement_upcase_bench: mkdtemp");
+    return 1;
+  }
+  const fs::path work = pattern;
+
+  int status = 1;
+  {
+    Tmux tmux(error ? fs::absolute(argv[0]) : self, work);
+    try {
+      status = bench(options, work, tmux) ? 0 : 1;
+    } catch (const Failure& f) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "casement_upcase_bench: %s\n", f.what());
+    } catch (const fs::filesystem_error& f) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "casement_upcase_bench: %s\n", f.what());
+    } catch (const Interrupted&) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "casement_upcase_bench: interrupted; cleaning up\n");
+    }
+    tmux.close();
+  }
+  // Files of a pane that is only now going may still appear for a moment.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    fs::remove_all(work, error);
+    if (!error && !fs::exists(work)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (g_signal != 0) {
+    const int sig = g_signal;
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  return status;
+}
