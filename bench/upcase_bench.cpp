@@ -107,8 +107,8 @@ class Twister {
     std::size_t i = 1;
     std::size_t j = 0;
     for (std::size_t k = kN; k > 0; --k) {
-      state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1664525u)) + key[j] +
-                  static_cast<std::uint32_t>(j);
+      state_[i] =
+          (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1664525u)) + key[j] + static_cast<std::uint32_t>(j);
       ++i;
       j = 0;  // a key of one word
       if (i >= kN) {
@@ -117,8 +117,7 @@ class Twister {
       }
     }
     for (std::size_t k = kN - 1; k > 0; --k) {
-      state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1566083941u)) -
-                  static_cast<std::uint32_t>(i);
+      state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1566083941u)) - static_cast<std::uint32_t>(i);
       ++i;
       if (i >= kN) {
         state_[0] = state_[kN - 1];
@@ -228,47 +227,39 @@ void generate(const fs::path& path, std::size_t size, std::uint32_t seed = 11) {
 
 // ---------------------------------------------------------------- processes
 
-// An environment: this process's, with some variables set and some removed.
-class Environment {
+// A null-terminated array of C strings for exec: an argument list or an environment.
+class CStrings {
  public:
-  Environment(std::initializer_list<std::pair<std::string, std::string>> set,
-              std::initializer_list<std::string_view> drop) {
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      const std::string_view name = entry.substr(0, entry.find('='));
-      const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; });
-      const bool dropped = std::find(drop.begin(), drop.end(), name) != drop.end();
-      if (!replaced && !dropped) entries_.emplace_back(entry);
-    }
-    for (const auto& [name, value] : set) entries_.push_back(name + "=" + value);
-    for (std::string& s : entries_) pointers_.push_back(s.data());
+  explicit CStrings(std::vector<std::string> strings) : strings_(std::move(strings)) {
+    for (std::string& s : strings_) pointers_.push_back(s.data());
     pointers_.push_back(nullptr);
   }
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
+  CStrings(const CStrings&) = delete;
+  CStrings& operator=(const CStrings&) = delete;
 
   char** get() { return pointers_.data(); }
 
  private:
-  std::vector<std::string> entries_;
+  std::vector<std::string> strings_;
   std::vector<char*> pointers_;
 };
 
-class Argv {
- public:
-  explicit Argv(std::vector<std::string> args) : args_(std::move(args)) {
-    for (std::string& s : args_) pointers_.push_back(s.data());
-    pointers_.push_back(nullptr);
+using Argv = CStrings;
+
+// This process's environment with some variables set and some removed.
+std::vector<std::string> environment(std::initializer_list<std::pair<std::string, std::string>> set,
+                                     std::initializer_list<std::string_view> drop) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; });
+    const bool dropped = std::find(drop.begin(), drop.end(), name) != drop.end();
+    if (!replaced && !dropped) entries.emplace_back(entry);
   }
-  Argv(const Argv&) = delete;
-  Argv& operator=(const Argv&) = delete;
-
-  char** get() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> args_;
-  std::vector<char*> pointers_;
-};
+  for (const auto& [name, value] : set) entries.push_back(name + "=" + value);
+  return entries;
+}
 
 // A child process: killed and reaped when the guard goes before the child was waited
 // for (a failure or an interrupt on the way).
@@ -431,9 +422,8 @@ struct PtyRun {
 
 // Runs upcase on a pseudo-terminal of 80 x 25, types the two names, and reads its
 // output (at rate bytes a second after the second Enter, else as fast as it comes).
-PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name,
-                  const std::string& out_name, std::optional<long> rate = std::nullopt,
-                  double idle_seconds = 0.0) {
+PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name, const std::string& out_name,
+                  std::optional<long> rate = std::nullopt, double idle_seconds = 0.0) {
   Fd master(posix_openpt(O_RDWR | O_NOCTTY));
   if (master.get() < 0) throw Failure(errno_text("posix_openpt"));
   fcntl(master.get(), F_SETFD, FD_CLOEXEC);
@@ -447,7 +437,8 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
   size.ws_col = kColumns;
   ioctl(slave.get(), TIOCSWINSZ, &size);
 
-  Environment env({{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM", "TMUX"});
+  CStrings env(
+      environment({{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM", "TMUX"}));
   Argv argv({upcase.string()});
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -479,8 +470,7 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
       seen.append(buffer.data(), static_cast<std::size_t>(n));
     }
   }
-  if (seen.find(kDialogReady) == std::string::npos)
-    throw Failure("the dialog did not appear on the pseudo-terminal");
+  if (seen.find(kDialogReady) == std::string::npos) throw Failure("the dialog did not appear on the pseudo-terminal");
 
   double idle_cpu = 0.0;
   if (idle_seconds > 0) {
@@ -510,7 +500,8 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
         rate ? static_cast<long long>(static_cast<double>(*rate) * since(start, now)) - static_cast<long long>(got)
              : 65536;
     if (allowed > 0) {
-      const ssize_t n = read(master.get(), buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(allowed), buffer.size()));
+      const ssize_t n =
+          read(master.get(), buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(allowed), buffer.size()));
       if (n == 0) break;
       if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // the other side is closed: everything is read
       if (n > 0) {
@@ -553,10 +544,10 @@ class Tmux {
       : name_("upcase-bench-" + std::to_string(getpid())),
         self_(std::move(self)),
         work_(std::move(work)),
-        env_({}, {"TMUX"}) {
+        env_(environment({}, {"TMUX"})) {
     const char* tmpdir = std::getenv("TMUX_TMPDIR");
-    socket_ = fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") /
-              ("tmux-" + std::to_string(getuid())) / name_;
+    socket_ =
+        fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / ("tmux-" + std::to_string(getuid())) / name_;
   }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -616,8 +607,8 @@ class Tmux {
     fs::remove(done);
     fs::remove(pid_file);
     (*this)({"kill-session", "-t", "b"});
-    const std::string command = shell_quote(self_.string()) + " --pane " + shell_quote(work_.string()) + " " +
-                                shell_quote(upcase.string());
+    const std::string command =
+        shell_quote(self_.string()) + " --pane " + shell_quote(work_.string()) + " " + shell_quote(upcase.string());
     (*this)({"new-session", "-d", "-s", "b", "-x", std::to_string(kColumns), "-y", std::to_string(kRows), command},
             true);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
@@ -657,7 +648,7 @@ class Tmux {
   std::string name_;
   fs::path self_;
   fs::path work_;
-  Environment env_;
+  CStrings env_;
   fs::path socket_;
   pid_t pane_pid_ = 0;
 };
@@ -676,7 +667,7 @@ void write_atomically(const fs::path& path, const std::string& text) {
 // the moment (on the monotonic clock) and its wait status.
 int pane_main(const fs::path& work, const fs::path& upcase) {
   if (chdir(work.c_str()) != 0) return 127;
-  Environment env({{"TERM", "tmux-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM"});
+  CStrings env(environment({{"TERM", "tmux-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM"}));
   Argv argv({upcase.string()});
   const pid_t pid = fork();
   if (pid < 0) return 127;
@@ -847,9 +838,10 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
   for (std::size_t i = 0; i < o.sizes.size(); ++i)
     std::printf("%s%d MiB %ld KiB", i == 0 ? "" : ", ", o.sizes[i], rss[o.sizes[i]]);
   std::printf("\n\n");
-  std::printf("Converter against dd and tr (median of %d runs; upcase in tmux %dx%d, from the second Enter to its "
-              "exit):\n\n",
-              o.runs, kColumns, kRows);
+  std::printf(
+      "Converter against dd and tr (median of %d runs; upcase in tmux %dx%d, from the second Enter to its "
+      "exit):\n\n",
+      o.runs, kColumns, kRows);
   std::printf("| input | dd conv=ucase bs=1024 | tr a-z A-Z | upcase | upcase / dd | upcase / tr |\n");
   std::printf("|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
@@ -886,7 +878,8 @@ int main(int argc, char** argv) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern = (fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / "upcase-bench-XXXXXX").string();
+  std::string pattern =
+      (fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / "upcase-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("casement_upcase_bench: mkdtemp");
     return 1;
