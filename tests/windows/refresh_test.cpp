@@ -1,6 +1,7 @@
 // Stacking, composition, the copy to the display, the view and the window cursor.
 #include <random>
 
+#include "cursor_cases.h"
 #include "window_fixture.h"
 
 namespace casement {
@@ -250,6 +251,20 @@ TEST_F(WinRefreshTest, WincursorPutsTheCursorBackInsideTheBuffer) {
       wincursor(n);
       EXPECT_TRUE(w.cur_row >= 0 && w.cur_row < 20 && w.cur_col >= 0 && w.cur_col < 78) << row << ',' << col;
     }
+}
+
+TEST_F(WinRefreshTest, WincursorBringsAColumnFarBelowZeroBackByWholeRows) {
+  const int n = winopen(2, 2, 10, 30, nullptr, WIN_SHOWN | WIN_CURSOR | WIN_BORDER, testing::CURSOR_CASE_ROWS,
+                        testing::CURSOR_CASE_COLS, 1, ' ');
+  ASSERT_GT(n, 0);
+  Window& w = wins.table[n];
+  for (const auto& c : testing::cursor_cases) {
+    w.cur_row = static_cast<std::int16_t>(c.row);
+    w.cur_col = static_cast<std::int16_t>(c.col);
+    wincursor(n);
+    EXPECT_EQ(w.cur_row, c.want_row) << c.row << ',' << c.col;
+    EXPECT_EQ(w.cur_col, c.want_col) << c.row << ',' << c.col;
+  }
 }
 
 TEST_F(WinRefreshTest, DialogCursorOnTheScreenAndItsShape) {
