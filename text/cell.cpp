@@ -9,6 +9,7 @@
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "text/internal.h"
+#include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
 
 namespace casement {
@@ -47,27 +48,6 @@ Columns column_bounds(const Window& w) {
   int left = std::clamp<int>(w.margin_left, 0, last);
   int right = std::clamp<int>(w.margin_right, left, last);
   return {left, right};
-}
-
-// A cursor that a control code left outside the buffer, with no wincursor after it
-// (string writers, windows that are not current or have no WIN_CURSOR), is brought
-// back by wincursor's rules before anything is stored at it.
-void keep_inside(Window& w) {
-  const int n = w.buf_cols, h = w.buf_rows;
-  int col = w.cur_col, row = w.cur_row;
-  if (col >= 0 && col < n && row >= 0 && row < h) return;
-  if (col >= n) {
-    col %= n;
-    row += 1;
-  }
-  if (row >= h) row %= h;
-  if (col < 0) {
-    col = n - 1 - (-(col + 1)) % n;
-    row -= 1;
-  }
-  if (row < 0) row = h - 1 - (-(row + 1)) % h;
-  w.cur_col = static_cast<std::int16_t>(col);
-  w.cur_row = static_cast<std::int16_t>(row);
 }
 
 Cell fill_cell(const Window& w) { return make_cell(w.fill_char, w.fill_attr); }
@@ -152,7 +132,7 @@ void margin_wordwrap(int number, Window& w, Columns cols, int r, int s) {
 // last row the buffer scrolls first; without WIN_SCROLL there is no row to push into:
 // the result is -1 and CR acts as it does without insert mode. Otherwise 1.
 int break_line(int number, Window& w, Columns cols) {
-  keep_inside(w);
+  detail::cursor_into_buffer(w);
   const int n = w.buf_cols, h = w.buf_rows, c = w.cur_col;
   int r = w.cur_row;
   if (r == h - 1) {
@@ -333,7 +313,9 @@ int bufputc(int number, int ch, int attr) {
   if ((w.flags & WIN_CONTROL) && is_control(ch)) {
     changed = bufctrl(number, ch, attr);
   } else {
-    keep_inside(w);
+    // A control code may have left the cursor outside the buffer with no wincursor
+    // after it (string writers, windows not current or without WIN_CURSOR).
+    detail::cursor_into_buffer(w);
     const Columns cols = column_bounds(w);
     if (w.cur_col < cols.left) {
       w.cur_col = static_cast<std::int16_t>(cols.left);

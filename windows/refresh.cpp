@@ -7,6 +7,7 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
 
 namespace casement {
@@ -41,12 +42,6 @@ int stack_position(int number) {
   for (int p = 1; p <= stack_size(); ++p)
     if (wins.window_stack[p] == number) return p;
   return 0;
-}
-
-// Floor modulo: the result lies in 0..n-1 for any value, negative ones included.
-int wrap(int value, int n) {
-  int r = value % n;
-  return r < 0 ? r + n : r;
 }
 
 // Windows whose rectangle on the display may lag behind the screen image: all of
@@ -296,30 +291,8 @@ void wincursor(int number) {
   if (!valid_number(number)) return;
   Window& w = wins.table[number];
 
-  // Back into the buffer. One step past a line's end goes to the start of the next
-  // line and past the last row to row 0; one step before column 0 goes to the last
-  // column of the previous row and before row 0 to the last row. Farther below 0 the
-  // same rule goes on: a column moves back as many whole rows as it needs to come
-  // inside, and a row counts back from the bottom (floor modulo), so any value ends
-  // inside the buffer.
-  if (w.buf_cols > 0 && w.buf_rows > 0) {
-    int row = w.cur_row, col = w.cur_col;
-    if (col >= w.buf_cols) {
-      col %= w.buf_cols;
-      row += 1;
-    }
-    if (row >= w.buf_rows) row %= w.buf_rows;
-    if (col < 0) {
-      const int back = (-col + w.buf_cols - 1) / w.buf_cols;
-      col += back * w.buf_cols;
-      row -= back;
-    }
-    if (row < 0) row = wrap(row, w.buf_rows);
-    w.cur_row = static_cast<std::int16_t>(row);
-    w.cur_col = static_cast<std::int16_t>(col);
-  } else {
-    w.cur_row = w.cur_col = 0;
-  }
+  // Back into the buffer (windows/buffer_cursor.h).
+  detail::cursor_into_buffer(w);
 
   if (wins.refresh_suspended) return;
 

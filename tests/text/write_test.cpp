@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text_fixture.h"
+#include "windows/cursor_cases.h"
 
 namespace casement::testing {
 namespace {
@@ -179,6 +180,32 @@ TEST_F(WriteTest, CursorLeftOutsideTheBufferByAControlCodeIsBroughtBackBeforeASt
   EXPECT_EQ(win().cur_row, 0);
   EXPECT_EQ(win().cur_col, 0);
   expect_composed();
+}
+
+TEST_F(WriteTest, CellStoredAtACursorOutsideTheBufferLandsWhereWincursorBringsIt) {
+  const int n = winopen(2, 2, 10, 30, nullptr, WIN_SHOWN | WIN_CURSOR | WIN_BORDER, CURSOR_CASE_ROWS,
+                        CURSOR_CASE_COLS, 1, ' ');
+  ASSERT_GT(n, 0);
+  Window& w = win(n);
+  for (const auto& c : cursor_cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+    winclear(n, -1);
+    std::vector<Cell> want = buffer(n);
+    want[static_cast<std::size_t>(c.want_row) * CURSOR_CASE_COLS + c.want_col] = make_cell('Z', 0x4E);
+    w.cur_row = static_cast<std::int16_t>(c.row);
+    w.cur_col = static_cast<std::int16_t>(c.col);
+    EXPECT_EQ(bufputc(n, 'Z', 0x4E), 0);
+    EXPECT_EQ(buffer(n), want);
+    EXPECT_EQ(m->cell(3 + c.want_row, 3 + c.want_col), make_cell('Z', 0x4E)) << "the cell is on the display";
+    expect_composed(n);
+  }
+  // Insert mode breaks the line from the same place: the cursor goes to the row after 3.
+  w.flags |= WIN_INSERT | WIN_CONTROL;
+  w.cur_row = 5;
+  w.cur_col = -28;
+  bufputc(n, 13, 0x4E);
+  EXPECT_EQ(w.cur_row, 4);
+  EXPECT_EQ(w.cur_col, 0);
 }
 
 // ---- Word wrap and line breaks ----
