@@ -8,6 +8,7 @@
 
 #include "casement/keytable.h"
 #include "casement/text.h"
+#include "core/scoped.h"
 #include "text/internal.h"
 #include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
@@ -152,10 +153,10 @@ int break_line(int number, Window& w, Columns cols) {
   const int len = std::min(n - c, n - cols.left);
   std::memcpy(row(r + 1) + cols.left, row(r) + c, static_cast<std::size_t>(len) * sizeof(Cell));
   // Clearing the rest of the line is an intermediate step: keep it off the display.
-  const std::uint16_t suspended = wins.refresh_suspended;
-  wins.refresh_suspended = 1;
-  bufclreol(number, -1);
-  wins.refresh_suspended = suspended;
+  {
+    const coreimpl::ScopedValue<std::uint16_t> suspended(wins.refresh_suspended, 1);
+    bufclreol(number, -1);
+  }
   w.cur_row = static_cast<std::int16_t>(r + 1);
   w.cur_col = static_cast<std::int16_t>(cols.left);
   return 1;

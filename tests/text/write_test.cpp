@@ -434,6 +434,13 @@ TEST_F(WriteTest, InsertModeCarriageReturnBreaksTheLine) {
   EXPECT_EQ(row_text(18, 0, 6), "last  ");
   EXPECT_EQ(row_text(19, 0, 6), " line ");
   EXPECT_EQ(win().cur_row, 19);
+  // A suspension the caller set outlasts the break.
+  wins.refresh_suspended = 1;
+  curset(5, 2);
+  winputsattr("\r", 0x1E);
+  EXPECT_EQ(wins.refresh_suspended, 1);
+  EXPECT_EQ(win().cur_row, 6);
+  wins.refresh_suspended = 0;
 }
 
 TEST_F(WriteTest, MarginsBoundTheCursorAndWordWrap) {
