@@ -8,6 +8,7 @@
 
 #include "bench/sample_text.h"
 #include "casement/casement.h"
+#include "casement/testing.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const std::string& echo_text() {
   return text;
 }
 
-void start_dialog(pc::ScriptedHost& host) {
+void start_dialog(testing::ScriptedHost& host) {
   layer_reset();
   pc::install_machine(pc::MachineConfig{}, &host);
   scrstart(0);
@@ -38,7 +39,7 @@ void start_dialog(pc::ScriptedHost& host) {
 // shows how much of the time the synchronised transfer takes.
 void BM_EchoConverterText(benchmark::State& state) {
   const std::string& text = echo_text();
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);
@@ -59,7 +60,7 @@ BENCHMARK(BM_EchoConverterText)->ArgName("ZEM_VIO")->Arg(2)->Arg(1)->Unit(benchm
 // winputbytes in blocks of 1024 bytes, as the input stream hands them out.
 void BM_EchoConverterBlocks(benchmark::State& state) {
   const std::string& text = echo_text();
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);

@@ -1,12 +1,13 @@
 // The hardware cursor: shapes, scan lines, placement and the equipment word.
 #include "casement/display.h"
 #include "casement/pc.h"
+#include "display/platform.h"
 
 namespace casement {
 
 std::uint16_t biosequip() {
   Regs in, out;
-  biosint(0x11, &in, &out);
+  pcimpl::biosint(0x11, &in, &out);
   return out.ax;
 }
 
@@ -38,7 +39,7 @@ void curtype(int start, int end) {
   Regs in, out;
   in.ax = 0x0100;
   in.cx = static_cast<std::uint16_t>(((start & 0xFF) << 8) | (end & 0xFF));
-  biosint(0x10, &in, &out);
+  pcimpl::biosint(0x10, &in, &out);
   if (ega_tall) {
     farpeek(pc::BIOS_SEGMENT, 0x87, &info, 1);
     info ^= 1;
@@ -73,7 +74,7 @@ void curplace(int row, int col) {
   in.ax = 0x0200;
   in.bx = 0;
   in.dx = static_cast<std::uint16_t>(((row & 0xFF) << 8) | (col & 0xFF));
-  biosint(0x10, &in, &out);
+  pcimpl::biosint(0x10, &in, &out);
 }
 
 }  // namespace casement

@@ -2,6 +2,7 @@
 #include "casement/core.h"
 #include "casement/display.h"
 #include "casement/pc.h"
+#include "display/platform.h"
 
 namespace casement {
 
@@ -24,7 +25,7 @@ void scrput(int row, int col, const Cell* cells, int count) {
     scrputsync(row, col, cells, count);
     return;
   }
-  farpoke(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count) * 2);
+  pcimpl::farpoke(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count) * 2);
 }
 
 void scrget(int row, int col, Cell* cells, int count) {
@@ -41,8 +42,8 @@ void scrget(int row, int col, Cell* cells, int count) {
 // going from 0 to 1); the platform's synchronised copy makes those waits per Cell.
 void scrputsync(int row, int col, const Cell* cells, int count) {
   if (count <= 0) return;
-  farpokesync(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count),
-              screen.status_port);
+  pcimpl::farpokesync(screen.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count),
+                      screen.status_port);
 }
 
 void scrgetsync(int row, int col, Cell* cells, int count) {

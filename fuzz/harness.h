@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "casement/casement.h"
+#include "casement/testing.h"
 #include "windows/compose_check.h"
 
 namespace casement::fuzz {
@@ -55,7 +56,7 @@ class Input {
 
 // A fresh layer, started on a machine of the given size, with scripted keys.
 struct Layer {
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   int base = 0;  // live allocations after start-up
   void start(int rows, int columns) {
     layer_reset();

@@ -7,6 +7,7 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "display/rows.h"
 #include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
 

@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#if __has_include("casement/testing.h")
 #include "casement/testing.h"
-#endif
 
 namespace {
 
@@ -47,7 +45,7 @@ std::string readable(const std::string& row) {
 }  // namespace
 
 int main() {
-  casement::pc::ScriptedHost host;
+  casement::testing::ScriptedHost host;
   host.press('x');
   casement::pc::Machine& m = casement::pc::install_machine(casement::pc::MachineConfig{}, &host);
   const int status = first_program();

@@ -204,7 +204,7 @@ TEST_F(ScrStartTest, ScrendRestoresAChangedMode) {
   EXPECT_EQ(screen.rows, 50);
   EXPECT_EQ(screen.columns, 80);
   EXPECT_EQ(m->rows(), 50);
-  EXPECT_EQ(m->font_loads, 1);
+  EXPECT_EQ(counts.font_loads, 1);
 }
 
 TEST_F(ScrStartTest, ScrmodeQueriesAndRefusals) {
@@ -222,7 +222,7 @@ TEST_F(ScrStartTest, ScrmodeQueriesAndRefusals) {
     EXPECT_EQ(scrmode(-2, 4), 90) << machine.name;
     EXPECT_EQ(scrmode(2, 0), mode) << machine.name;  // no set without action 5
     EXPECT_EQ(scrmode(-1, 5), 90) << machine.name;   // -1 names no mode of its own
-    EXPECT_EQ(m->mode_sets, 0) << machine.name;
+    EXPECT_EQ(counts.mode_sets, 0) << machine.name;
     EXPECT_EQ(screen.mode_changed, 0) << machine.name;
   }
   // The MCGA has no tall text mode; the CGA and MDA do not accept it.
@@ -231,7 +231,7 @@ TEST_F(ScrStartTest, ScrmodeQueriesAndRefusals) {
     scrstart(0);
     EXPECT_EQ(scrmode(70, 5), 90);
     EXPECT_EQ(screen.rows, 25);
-    EXPECT_EQ(m->font_loads, 0);
+    EXPECT_EQ(counts.font_loads, 0);
   }
 }
 
@@ -243,8 +243,8 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
   EXPECT_EQ(m->rows(), 50);
   EXPECT_EQ(screen.char_height, 8);
   EXPECT_EQ(screen.mode_changed, 1);
-  EXPECT_EQ(m->font_loads, 1);
-  EXPECT_EQ(m->port_writes, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x3D4, 0x14}, {0x3D5, 7}}));
+  EXPECT_EQ(counts.font_loads, 1);
+  EXPECT_EQ(counts.port_writes, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x3D4, 0x14}, {0x3D5, 7}}));
   EXPECT_GE(wins.screen_cells, 50u * 80u);  // the screen buffers hold the taller screen
   EXPECT_EQ(screen.row_bytes, 160);
   // The taller screen is usable at once: a window on its last rows.

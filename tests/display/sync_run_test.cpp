@@ -11,7 +11,7 @@ namespace {
 
 // Records, at each notification, the number of Cells of video memory that differ
 // from the state before the run, so that a notification in the middle of a run shows.
-class NoticeHost : public pc::ScriptedHost {
+class NoticeHost : public testing::ScriptedHost {
  public:
   pc::Machine* machine = nullptr;
   std::vector<Cell> before;
@@ -52,11 +52,13 @@ std::vector<Cell> cells_for(int n) {
 Seen put(const CellRun& run, bool layer, NoticeHost& host) {
   layer_reset();
   pc::Machine& m = pc::install_machine(pc::MachineConfig{}, &host);
+  testing::MachineCounts counts;
+  m.count_into(&counts);
   scrdetect();
   screen.ZEM_VIO = 2;
   if (run.phase_flipped) portin(screen.status_port);
   m.clear_dirty();
-  m.status_reads = 0;
+  counts.status_reads = 0;
   host.machine = &m;
   host.before.assign(m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns());
   host.changed_at_notice.clear();
@@ -74,7 +76,7 @@ Seen put(const CellRun& run, bool layer, NoticeHost& host) {
     }
   }
   host.machine = nullptr;
-  Seen seen{{m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns()}, m.dirty(), m.status_reads, 0};
+  Seen seen{{m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns()}, m.dirty(), counts.status_reads, 0};
   seen.next_status = portin(screen.status_port);
   return seen;
 }
@@ -111,11 +113,11 @@ TEST_F(SyncRunTest, ASynchronisedReadGivesWhatTheDisplayHoldsWithTheSameWaits) {
   screen.ZEM_VIO = 2;
   // The first run starts with bit 0 at 0 (one read more); every wait leaves it at 1.
   for (int extra : {1, 0}) {
-    m->status_reads = 0;
+    counts.status_reads = 0;
     std::vector<Cell> back(160);
     scrget(5, 40, back.data(), 160);
     EXPECT_EQ(back, cells);
-    EXPECT_EQ(m->status_reads, 2 * 160 + extra);
+    EXPECT_EQ(counts.status_reads, 2 * 160 + extra);
   }
   EXPECT_EQ(portin(screen.status_port), 0);
 }

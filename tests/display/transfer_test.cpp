@@ -83,13 +83,13 @@ TEST_F(LayerTest, SynchronisedModeWaitsForARetraceEdgePerCell) {
   scrdetect();
   ASSERT_EQ(screen.ZEM_VIO, 2);
   Cell cells[3] = {make_cell('x', 7), make_cell('y', 7), make_cell('z', 7)};
-  m->status_reads = 0;
+  counts.status_reads = 0;
   scrput(0, 0, cells, 3);
-  EXPECT_GE(m->status_reads, 3 * 2);  // at least a 1-then-0 check per cell
+  EXPECT_GE(counts.status_reads, 3 * 2);  // at least a 1-then-0 check per cell
   screen.ZEM_VIO = 1;
-  m->status_reads = 0;
+  counts.status_reads = 0;
   scrput(0, 0, cells, 3);
-  EXPECT_EQ(m->status_reads, 0);
+  EXPECT_EQ(counts.status_reads, 0);
 }
 
 TEST_F(LayerTest, AnInvalidOutputModeIsATerminalErrorBeforeAnythingMoves) {

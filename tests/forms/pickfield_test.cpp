@@ -12,7 +12,7 @@ namespace {
 constexpr KeyCode END = 0x14F, UP = 0x148, DOWN = 0x150, ESC = 0x1B, CTRL_ENTER = 0x0A;
 
 struct Watch {
-  pc::ScriptedHost* host = nullptr;
+  testing::ScriptedHost* host = nullptr;
   int idle_enters = 0;      // the idle hook supplies this many Enters
   int validate_calls = 0;
   std::vector<std::string> validated;

@@ -12,7 +12,7 @@ class KeyTest : public LayerTest {};
 // What the hooks of a test saw; the hooks are plain functions, so they reach the
 // test through this.
 struct HookLog {
-  pc::ScriptedHost* host = nullptr;
+  testing::ScriptedHost* host = nullptr;
   std::vector<KeyCode> filtered;
   std::vector<KeyCode> inner_keys;  // keys the help hook read itself
   std::vector<int> busy_seen;
@@ -197,7 +197,7 @@ TEST_F(KeyTest, DragKeyReturnedWithoutWindowConsumedWithOne) {
 }
 
 // A key source that counts how often it is polled.
-class CountingHost : public pc::ScriptedHost {
+class CountingHost : public testing::ScriptedHost {
  public:
   int polls = 0;
   int reads = 0;

@@ -97,7 +97,7 @@ TEST_F(Screenshot, HiddenCursorIsNotDrawn) {
 
 // The converter's dialog as it first waits for a key, characters and colours both.
 TEST_F(Screenshot, ConverterFirstScreen) {
-  class FirstKey : public pc::ScriptedHost {
+  class FirstKey : public testing::ScriptedHost {
    public:
     KeyCode key_read() override {
       std::fputs(testing::screenshot_text(testing::screenshot(pc::machine())).c_str(), stdout);

@@ -78,7 +78,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
     start();
     screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
-    m->status_reads = 0;
+    counts.status_reads = 0;
     std::vector<State> states;
     std::uint32_t seed = 1;
     for (std::size_t i = 0; i < s.size();) {
@@ -97,7 +97,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
       states.push_back(state());
     }
     keys = KeyTable{};
-    status_reads = m->status_reads;
+    status_reads = counts.status_reads;
     return states;
   }
 };
@@ -125,7 +125,7 @@ TEST_P(EchoBytesTest, ARunAlongARowReachesTheDisplayAsOneRun) {
   screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
   curset(4, 0);
   int notices = 0;
-  struct Counter : pc::ScriptedHost {
+  struct Counter : testing::ScriptedHost {
     int* count;
     void video_changed() override { ++*count; }
   } counter;

@@ -141,7 +141,7 @@ TEST_P(RowRefreshTest, AScrollOnTopMovesTheRowsAndStoresOnlyTheNewRow) {
   winflush(1);
   curset(19, 10);
   m->clear_dirty();
-  m->status_reads = 0;
+  counts.status_reads = 0;
   winputs("\n");
   // The interior moved up one row; the border stayed.
   for (int r = 1; r < 20; ++r) EXPECT_EQ(m->text(r, 1, 6), "row " + std::to_string(r) + (r < 10 ? " " : ""));
@@ -152,7 +152,7 @@ TEST_P(RowRefreshTest, AScrollOnTopMovesTheRowsAndStoresOnlyTheNewRow) {
   for (int r = 1; r <= 20; ++r) EXPECT_EQ(m->dirty()[static_cast<std::size_t>(r)].first, 1) << r;
   // The new last row is already what the BIOS scroll left: no Cell goes through the
   // retrace-synchronised transfer.
-  EXPECT_EQ(m->status_reads, 0);
+  EXPECT_EQ(counts.status_reads, 0);
   expect_composed();
 }
 

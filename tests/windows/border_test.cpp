@@ -265,7 +265,7 @@ TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {
 }
 
 // Records the order in which display rows change.
-class RowOrderHost : public pc::ScriptedHost {
+class RowOrderHost : public testing::ScriptedHost {
  public:
   pc::Machine* machine = nullptr;
   std::vector<int> rows;

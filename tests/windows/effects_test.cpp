@@ -12,7 +12,7 @@ constexpr std::uint16_t EFFECT_GROW = 0x4000;
 constexpr std::uint16_t EFFECT_ROLL = 0x6000;
 
 // Keeps a copy of the display every time an effect pauses.
-class SnapshotHost : public pc::ScriptedHost {
+class SnapshotHost : public testing::ScriptedHost {
  public:
   pc::Machine* machine = nullptr;
   std::vector<std::vector<Cell>> shots;
