@@ -26,7 +26,6 @@ ConverterState converter;
 namespace {
 
 constexpr int NAME_BYTES = 42;  // 41 characters and a NUL
-constexpr std::uint16_t DIALOG_FLAGS = 0x29E;
 
 // Each field has a picture and two empty strings of its own.
 char input_picture[] = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
@@ -89,8 +88,7 @@ void say_interrupted(int sig) {
 }
 
 void run_dialog() {
-  converter.dialog = static_cast<std::int16_t>(
-      winopen(0, 0, 21, 79, " Lower case to upper case converter.", DIALOG_FLAGS, 0, 0, 1, ' '));
+  converter.dialog = static_cast<std::int16_t>(upcase_dialog());
   if (converter.dialog == -1) {
     terminal_too_small(22, 80, "the dialog");  // the reason, when it is the screen's size
     termerror("Unable to open qor.  Aborting");
@@ -146,6 +144,10 @@ void run_dialog() {
 }
 
 }  // namespace
+
+int upcase_dialog() {
+  return winopen(0, 0, 21, 79, " Lower case to upper case converter.", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
+}
 
 int upcase_main() {
   scrstart(0);

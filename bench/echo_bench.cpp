@@ -9,6 +9,7 @@
 #include "bench/sample_text.h"
 #include "casement/casement.h"
 #include "casement/testing.h"
+#include "casement/upcase.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void start_dialog(testing::ScriptedHost& host) {
   pc::install_machine(pc::MachineConfig{}, &host);
   scrstart(0);
   installschemes();
-  winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
+  upcase_dialog();
 }
 
 // Argument: the output mode. 2 (one cell per horizontal retrace) is what start-up

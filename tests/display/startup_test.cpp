@@ -1,6 +1,7 @@
 // Start-up and shut-down of the layer, and the text mode operation.
 #include <vector>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 #include "windows/compose_check.h"
 
@@ -135,7 +136,7 @@ TEST_F(ScrStartTest, ScrendLeavesTheWindowsUnlessAskedToClose) {
   for (int close_all : {0, 2, -1}) {
     boot(pc::MachineConfig{});
     scrstart(0);
-    ASSERT_EQ(winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' '), 1);
+    ASSERT_EQ(upcase_dialog(), 1);
     curset(4, 10);
     const std::vector<Cell> shown = display_copy(*m);
     scrend(close_all);

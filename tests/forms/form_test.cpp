@@ -2,6 +2,7 @@
 #include <string>
 #include <tuple>
 
+#include "casement/upcase.h"
 #include "forms_fixture.h"
 
 namespace casement {
@@ -180,7 +181,7 @@ class TwoWindowFormTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     define_converter_fields();
-    second = winopen(2, 2, 8, 30, " second", 0x29E, 0, 0, 2, ' ');
+    second = winopen(2, 2, 8, 30, " second", UPCASE_DIALOG_FLAGS, 0, 0, 2, ' ');
     ASSERT_EQ(second, 2);
     ASSERT_EQ(flddef(nullptr, second, 1, 1, third, "xxxxxxx", nullptr, "", "", -1, -1, -1, 0x0800, nullptr,
                      nullptr, nullptr),

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 
 namespace casement::testing {
@@ -19,7 +20,7 @@ class FormsTest : public LayerTest {
   }
   // The converter's dialog window: window 1 over screen rows 0-21, interior 20 x 78.
   void open_dialog() {
-    dialog = winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x29E, 0, 0, 1, ' ');
+    dialog = upcase_dialog();
     ASSERT_EQ(dialog, 1);
   }
   const Window& dialog_window() const { return wins.table[dialog]; }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 
 namespace casement::testing {
@@ -42,7 +43,7 @@ class DragTest : public LayerTest {
     installschemes();
     // A mark in the bottom-right corner, which the help line must leave alone.
     scrput(24, 79, &corner_mark, 1);
-    dialog = winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x29E, 0, 0, 1, ' ');
+    dialog = upcase_dialog();
     ASSERT_EQ(dialog, 1);
     screens = Screens{};
     screens.m = m;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 #include "windows/compose_check.h"
 
@@ -31,7 +32,7 @@ std::int16_t count_visits(Form* form) {
 // Up from the second field onto a first field that may not be read: the form must
 // not spin on the first field; it passes it over forwards and reads the second again.
 TEST_F(RegressionTest, UnreadableFirstFieldReachedBackwardsIsPassedOverForwards) {
-  const int dialog = winopen(0, 0, 21, 79, "Form", 0x29E, 0, 0, 1, ' ');
+  const int dialog = winopen(0, 0, 21, 79, "Form", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
   ASSERT_EQ(dialog, 1);
   char a[] = "a", b[] = "b";
   ASSERT_EQ(flddef(nullptr, dialog, 1, 1, a, "x", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING | 0x35,
@@ -77,7 +78,7 @@ TEST_F(RegressionTest, OneCellUpdateAfterAModeChangeLandsInTheRightImageCell) {
 // Null strings and records that are not fields, handed to the field drawing calls:
 // they draw nothing and change nothing, as winputs does with a null string.
 TEST_F(RegressionTest, FieldDrawingCallsTakeNullsAndNonFieldsWithoutDrawing) {
-  const int n = winopen(2, 2, 10, 30, "Fields", 0x29E, 0, 0, 1, ' ');
+  const int n = winopen(2, 2, 10, 30, "Fields", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
   ASSERT_EQ(n, 1);
   const int live = core.alloc_count;
   fldwrite(n, 0, 0, nullptr, 0, 5, 0x70);
@@ -104,7 +105,7 @@ TEST_F(RegressionTest, FieldDrawingCallsTakeNullsAndNonFieldsWithoutDrawing) {
 // A closed window keeps its last flags: dragging or moving it by its old number must
 // be refused, not draw an outline of a window that is gone and rewrite its record.
 TEST_F(RegressionTest, ClosedWindowCannotBeDraggedOrMoved) {
-  const int n = winopen(2, 2, 10, 30, "Gone", 0x29E, 0, 0, 1, ' ');
+  const int n = winopen(2, 2, 10, 30, "Gone", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
   ASSERT_EQ(n, 1);
   ASSERT_EQ(winclose(n), 0);
   host.press(0x14D);  // Right, then Enter: a drag would move it one column

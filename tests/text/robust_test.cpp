@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "casement/upcase.h"
 #include "text_fixture.h"
 
 namespace casement::testing {
@@ -17,7 +18,7 @@ TEST_F(RobustTest, ArbitraryOutputKeepsEveryWriteInsideItsBuffers) {
     int buf_rows, buf_cols;
     int margin_left, margin_right;
   } cases[] = {
-      {3, 3, 12, 40, 0x029E, 0, 0, 0, 0},
+      {3, 3, 12, 40, UPCASE_DIALOG_FLAGS, 0, 0, 0, 0},
       {5, 5, 5, 5, WIN_SHOWN | WIN_CONTROL | WIN_WRAP | WIN_SCROLL, 0, 0, 0, 0},  // one cell
       {0, 0, 24, 79, WIN_SHOWN | WIN_CONTROL | WIN_WRAP | WIN_INSERT | WIN_SCROLL | WIN_CURSOR, 0, 0, 0, 0},
       {2, 10, 8, 30, WIN_SHOWN | WIN_BORDER | WIN_CONTROL | WIN_WRAP | WIN_MARGINS, 12, 60, 5, 40},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/sample_text.h"
+#include "casement/upcase.h"
 #include "text_fixture.h"
 #include "windows/compose_check.h"
 
@@ -46,7 +47,7 @@ class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int
     paint_pattern();
     scrstart(1);  // keep the pattern as the backdrop, so that what shows through is seen
     installschemes();
-    EXPECT_EQ(winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' '), 1);
+    EXPECT_EQ(upcase_dialog(), 1);
     screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
     text.always_recompose = recompose_always ? 1 : 0;
@@ -88,7 +89,7 @@ const Scene scenes[] = {
     {"WideWindowOverTheBackdrop",
      [] {  // the rows move in one piece; the dialog's text at both sides must stay
        winputs(sample::text(1500, 3).c_str());
-       ASSERT_EQ(winopen(2, 5, 16, 74, " wide ", 0x029E, 0, 0, 5, ' '), 2);
+       ASSERT_EQ(winopen(2, 5, 16, 74, " wide ", UPCASE_DIALOG_FLAGS, 0, 0, 5, ' '), 2);
      }},
     {"SmallWindowWithFillAndMarkers",
      [] {  // inside the dialog, on top, with a fill that is not a blank

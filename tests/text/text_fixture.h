@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 
 namespace casement::testing {
@@ -29,7 +30,7 @@ class TextTest : public LayerTest {
   void start() {
     scrstart(0);
     installschemes();
-    dialog = winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
+    dialog = upcase_dialog();
     ASSERT_EQ(dialog, 1);
   }
   Window& win(int n = 1) { return wins.table[n]; }

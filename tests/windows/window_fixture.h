@@ -1,5 +1,6 @@
 // A started layer over a patterned screen, for the window tests.
 #pragma once
+#include "casement/upcase.h"
 #include "compose_check.h"
 #include "fixture.h"
 
@@ -17,10 +18,8 @@ class StackedWindowsTest : public LayerTest {
     scrstart(1);
     wins.effect_delay = 0;
   }
-  // The converter's dialog window: 0x029E, scheme 1, over rows 0 to 21.
-  static int open_dialog() {
-    return winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
-  }
+  // The converter's dialog window, over rows 0 to 21.
+  static int open_dialog() { return upcase_dialog(); }
   // A plain shown window with a cursor, bordered or not, in the given scheme.
   static int open_box(int top, int left, int bottom, int right, unsigned extra = WIN_BORDER, int scheme = -1) {
     return winopen(top, left, bottom, right, nullptr, WIN_SHOWN | WIN_CURSOR | extra, 0, 0, scheme, ' ');
