@@ -64,19 +64,27 @@ Layout read_layout(const char* text) {
 
 std::size_t length_of(const char* s) { return s != nullptr ? std::strlen(s) : 0; }
 
-}  // namespace
+// A pick list on the screen while it runs: its window, its choices and the one
+// highlighted.
+struct PickList {
+  int window = 0;
+  int width = 0;           // of every row, the widest text's
+  int page = 0;            // rows in view: a page move's length
+  int count = 0;           // choices, 1..PICK_MAX_CHOICES
+  bool wraps = false;      // a one-row list goes round at either end
+  int normal = 0, highlight = 0;
+  PickItem* first = nullptr;
+  PickItem* last = nullptr;
+  int current = 1;         // the highlighted choice, 1..count
+  PickItem* item = nullptr;  // and its item
 
-int pickpaint(int window, int row, int col, int attr, int count) {
-  winlocate(window, row, col);
-  return winpaint(window, attr, count);
-}
+  void paint(int attr) const { pickpaint(window, current - 1, 0, attr, width); }
+};
 
-int pickrun(PickItem* head, PickItem** chosen) {
-  if (chosen != nullptr) *chosen = nullptr;
-  if (head == nullptr || head->magic != PICK_MAGIC) {
-    core.last_error = ERR_BAD_PICKLIST;
-    return PICK_CANNOT_RUN;
-  }
+// Lays out the list from its head, opens its window with every choice written in it
+// and the start choice current, and shows it. PICK_CANNOT_RUN (last_error set where a
+// code says why) when there is nothing to show or it cannot be opened; otherwise 0.
+int open_list(PickItem* head, PickList& list) {
   const Layout layout = read_layout(head->text);
 
   // Count the choices and find the widest text, the title's included.
@@ -122,80 +130,129 @@ int pickrun(PickItem* head, PickItem** chosen) {
   int row = 0;
   for (PickItem* item = first; item != nullptr; item = item->next, ++row)
     winsaydef(row, 0, item->text != nullptr ? item->text : "");
-  const int highlight = record.edit_attr;
-  const int normal = record.text_attr;
-  const int page = winrows(window);
-
-  int current = layout.start;
-  PickItem* out = first;
-  for (int i = 1; i < current; ++i) out = out->next;
-  curset(current - 1, 0);
+  list.window = window;
+  list.width = w;
+  list.page = winrows(window);
+  list.count = static_cast<int>(n);
+  list.wraps = layout.rows == 1;
+  list.normal = record.text_attr;
+  list.highlight = record.edit_attr;
+  list.first = first;
+  list.last = last;
+  list.current = layout.start;
+  list.item = first;
+  for (int i = 1; i < list.current; ++i) list.item = list.item->next;
+  curset(list.current - 1, 0);
   winshow(window);
+  return 0;
+}
+
+// The highlight's moves. One step past either end beeps, or goes round in a one-row
+// list; a page move at that end beeps, and otherwise goes as far as a page or the end.
+void step_back(PickList& list) {
+  if (list.current > 1) {
+    list.paint(list.normal);
+    --list.current;
+    list.item = list.item->prev;
+  } else if (list.wraps) {
+    list.current = list.count;
+    list.item = list.last;
+  } else {
+    keybeep();
+  }
+}
+
+void step_on(PickList& list) {
+  if (list.current < list.count) {
+    list.paint(list.normal);
+    ++list.current;
+    list.item = list.item->next;
+  } else if (list.wraps) {
+    list.current = 1;
+    list.item = list.first;
+  } else {
+    keybeep();
+  }
+}
+
+void page_on(PickList& list) {
+  if (list.current == list.count) {
+    keybeep();
+    return;
+  }
+  list.paint(list.normal);
+  for (int i = 0; i < list.page && list.current < list.count; ++i) {
+    ++list.current;
+    list.item = list.item->next;
+  }
+}
+
+void page_back(PickList& list) {
+  if (list.current == 1) {
+    keybeep();
+    return;
+  }
+  list.paint(list.normal);
+  for (int i = 0; i < list.page && list.current > 1; ++i) {
+    --list.current;
+    list.item = list.item->prev;
+  }
+}
+
+// What a key does in a running list: moves the highlight, or ends the run with a
+// result (THE_CHOICE: the current choice's number).
+constexpr int THE_CHOICE = 1 << 30;
+struct PickKey {
+  const KeyCode* key;       // a slot of the key command table, read at each comparison, or Enter
+  void (*move)(PickList&);  // null: the key ends the run
+  int result;
+};
+
+// The first row whose key is this one; null for a key no row takes.
+const PickKey* pick_key(KeyCode key) {
+  static const PickKey table[] = {
+      {&keys.key_pick_prev, step_back, 0},       {&keys.key_pick_next, step_on, 0},
+      {&KEY_ENTER, nullptr, THE_CHOICE},         {&keys.key_accept, nullptr, THE_CHOICE},
+      {&keys.key_pick_page_down, page_on, 0},    {&keys.key_pick_page_up, page_back, 0},
+      {&keys.key_prev_field, nullptr, -1},       {&keys.key_next_field, nullptr, -2},
+      {&keys.key_escape, nullptr, 0},
+  };
+  for (const PickKey& row : table)
+    if (key == *row.key) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+int pickpaint(int window, int row, int col, int attr, int count) {
+  winlocate(window, row, col);
+  return winpaint(window, attr, count);
+}
+
+int pickrun(PickItem* head, PickItem** chosen) {
+  if (chosen != nullptr) *chosen = nullptr;
+  if (head == nullptr || head->magic != PICK_MAGIC) {
+    core.last_error = ERR_BAD_PICKLIST;
+    return PICK_CANNOT_RUN;
+  }
+  PickList list;
+  if (open_list(head, list) != 0) return PICK_CANNOT_RUN;
 
   auto publish = [&] {
-    if (chosen != nullptr) *chosen = out;
+    if (chosen != nullptr) *chosen = list.item;
   };
-  auto repaint = [&] { pickpaint(window, current - 1, 0, normal, w); };
   publish();
   KeyCode key = 0;
   int result = 0;
   for (;;) {
-    pickpaint(window, current - 1, 0, highlight, w);
+    list.paint(list.highlight);
     key = keyget();
-    if (key == keys.key_pick_prev) {
-      if (current > 1) {
-        repaint();
-        --current;
-        out = out->prev;
-      } else if (layout.rows == 1) {
-        current = static_cast<int>(n);
-        out = last;
-      } else {
-        keybeep();
+    if (const PickKey* row = pick_key(key); row != nullptr) {
+      if (row->move == nullptr) {
+        result = row->result == THE_CHOICE ? list.current : row->result;
+        break;
       }
-    } else if (key == keys.key_pick_next) {
-      if (current < n) {
-        repaint();
-        ++current;
-        out = out->next;
-      } else if (layout.rows == 1) {
-        current = 1;
-        out = first;
-      } else {
-        keybeep();
-      }
-    } else if (key == KEY_ENTER || key == keys.key_accept) {
-      result = current;
-      break;
-    } else if (key == keys.key_pick_page_down) {
-      if (current == n) {
-        keybeep();
-      } else {
-        repaint();
-        for (int i = 0; i < page && current < n; ++i) {
-          ++current;
-          out = out->next;
-        }
-      }
-    } else if (key == keys.key_pick_page_up) {
-      if (current == 1) {
-        keybeep();
-      } else {
-        repaint();
-        for (int i = 0; i < page && current > 1; ++i) {
-          --current;
-          out = out->prev;
-        }
-      }
-    } else if (key == keys.key_prev_field) {
-      result = -1;
-      break;
-    } else if (key == keys.key_next_field) {
-      result = -2;
-      break;
-    } else if (key == keys.key_escape) {
-      result = 0;
-      break;
+      row->move(list);
     } else if (keyboard.key_extended == 0) {
       // The user typed instead of choosing: the key is kept for whoever reads next.
       keypush(key);
@@ -205,8 +262,8 @@ int pickrun(PickItem* head, PickItem** chosen) {
     publish();
   }
   publish();
-  winclose(window);
-  if (key == keys.key_accept) result = current + PICK_ACCEPTED;
+  winclose(list.window);
+  if (key == keys.key_accept) result = list.current + PICK_ACCEPTED;
   return result;
 }
 
