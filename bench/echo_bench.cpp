@@ -44,14 +44,14 @@ void BM_EchoConverterText(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
     state.ResumeTiming();
     char one[2] = {0, 0};
     for (char ch : text) {
       one[0] = ch;
       winputs(one);
     }
-    benchmark::DoNotOptimize(wins.table[1].cells[0]);
+    benchmark::DoNotOptimize(window_state.table[1].cells[0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
@@ -65,11 +65,11 @@ void BM_EchoConverterBlocks(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
     state.ResumeTiming();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size(); i += 1024) winputbytes(bytes + i, std::min<std::size_t>(1024, text.size() - i));
-    benchmark::DoNotOptimize(wins.table[1].cells[0]);
+    benchmark::DoNotOptimize(window_state.table[1].cells[0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }

@@ -29,7 +29,7 @@ std::int16_t curcolour() {
 void curtype(int start, int end) {
   // An EGA beyond 25 rows emulates the cursor unless bit 0 of 0040:0087 is set
   // around the call.
-  bool ega_tall = screen.adapter == ADAPTER_EGA && screen.rows > 25;
+  bool ega_tall = screen_state.adapter == ADAPTER_EGA && screen_state.rows > 25;
   std::uint8_t info = 0;
   if (ega_tall) {
     farpeek(pc::BIOS_SEGMENT, 0x87, &info, 1);
@@ -49,7 +49,7 @@ void curtype(int start, int end) {
 
 void curshape(int shape) {
   int start, end;
-  bool mono = screen.rows <= 25 && curcolour() == 0;
+  bool mono = screen_state.rows <= 25 && curcolour() == 0;
   switch (shape) {
     case -1:
       start = mono ? 12 : 6;

@@ -94,7 +94,7 @@ int open_list(PickItem* head, PickList& list) {
   PickItem* last = head;
   for (PickItem* item = first; item != nullptr; item = item->next) {
     if (++n > PICK_MAX_CHOICES) {
-      core.last_error = ERR_TOO_LARGE;
+      core_state.last_error = ERR_TOO_LARGE;
       return PICK_CANNOT_RUN;
     }
     if (length_of(item->text) > width) width = length_of(item->text);
@@ -103,8 +103,8 @@ int open_list(PickItem* head, PickList& list) {
   // Without a choice, or with a start that names none, there is nothing to show; a list
   // wider than the screen cannot be opened.
   if (n == 0 || layout.start < 1 || layout.start > n) return PICK_CANNOT_RUN;
-  if (width > static_cast<std::size_t>(screen.columns)) {
-    core.last_error = ERR_TOO_LARGE;
+  if (width > static_cast<std::size_t>(screen_state.columns)) {
+    core_state.last_error = ERR_TOO_LARGE;
     return PICK_CANNOT_RUN;
   }
 
@@ -113,20 +113,20 @@ int open_list(PickItem* head, PickList& list) {
   const int w = static_cast<int>(width);
   int left = layout.left;
   int top = layout.top;
-  if (left + w + 2 * b - 1 > screen.columns - 1) left = screen.columns - w - 2 * b;
+  if (left + w + 2 * b - 1 > screen_state.columns - 1) left = screen_state.columns - w - 2 * b;
   int visible = layout.rows < n ? layout.rows : static_cast<int>(n);
   // More choices than the screen has rows for (the default of all of them, or a count
   // from the head) would put the window's top above the screen, and a list that cannot
   // open leaves even a field without hand entry to be typed into. The list shows as many
   // rows as fit instead; its buffer holds every choice and the view follows the current.
-  if (visible > screen.rows - 2 * b) visible = screen.rows - 2 * b;
-  if (top + visible + 2 * b - 1 > screen.rows - 1) top = screen.rows - visible - 2 * b;
+  if (visible > screen_state.rows - 2 * b) visible = screen_state.rows - 2 * b;
+  if (top + visible + 2 * b - 1 > screen_state.rows - 1) top = screen_state.rows - visible - 2 * b;
   const int d = b == 1 ? 1 : -1;
   const int window = winopen(top, left, top + visible + d, left + w + d, layout.title, flags,
                              static_cast<int>(n), 0, PICK_SCHEME, ' ');
   if (window < 1) return PICK_CANNOT_RUN;
 
-  const Window& record = wins.table[window];
+  const Window& record = window_state.table[window];
   int row = 0;
   for (PickItem* item = first; item != nullptr; item = item->next, ++row)
     winsaydef(row, 0, item->text != nullptr ? item->text : "");
@@ -211,11 +211,11 @@ struct PickKey {
 // The first row whose key is this one; null for a key no row takes.
 const PickKey* pick_key(KeyCode key) {
   static const PickKey table[] = {
-      {&keys.key_pick_prev, step_back, 0},       {&keys.key_pick_next, step_on, 0},
-      {&KEY_ENTER, nullptr, THE_CHOICE},         {&keys.key_accept, nullptr, THE_CHOICE},
-      {&keys.key_pick_page_down, page_on, 0},    {&keys.key_pick_page_up, page_back, 0},
-      {&keys.key_prev_field, nullptr, -1},       {&keys.key_next_field, nullptr, -2},
-      {&keys.key_escape, nullptr, 0},
+      {&keytable_state.key_pick_prev, step_back, 0},       {&keytable_state.key_pick_next, step_on, 0},
+      {&KEY_ENTER, nullptr, THE_CHOICE},         {&keytable_state.key_accept, nullptr, THE_CHOICE},
+      {&keytable_state.key_pick_page_down, page_on, 0},    {&keytable_state.key_pick_page_up, page_back, 0},
+      {&keytable_state.key_prev_field, nullptr, -1},       {&keytable_state.key_next_field, nullptr, -2},
+      {&keytable_state.key_escape, nullptr, 0},
   };
   for (const PickKey& row : table)
     if (key == *row.key) return &row;
@@ -232,7 +232,7 @@ int pickpaint(int window, int row, int col, int attr, int count) {
 int pickrun(PickItem* head, PickItem** chosen) {
   if (chosen != nullptr) *chosen = nullptr;
   if (head == nullptr || head->magic != PICK_MAGIC) {
-    core.last_error = ERR_BAD_PICKLIST;
+    core_state.last_error = ERR_BAD_PICKLIST;
     return PICK_CANNOT_RUN;
   }
   PickList list;
@@ -253,7 +253,7 @@ int pickrun(PickItem* head, PickItem** chosen) {
         break;
       }
       row->move(list);
-    } else if (keyboard.key_extended == 0) {
+    } else if (keyboard_state.key_extended == 0) {
       // The user typed instead of choosing: the key is kept for whoever reads next.
       keypush(key);
       result = -3;
@@ -263,7 +263,7 @@ int pickrun(PickItem* head, PickItem** chosen) {
   }
   publish();
   winclose(list.window);
-  if (key == keys.key_accept) result = list.current + PICK_ACCEPTED;
+  if (key == keytable_state.key_accept) result = list.current + PICK_ACCEPTED;
   return result;
 }
 

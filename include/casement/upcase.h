@@ -13,7 +13,7 @@ struct ConverterState {
   char output_name[42] = {};
   std::int16_t dialog = 0;
 };
-extern ConverterState converter;
+extern ConverterState converter_state;
 
 // The dialog window's flags (0x29E): bordered and shown, with a cursor, scrolling,
 // control codes and word wrap.

@@ -183,7 +183,7 @@ TEST_F(UpcaseTest, EmptyInputGivesAnEmptyOutputAndFinishes) {
 
 TEST_F(UpcaseTest, EscapeLeavesTheNamesBlankAndTheInputCannotBeOpened) {
   host.type("in");
-  host.press(keys.key_escape);
+  host.press(keytable_state.key_escape);
   auto r = run_program();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, terminal_error("could not open input file"));

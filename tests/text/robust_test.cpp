@@ -39,7 +39,7 @@ TEST_F(RobustTest, ArbitraryOutputKeepsEveryWriteInsideItsBuffers) {
     Window& w = win(n);
     w.margin_left = static_cast<std::int16_t>(k.margin_left);
     w.margin_right = static_cast<std::int16_t>(k.margin_right);
-    int live = core.alloc_count;
+    int live = core_state.alloc_count;
     for (int round = 0; round < 300; ++round) {
       std::string s;
       for (int i = next(40); i > 0; --i) s.push_back(static_cast<char>(next(256) == 0 ? 0x5E : 1 + next(255)));
@@ -71,8 +71,8 @@ TEST_F(RobustTest, ArbitraryOutputKeepsEveryWriteInsideItsBuffers) {
           break;
       }
     }
-    EXPECT_EQ(core.alloc_count, live);
-    EXPECT_EQ(text.cursor_update, 1);
+    EXPECT_EQ(core_state.alloc_count, live);
+    EXPECT_EQ(text_state.cursor_update, 1);
     if (w.flags & WIN_SHOWN) expect_composed(n);
     winclose(n);
   }

@@ -37,9 +37,9 @@ std::string echo_text() {
 class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
   State state() {
-    const Window& w = wins.table[wins.current_window];
-    return {buffer(wins.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
-            display.cursor_row, display.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
+    const Window& w = window_state.table[window_state.current_window];
+    return {buffer(window_state.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
+            display_state.cursor_row, display_state.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
             m->cursor().end};
   }
   std::vector<State> echo(const Scene& scene, const std::string& s, bool recompose_always) {
@@ -48,9 +48,9 @@ class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int
     scrstart(1);  // keep the pattern as the backdrop, so that what shows through is seen
     installschemes();
     EXPECT_EQ(upcase_dialog(), 1);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
-    text.always_recompose = recompose_always ? 1 : 0;
+    text_state.always_recompose = recompose_always ? 1 : 0;
     std::vector<State> states;
     char one[2] = {0, 0};
     for (char ch : std::string(scene.lead) + s) {
@@ -58,7 +58,7 @@ class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int
       winputs(one);
       states.push_back(state());
     }
-    text.always_recompose = 0;
+    text_state.always_recompose = 0;
     return states;
   }
 };
@@ -102,7 +102,7 @@ const Scene scenes[] = {
      }},
     {"PartlyOffScreen",
      [] {  // the dialog's rectangle reaches below the screen, as after a mode change
-       Window& w = wins.table[1];
+       Window& w = window_state.table[1];
        w.top = 10;
        w.bottom = 31;
        composeall(0);
@@ -110,9 +110,9 @@ const Scene scenes[] = {
      }},
     {"RefreshSuspendedForAWhile",
      [] {  // the display lags behind the screen image until a recomposition
-       wins.refresh_suspended = 1;
+       window_state.refresh_suspended = 1;
        winputs(sample::text(700, 5).c_str());
-       wins.refresh_suspended = 0;
+       window_state.refresh_suspended = 0;
        curset(19, 5);
      },
      "\n"},
@@ -136,7 +136,7 @@ TEST_P(RowRefreshTest, EveryCellAsAFullRecompositionWouldLeaveIt) {
 }
 
 TEST_P(RowRefreshTest, AScrollOnTopMovesTheRowsAndStoresOnlyTheNewRow) {
-  screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+  screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
   for (int r = 0; r < DIALOG_ROWS; ++r) fill_row(r, "row " + std::to_string(r));
   composeall(0);
   winflush(1);

@@ -16,7 +16,7 @@ class StackedWindowsTest : public LayerTest {
   void start() {
     paint_pattern();
     scrstart(1);
-    wins.effect_delay = 0;
+    window_state.effect_delay = 0;
   }
   // The converter's dialog window, over rows 0 to 21.
   static int open_dialog() { return upcase_dialog(); }
@@ -26,13 +26,13 @@ class StackedWindowsTest : public LayerTest {
   }
   // Fills a window's buffer with a pattern of its own so its cells are told apart.
   static void mark(int number, unsigned char first = 'a') {
-    Window& w = wins.table[number];
+    Window& w = window_state.table[number];
     for (int r = 0; r < w.buf_rows; ++r)
       for (int c = 0; c < w.buf_cols; ++c)
         w.cells[r * w.buf_cols + c] = make_cell(static_cast<unsigned char>(first + (r + c) % 20), 0x10 + number);
   }
   static std::vector<int> stack() {
-    return std::vector<int>(wins.window_stack + 1, wins.window_stack + 1 + wins.stack_count);
+    return std::vector<int>(window_state.window_stack + 1, window_state.window_stack + 1 + window_state.stack_count);
   }
 };
 
