@@ -1,7 +1,7 @@
 // Testing a program's screens without a terminal. Install a machine whose keys come
 // from a script, run the program's own code, then look at what the emulated screen
-// shows: as text, as a dump of characters and attributes to compare with an expected
-// screen, or as an SVG picture.
+// shows: a row as UTF-8, a dump of every character and attribute to compare with an
+// expected screen, or an SVG picture.
 //
 //   casement::testing::ScriptedHost host;
 //   casement::layer_reset();
@@ -9,7 +9,8 @@
 //   host.type("hello\r");
 //   run_my_form();                                  // the program's own screens
 //   auto shot = casement::testing::screenshot(m);
-//   std::string dump = casement::testing::screenshot_text(shot);  // compare it
+//   std::string line = casement::testing::screenshot_row(shot, 2);  // "║ hello ..."
+//   std::string dump = casement::testing::screenshot_text(shot);     // compare it
 //
 // A test may also count what the layer asked of the machine (MachineCounts).
 #pragma once
@@ -85,6 +86,10 @@ ScreenShot screenshot(const pc::Machine& m);
 //   0|0-2:1E
 //   1|0:1E 1:9E 2:1E
 std::string screenshot_text(const ScreenShot& shot);
+
+// The characters of one row as UTF-8, code page 437 glyphs as their Unicode forms
+// (0x00 as a blank): what a test compares a line of the screen with.
+std::string screenshot_row(const ScreenShot& shot, int row);
 
 // How the SVG is laid out: the size of a character cell in pixels and the font. Every
 // character is placed at its own cell; the size is also chosen so that DejaVu Sans

@@ -72,6 +72,16 @@ TEST_F(Screenshot, SvgOfASmallScreen) {
   expect_fixture("small_screen.svg", testing::screenshot_svg(testing::screenshot(*m)));
 }
 
+
+TEST_F(Screenshot, RowAsUtf8) {
+  small_screen();
+  put(0, 3, 0x82, 0x07);  // é
+  const testing::ScreenShot shot = testing::screenshot(*m);
+  EXPECT_EQ(testing::screenshot_row(shot, 0), "╔A<é");
+  EXPECT_EQ(testing::screenshot_row(shot, 1), " █░☺") << "a NUL shows as a blank";
+  EXPECT_EQ(testing::screenshot_row(shot, 2), "") << "no such row";
+  EXPECT_EQ(testing::screenshot_row(shot, -1), "");
+}
 TEST_F(Screenshot, CropKeepsTheCursorOnlyWhenItIsInside) {
   small_screen();
   const testing::ScreenShot whole = testing::screenshot(*m);
