@@ -1,8 +1,8 @@
 // The emulated PC's hot paths: the platform calls the layer makes for every cell it
 // echoes (the cursor services and the equipment word through biosint, one Cell into
 // video memory, the status port), served inline for the display code that makes them.
-// casement/pc.h declares the same calls, out of line, for everyone else; both reach
-// the same Machine members, defined here.
+// casement/pc.h declares the same calls, out of line, for everyone else (display/pc.cpp
+// defines them with these); the inline Machine members both reach are defined here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
