@@ -21,12 +21,11 @@
 
 namespace casement {
 
-ConverterState converter;
+ConverterState converter_state;
 
 namespace {
 
 constexpr int NAME_BYTES = 42;  // 41 characters and a NUL
-constexpr std::uint16_t DIALOG_FLAGS = 0x29E;
 
 // Each field has a picture and two empty strings of its own.
 char input_picture[] = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
@@ -89,28 +88,27 @@ void say_interrupted(int sig) {
 }
 
 void run_dialog() {
-  converter.dialog = static_cast<std::int16_t>(
-      winopen(0, 0, 21, 79, " Lower case to upper case converter.", DIALOG_FLAGS, 0, 0, 1, ' '));
-  if (converter.dialog == -1) {
+  converter_state.dialog = static_cast<std::int16_t>(upcase_dialog());
+  if (converter_state.dialog == -1) {
     terminal_too_small(22, 80, "the dialog");  // the reason, when it is the screen's size
     termerror("Unable to open qor.  Aborting");
   }
   winsay(1, 1, "Enter full name and path of input file:", -1);
   winsay(3, 1, "Enter full name and path of output file:", -1);
-  flddef(nullptr, converter.dialog, 1, 41, converter.input_name, input_picture, nullptr,
+  flddef(nullptr, converter_state.dialog, 1, 41, converter_state.input_name, input_picture, nullptr,
          input_message, input_help, -1, -1, -1, FLD_STRING, nullptr, nullptr, nullptr);
-  flddef(forms.default_form, converter.dialog, 3, 41, converter.output_name, output_picture,
+  flddef(forms_state.default_form, converter_state.dialog, 3, 41, converter_state.output_name, output_picture,
          nullptr, output_message, output_help, -1, -1, -1, FLD_STRING, nullptr, nullptr, nullptr);
   formread();
 
   interrupt.converting = 1;
-  FileStream* in = fileopen(converter.input_name, "r");
+  FileStream* in = fileopen(converter_state.input_name, "r");
   if (in == nullptr) termerror("could not open input file");
   // Opening the output truncates it: it must not be the input under another name.
-  if (filesame(in, converter.output_name) != 0) {
+  if (filesame(in, converter_state.output_name) != 0) {
     termerror("output file is the input file; nothing was converted");
   }
-  FileStream* out = fileopen(converter.output_name, "w");
+  FileStream* out = fileopen(converter_state.output_name, "w");
   if (out == nullptr) termerror("could not open output file");
   interrupt.output = out;
 
@@ -147,12 +145,16 @@ void run_dialog() {
 
 }  // namespace
 
+int upcase_dialog() {
+  return winopen(0, 0, 21, 79, " Lower case to upper case converter.", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
+}
+
 int upcase_main() {
   scrstart(0);
   installschemes();
   signal_hooks.ending = say_interrupted;
-  strblank(converter.input_name, NAME_BYTES);
-  strblank(converter.output_name, NAME_BYTES);
+  strblank(converter_state.input_name, NAME_BYTES);
+  strblank(converter_state.output_name, NAME_BYTES);
   run_dialog();
   scrend(0);
   return 0;

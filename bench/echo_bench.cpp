@@ -8,6 +8,8 @@
 
 #include "bench/sample_text.h"
 #include "casement/casement.h"
+#include "casement/testing.h"
+#include "casement/upcase.h"
 
 namespace {
 
@@ -25,12 +27,12 @@ const std::string& echo_text() {
   return text;
 }
 
-void start_dialog(pc::ScriptedHost& host) {
+void start_dialog(testing::ScriptedHost& host) {
   layer_reset();
   pc::install_machine(pc::MachineConfig{}, &host);
   scrstart(0);
   installschemes();
-  winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
+  upcase_dialog();
 }
 
 // Argument: the output mode. 2 (one cell per horizontal retrace) is what start-up
@@ -38,18 +40,18 @@ void start_dialog(pc::ScriptedHost& host) {
 // shows how much of the time the synchronised transfer takes.
 void BM_EchoConverterText(benchmark::State& state) {
   const std::string& text = echo_text();
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
     state.ResumeTiming();
     char one[2] = {0, 0};
     for (char ch : text) {
       one[0] = ch;
       winputs(one);
     }
-    benchmark::DoNotOptimize(wins.table[1].cells[0]);
+    benchmark::DoNotOptimize(window_state.table[1].cells[0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
@@ -59,15 +61,15 @@ BENCHMARK(BM_EchoConverterText)->ArgName("ZEM_VIO")->Arg(2)->Arg(1)->Unit(benchm
 // winputbytes in blocks of 1024 bytes, as the input stream hands them out.
 void BM_EchoConverterBlocks(benchmark::State& state) {
   const std::string& text = echo_text();
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   for (auto _ : state) {
     state.PauseTiming();
     start_dialog(host);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
     state.ResumeTiming();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size(); i += 1024) winputbytes(bytes + i, std::min<std::size_t>(1024, text.size() - i));
-    benchmark::DoNotOptimize(wins.table[1].cells[0]);
+    benchmark::DoNotOptimize(window_state.table[1].cells[0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "casement/pc.h"
+#include "casement/testing.h"
 #include "terminal/host.h"
 #include "terminal/keys.h"
 #include "terminal/render.h"
@@ -26,7 +27,7 @@ void fill(pc::Machine& m, unsigned seed) {
 void BM_FullRepaint(benchmark::State& state) {
   pc::MachineConfig config;
   config.rows = config.columns = static_cast<int>(state.range(0));
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   pc::Machine m(config, &host);
   term::Renderer r(term::TermCaps{}, config.rows, config.columns);
   std::string out;
@@ -43,7 +44,7 @@ BENCHMARK(BM_FullRepaint)->Arg(25)->Arg(80)->Arg(255);
 
 void BM_OneCellChange(benchmark::State& state) {
   pc::MachineConfig config;
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   pc::Machine m(config, &host);
   term::Renderer r(term::TermCaps{}, config.rows, config.columns);
   std::string out;
@@ -84,7 +85,7 @@ void BM_ScrolledDialogFrame(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   const bool scrolls = state.range(1) != 0;
   pc::MachineConfig config;
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   pc::Machine m(config, &host);
   term::TermCaps caps;
   if (scrolls) {

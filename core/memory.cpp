@@ -6,26 +6,26 @@
 
 namespace casement {
 
-CoreState core;
+CoreState core_state;
 
 void* memalloc(std::size_t count, std::size_t size) {
   // The product must fit: a wrapped size would hand out a block smaller than asked.
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
-  if (core.alloc_budget == 0) return nullptr;
+  if (core_state.alloc_budget == 0) return nullptr;
   std::size_t bytes = count * size;
   void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (block == nullptr) return nullptr;
-  core.blocks.insert(block);
-  ++core.alloc_count;
-  if (core.alloc_budget > 0) --core.alloc_budget;
+  core_state.blocks.insert(block);
+  ++core_state.alloc_count;
+  if (core_state.alloc_budget > 0) --core_state.alloc_budget;
   return block;
 }
 
 int memfree(void* block) {
-  --core.alloc_count;
-  auto it = core.blocks.find(block);
-  if (block == nullptr || it == core.blocks.end()) return -1;
-  core.blocks.erase(it);
+  --core_state.alloc_count;
+  auto it = core_state.blocks.find(block);
+  if (block == nullptr || it == core_state.blocks.end()) return -1;
+  core_state.blocks.erase(it);
   std::free(block);
   return 0;
 }

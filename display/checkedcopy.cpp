@@ -11,9 +11,9 @@ char* zemstrcpy(char* destination, const char* source) {
   if (destination == nullptr || source == nullptr) {
     // Direct mode first, so that the cursor goes to the screen's row 24 whatever window
     // is open: the layer cursor and the hardware cursor, as curset does in direct mode.
-    screen.direct_mode = 1;
-    display.cursor_row = 24;
-    display.cursor_col = 0;
+    screen_state.direct_mode = 1;
+    display_state.cursor_row = 24;
+    display_state.cursor_col = 0;
     curplace(24, 0);
     termerror("NULL pointer passed to zemstrcpy");
   }

@@ -1,12 +1,13 @@
 // The hardware cursor: shapes, scan lines, placement and the equipment word.
 #include "casement/display.h"
 #include "casement/pc.h"
+#include "display/platform.h"
 
 namespace casement {
 
 std::uint16_t biosequip() {
   Regs in, out;
-  biosint(0x11, &in, &out);
+  pcimpl::biosint(0x11, &in, &out);
   return out.ax;
 }
 
@@ -28,7 +29,7 @@ std::int16_t curcolour() {
 void curtype(int start, int end) {
   // An EGA beyond 25 rows emulates the cursor unless bit 0 of 0040:0087 is set
   // around the call.
-  bool ega_tall = screen.adapter == ADAPTER_EGA && screen.rows > 25;
+  bool ega_tall = screen_state.adapter == ADAPTER_EGA && screen_state.rows > 25;
   std::uint8_t info = 0;
   if (ega_tall) {
     farpeek(pc::BIOS_SEGMENT, 0x87, &info, 1);
@@ -38,7 +39,7 @@ void curtype(int start, int end) {
   Regs in, out;
   in.ax = 0x0100;
   in.cx = static_cast<std::uint16_t>(((start & 0xFF) << 8) | (end & 0xFF));
-  biosint(0x10, &in, &out);
+  pcimpl::biosint(0x10, &in, &out);
   if (ega_tall) {
     farpeek(pc::BIOS_SEGMENT, 0x87, &info, 1);
     info ^= 1;
@@ -48,7 +49,7 @@ void curtype(int start, int end) {
 
 void curshape(int shape) {
   int start, end;
-  bool mono = screen.rows <= 25 && curcolour() == 0;
+  bool mono = screen_state.rows <= 25 && curcolour() == 0;
   switch (shape) {
     case -1:
       start = mono ? 12 : 6;
@@ -73,7 +74,7 @@ void curplace(int row, int col) {
   in.ax = 0x0200;
   in.bx = 0;
   in.dx = static_cast<std::uint16_t>(((row & 0xFF) << 8) | (col & 0xFF));
-  biosint(0x10, &in, &out);
+  pcimpl::biosint(0x10, &in, &out);
 }
 
 }  // namespace casement

@@ -6,16 +6,16 @@
 
 namespace casement {
 
-ScreenState screen;
-DisplayState display;
+ScreenState screen_state;
+DisplayState display_state;
 
 const DisplayCombination display_combinations[12] = {
     {0, 0}, {1, 0}, {2, 1}, {-1, -1}, {3, 1}, {3, 0}, {4, 1}, {5, 0}, {5, 1}, {6, 1}, {6, 0}, {6, 1},
 };
 
 void display_reset() {
-  screen = ScreenState{};
-  display = DisplayState{};
+  screen_state = ScreenState{};
+  display_state = DisplayState{};
 }
 
 void scradapter(std::int16_t* adapter, std::int16_t* colour_display) {
@@ -58,31 +58,31 @@ void scrdetect() {
   Regs in, out;
   in.ax = 0x0F00;
   biosint(0x10, &in, &out);
-  screen.start_mode = out.ax & 0xFF;
-  screen.start_columns = screen.columns = static_cast<std::int16_t>(out.ax >> 8);
+  screen_state.start_mode = out.ax & 0xFF;
+  screen_state.start_columns = screen_state.columns = static_cast<std::int16_t>(out.ax >> 8);
 
   std::int16_t adapter = 0, colour = 0;
   scradapter(&adapter, &colour);
-  screen.adapter = adapter;
-  screen.colour_display = static_cast<std::uint16_t>(colour);
+  screen_state.adapter = adapter;
+  screen_state.colour_display = static_cast<std::uint16_t>(colour);
 
   auto use_mono_memory = [](bool mono) {
-    screen.video_segment = mono ? 0xB000 : 0xB800;
-    screen.status_port = mono ? 0x3BA : 0x3DA;
+    screen_state.video_segment = mono ? 0xB000 : 0xB800;
+    screen_state.status_port = mono ? 0x3BA : 0x3DA;
     if (mono) monoschemes();
   };
 
   switch (adapter) {
     case ADAPTER_MDA:
-      screen.rows = screen.start_rows = 25;
-      screen.char_height = 8;
-      screen.ZEM_VIO = 1;
+      screen_state.rows = screen_state.start_rows = 25;
+      screen_state.char_height = 8;
+      screen_state.ZEM_VIO = 1;
       use_mono_memory(true);
       break;
     case ADAPTER_CGA:
-      screen.rows = screen.start_rows = 25;
-      screen.char_height = 8;
-      screen.ZEM_VIO = 2;
+      screen_state.rows = screen_state.start_rows = 25;
+      screen_state.char_height = 8;
+      screen_state.ZEM_VIO = 2;
       use_mono_memory(false);
       break;
     case ADAPTER_EGA:
@@ -91,17 +91,17 @@ void scrdetect() {
       in = Regs{};
       in.ax = 0x1130;
       biosint(0x10, &in, &out);
-      screen.rows = screen.start_rows = static_cast<std::int16_t>((out.dx & 0xFF) + 1);
-      screen.char_height = out.cx;
-      screen.ZEM_VIO = 2;
-      use_mono_memory(screen.colour_display == 0 || screen.start_mode == 7);
+      screen_state.rows = screen_state.start_rows = static_cast<std::int16_t>((out.dx & 0xFF) + 1);
+      screen_state.char_height = out.cx;
+      screen_state.ZEM_VIO = 2;
+      use_mono_memory(screen_state.colour_display == 0 || screen_state.start_mode == 7);
       break;
     }
     default:
       termerror("Unknown Video Adapter Card.");
   }
 
-  if (screen.start_rows > 25) curtype(6, 7);
+  if (screen_state.start_rows > 25) curtype(6, 7);
 }
 
 }  // namespace casement

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include "casement/testing.h"
+#include "display/platform.h"
+#include "display/rows.h"
 
 namespace casement {
 namespace pc {
 
 namespace {
 std::unique_ptr<Machine> the_machine;
-std::unique_ptr<ScriptedHost> fallback_host;
+std::unique_ptr<testing::ScriptedHost> fallback_host;
 
 int clamp_dimension(int n) { return std::clamp(n, 1, MAX_DIMENSION); }
 
@@ -27,20 +32,6 @@ void put_word(std::uint8_t* bios, int offset, std::uint16_t value) {
   bios[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 }  // namespace
-
-KeyCode ScriptedHost::key_read() {
-  if (keys.empty()) {
-    ++exhausted_reads;
-    return 0x1B;
-  }
-  KeyCode k = keys.front();
-  keys.pop_front();
-  return k;
-}
-
-void ScriptedHost::type(const char* text) {
-  for (; *text != 0; ++text) keys.push_back(static_cast<unsigned char>(*text));
-}
 
 Machine::Machine(const MachineConfig& config, Host* host)
     : config_(config),
@@ -153,7 +144,9 @@ void Machine::poke(std::uint16_t segment, std::uint32_t offset, const void* buff
   }
 }
 
-void Machine::out(std::uint16_t port, std::uint8_t value) { port_writes.emplace_back(port, value); }
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+  if (counts_ != nullptr) counts_->port_writes.emplace_back(port, value);
+}
 
 void Machine::wait_retraces(std::uint16_t port, std::size_t count) {
   if (count == 0) return;
@@ -172,7 +165,7 @@ void Machine::wait_retraces(std::uint16_t port, std::size_t count) {
   // reads 1, 0, 1 (three). Either way it leaves the bit at 1, so every later Cell of
   // the run costs two reads.
   const std::size_t reads = 2 * count + ((status_ & 1) == 0 ? 1 : 0);
-  status_reads += static_cast<int>(reads);
+  if (counts_ != nullptr) counts_->status_reads += static_cast<int>(reads);
   status_ = 1;
 }
 
@@ -189,7 +182,7 @@ void Machine::peek_synced(std::uint16_t segment, std::uint32_t offset, void* buf
 }
 
 void Machine::set_mode(std::uint8_t mode) {
-  ++mode_sets;
+  if (counts_ != nullptr) ++counts_->mode_sets;
   bool keep = (mode & 0x80) != 0;
   mode &= 0x7F;
   mode_ = mode;
@@ -279,7 +272,7 @@ void Machine::video(const Regs& in, Regs& out) {
       break;
     case 0x11:
       if (al == 0x12) {
-        ++font_loads;
+        if (counts_ != nullptr) ++counts_->font_loads;
         // The 8 x 8 font: 400 scan lines on a VGA give 50 rows, 350 on an EGA 43.
         bool ega = !config_.has_display_combination;
         int rows = ega ? 43 : 50;
@@ -362,7 +355,7 @@ Machine* current_machine = nullptr;
 
 Machine& default_machine() {
   if (!the_machine) {
-    fallback_host = std::make_unique<ScriptedHost>();
+    fallback_host = std::make_unique<testing::ScriptedHost>();
     the_machine = std::make_unique<Machine>(MachineConfig{}, fallback_host.get());
     current_machine = the_machine.get();
   }
@@ -375,7 +368,7 @@ int (*default_platform)() = nullptr;
 
 Machine& install_machine(const MachineConfig& config, Host* host) {
   if (host == nullptr) {
-    if (!fallback_host) fallback_host = std::make_unique<ScriptedHost>();
+    if (!fallback_host) fallback_host = std::make_unique<testing::ScriptedHost>();
     host = fallback_host.get();
   }
   the_machine = std::make_unique<Machine>(config, host);
@@ -385,19 +378,32 @@ Machine& install_machine(const MachineConfig& config, Host* host) {
 
 }  // namespace pc
 
+std::uint16_t biosint(int intno, const Regs* in, Regs* out) { return pcimpl::biosint(intno, in, out); }
+
+void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
+  pcimpl::farpoke(segment, offset, buffer, count);
+}
+
+void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                 std::uint16_t status_port) {
+  pcimpl::farpokesync(segment, offset, buffer, count, status_port);
+}
+
+std::uint8_t portin(std::uint16_t port) { return pcimpl::portin(port); }
+
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count) {
   pc::machine().peek(segment, offset, buffer, count);
 }
 
 void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                  std::uint16_t status_port) {
-  pc::machine().peek_synced(segment, offset, buffer, count, status_port);
+  pcimpl::Platform::farpeeksync(segment, offset, buffer, count, status_port);
 }
 
 
 void bytemove(void* destination, const void* source, std::size_t count) { std::memmove(destination, source, count); }
 
-void portout(std::uint16_t port, std::uint8_t value) { pc::machine().out(port, value); }
+void portout(std::uint16_t port, std::uint8_t value) { pcimpl::Platform::portout(port, value); }
 
 void displaysync() { pc::machine().host().sync(); }
 

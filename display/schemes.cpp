@@ -15,19 +15,19 @@ const ColourScheme default_schemes[10] = {
 
 const ColourScheme mono_scheme = {{0x0F, 0x07, 0x07, 0x01, 0x70, 0x0F}};
 
-Colours colours;
-SchemeTable scheme_table;
+Colours colour_state;
+SchemeTable scheme_state;
 
 SchemeTable::SchemeTable() {
   for (int s = 0; s < 10; ++s) scheme[s] = default_schemes[s];
 }
 
 void monoschemes() {
-  for (ColourScheme& s : scheme_table.scheme) s = mono_scheme;
+  for (ColourScheme& s : scheme_state.scheme) s = mono_scheme;
 }
 
 void installschemes() {
-  const Colours& c = colours;
+  const Colours& c = colour_state;
   // Background colour times bg_factor plus the foreground; a plain colour is on black.
   auto on = [&](int fg, int bg) { return static_cast<std::uint16_t>(bg * c.bg_factor + fg); };
   auto bright = [&](int colour) { return colour + c.bold; };
@@ -54,12 +54,12 @@ void installschemes() {
        on(c.white, c.black), on(bright(c.white), c.cyan)},
   };
   for (int s = 0; s < 10; ++s)
-    for (int k = 0; k < 6; ++k) scheme_table.scheme[s].slot[k] = words[s][k];
+    for (int k = 0; k < 6; ++k) scheme_state.scheme[s].slot[k] = words[s][k];
 }
 
 void schemes_reset() {
-  colours = Colours{};
-  scheme_table = SchemeTable{};
+  colour_state = Colours{};
+  scheme_state = SchemeTable{};
 }
 
 }  // namespace casement

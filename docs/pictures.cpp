@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 // Scripted keys, and a screenshot taken once: when the screen first satisfies a
 // condition, or when the script has run out of keys.
-class PictureHost : public pc::ScriptedHost {
+class PictureHost : public testing::ScriptedHost {
  public:
   std::function<bool(const pc::Machine&)> when;
   bool when_keys_run_out = false;

@@ -16,8 +16,8 @@ namespace casement {
 namespace {
 
 bool is_leaving_key(KeyCode key) {
-  return key == keys.key_prev_field || key == keys.key_next_field || key == keys.key_prev_page ||
-         key == keys.key_next_page || key == keys.key_escape || key == keys.key_accept ||
+  return key == keytable_state.key_prev_field || key == keytable_state.key_next_field || key == keytable_state.key_prev_page ||
+         key == keytable_state.key_next_page || key == keytable_state.key_escape || key == keytable_state.key_accept ||
          key == KEY_ENTER;
 }
 
@@ -43,19 +43,19 @@ class Editor {
       if ((f_->options & FLD_LEAVE_END) && pos_ == last_ && !room_) return KEY_ENTER;
       const KeyCode key = keyget();
       if (is_leaving_key(key)) return key;
-      if (key == keys.key_left) {
+      if (key == keytable_state.key_left) {
         left();
-      } else if (key == keys.key_right) {
+      } else if (key == keytable_state.key_right) {
         right();
-      } else if (key == keys.key_backspace) {
+      } else if (key == keytable_state.key_backspace) {
         backspace();
-      } else if (key == keys.key_delete) {
+      } else if (key == keytable_state.key_delete) {
         if (may_change()) {
           erase();
         } else {
           keybeep();
         }
-      } else if (key == keys.key_insert) {
+      } else if (key == keytable_state.key_insert) {
         toggle_insert();
       } else if (key < 0x20 || key > 0x7F) {
         keybeep();
@@ -78,7 +78,7 @@ class Editor {
     for (;;) {
       const KeyCode key = keyget();
       if (is_leaving_key(key)) return key;
-      if (key == keys.key_insert) {
+      if (key == keytable_state.key_insert) {
         toggle_insert();
       } else {
         keybeep();
@@ -103,7 +103,7 @@ class Editor {
 
   // One cell of the field at the cursor, in the field's attribute, laid out as a field.
   void put(char ch) {
-    const formsimpl::FieldCells cells(wins.current_window);
+    const formsimpl::FieldCells cells(window_state.current_window);
     winputc(static_cast<unsigned char>(ch), f_->attr);
   }
   void place() { curset(f_->row, f_->col + pos_ - scroll_); }
@@ -179,7 +179,7 @@ class Editor {
     }
     t[i] = ' ';
     {
-      const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
+      const coreimpl::ScopedValue<std::uint16_t> quiet(text_state.cursor_update, 0);
       redraw();
     }
     place();
@@ -187,8 +187,8 @@ class Editor {
   }
 
   void toggle_insert() {
-    display.insert_mode = display.insert_mode ? 0 : 1;
-    curshape(display.insert_mode ? 1 : -1);
+    display_state.insert_mode = display_state.insert_mode ? 0 : 1;
+    curshape(display_state.insert_mode ? 1 : -1);
   }
 
   void character(KeyCode key) {
@@ -218,7 +218,7 @@ class Editor {
     } else {
       room_ = false;
     }
-    if (display.insert_mode == 0) {
+    if (display_state.insert_mode == 0) {
       t[pos_] = ch;
       put(ch);
       pos_ = next_slot(pos_);
@@ -237,7 +237,7 @@ class Editor {
     for (int i = end; i > pos_; --i) t[i] = t[i - 1];
     t[pos_] = ch;
     {
-      const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
+      const coreimpl::ScopedValue<std::uint16_t> quiet(text_state.cursor_update, 0);
       put(ch);
       const int shown_end = std::min(end, scroll_ + f_->width - 1);
       for (int i = pos_ + 1; i <= shown_end; ++i) put(t[i]);
@@ -257,7 +257,7 @@ class Editor {
 KeyCode fldedit(Form* form, Field* field, int position) {
   (void)form;  // part of the editors' common signature; the text editor needs no form
   if (field == nullptr || field->magic != FIELD_MAGIC) {
-    core.last_error = ERR_BAD_FIELD;
+    core_state.last_error = ERR_BAD_FIELD;
     return 0;
   }
   return Editor(field).run(position);

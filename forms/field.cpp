@@ -18,7 +18,7 @@ using formsimpl::windows_in_use;
 
 std::uint16_t formsimpl::resolve_attr(int attr, int window, std::uint16_t Window::*kind,
                                       std::uint16_t layer_default) {
-  if (attr != colours.default_marker) return static_cast<std::uint16_t>(attr);
+  if (attr != colour_state.default_marker) return static_cast<std::uint16_t>(attr);
   const Window* w = window_slot(window);
   return (windows_in_use() && w != nullptr) ? w->*kind : layer_default;
 }
@@ -46,17 +46,17 @@ void drop_last(Form* form, Field* field) {
 // needed. Null, with last_error set, when there is none to be had.
 Form* form_for_field(Form* form) {
   if (form == nullptr) {
-    if (forms.default_form == nullptr) {
-      forms.default_form = formalloc(nullptr);
-      if (forms.default_form == nullptr) {
-        core.last_error = ERR_NO_MEMORY;
+    if (forms_state.default_form == nullptr) {
+      forms_state.default_form = formalloc(nullptr);
+      if (forms_state.default_form == nullptr) {
+        core_state.last_error = ERR_NO_MEMORY;
         return nullptr;
       }
     }
-    form = forms.default_form;
+    form = forms_state.default_form;
   }
   if (form->magic != FORM_MAGIC) {
-    core.last_error = ERR_BAD_FORM;
+    core_state.last_error = ERR_BAD_FORM;
     return nullptr;
   }
   return form;
@@ -66,7 +66,7 @@ Form* form_for_field(Form* form) {
 Field* append_field(Form* form) {
   Field* field = fldalloc();
   if (field == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return nullptr;
   }
   if (form->first == nullptr) {
@@ -87,7 +87,7 @@ bool set_up_text(Field* field, const char* picture, int max_width) {
   const std::size_t length = source != nullptr ? std::strlen(source) : 0;
   field->text = static_cast<char*>(memalloc(length + 1, 1));
   if (field->text == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return false;
   }
   zemstrcpy(field->text, source);
@@ -96,7 +96,7 @@ bool set_up_text(Field* field, const char* picture, int max_width) {
   } else {
     field->mask = picmake(field->text, 'x');
     if (field->mask == nullptr) {
-      core.last_error = ERR_NO_MEMORY;
+      core_state.last_error = ERR_NO_MEMORY;
       return false;
     }
   }
@@ -122,7 +122,7 @@ std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, cons
   Field* field = append_field(form);
   if (field == nullptr) return -1;
 
-  if (window == -1) window = windows_in_use() ? wins.current_window : 0;
+  if (window == -1) window = windows_in_use() ? window_state.current_window : 0;
   field->window = static_cast<std::int16_t>(window);
   field->row = static_cast<std::int16_t>(row);
   field->col = static_cast<std::int16_t>(col);
@@ -145,16 +145,16 @@ std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, cons
   }
 
   field->show_attr = formsimpl::resolve_attr(show_attr, window, &Window::field_attr,
-                                             display.default_field_attr);
+                                             display_state.default_field_attr);
   field->edit_attr = formsimpl::resolve_attr(edit_attr, window, &Window::edit_attr,
-                                             display.default_edit_attr);
+                                             display_state.default_edit_attr);
   fldshow(field, windows_in_use() ? field->window : 0, field->show_attr, 0);
   return 0;
 }
 
 std::int16_t fldsimple(int row, int col, void* buffer, const char* picture) {
   return flddef(nullptr, -1, row, col, buffer, picture, nullptr, nullptr, nullptr, -1, -1, -1,
-                forms.default_field_options, nullptr, nullptr, nullptr);
+                forms_state.default_field_options, nullptr, nullptr, nullptr);
 }
 
 std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int max_width,
@@ -166,7 +166,7 @@ std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int
 std::int16_t fldchecked(int row, int col, void* buffer, const char* picture, FieldValidate validate,
                         const char* message, const char* help, int edit_attr, int show_attr) {
   return flddef(nullptr, -1, row, col, buffer, picture, validate, message, help, edit_attr,
-                show_attr, -1, forms.default_field_options, nullptr, nullptr, nullptr);
+                show_attr, -1, forms_state.default_field_options, nullptr, nullptr, nullptr);
 }
 
 std::int16_t fldfull(int row, int col, void* buffer, const char* picture, FieldValidate validate,
@@ -180,13 +180,13 @@ std::int16_t fldinwindow(Form* form, int window, int row, int col, void* buffer,
                          const char* picture, FieldValidate validate, const char* message,
                          const char* help, int edit_attr, int show_attr) {
   return flddef(form, window, row, col, buffer, picture, validate, message, help, edit_attr,
-                show_attr, -1, forms.default_field_options, nullptr, nullptr, nullptr);
+                show_attr, -1, forms_state.default_field_options, nullptr, nullptr, nullptr);
 }
 
 std::int16_t fldhere(void* buffer, const char* picture) {
-  int row = display.cursor_row, col = display.cursor_col;
+  int row = display_state.cursor_row, col = display_state.cursor_col;
   if (windows_in_use()) {
-    const Window& w = wins.table[wins.current_window];
+    const Window& w = window_state.table[window_state.current_window];
     row = w.cur_row;
     col = w.cur_col;
   }
@@ -196,18 +196,18 @@ std::int16_t fldhere(void* buffer, const char* picture) {
 std::int16_t fldshow(Field* field, int window, int attr, int start) {
   // A record that is not a field (null, released, never made) has nothing to draw.
   if (field == nullptr || field->magic != FIELD_MAGIC || field->text == nullptr || field->mask == nullptr) {
-    core.last_error = ERR_BAD_FIELD;
+    core_state.last_error = ERR_BAD_FIELD;
     return 0;
   }
   if ((fldaccess(field) & (FLD_MAY_CHANGE | FLD_MAY_SHOW)) == 0) {
-    core.last_error = ERR_ACCESS;
+    core_state.last_error = ERR_ACCESS;
     return 0;
   }
   if (field->numeric != 0) {
     fldshownum(field, window, attr);
     return 0;
   }
-  text.cursor_update = 0;
+  text_state.cursor_update = 0;
   if (window == 0) {
     curset(field->row, field->col);
   } else {
@@ -216,8 +216,8 @@ std::int16_t fldshow(Field* field, int window, int attr, int start) {
   for (std::size_t i = 0; field->mask[i] != '\0' && field->text[i] != '\0'; ++i) {
     if (picslot(field->mask[i]) == 0) field->text[i] = field->mask[i];
   }
-  text.cursor_update = 1;
-  if (window != 0) wincursor(wins.current_window);
+  text_state.cursor_update = 1;
+  if (window != 0) wincursor(window_state.current_window);
   fldwrite(field->window, field->row, field->col, field->text, start, field->width, attr);
   curset(field->row, field->col);
   return 0;
@@ -226,11 +226,11 @@ std::int16_t fldshow(Field* field, int window, int attr, int start) {
 void fldwrite(int window, int row, int col, const char* s, int start, int count, int attr) {
   // No string draws nothing, as the other text writers do with one.
   if (s == nullptr) return;
-  const coreimpl::ScopedValue<std::uint16_t> quiet(text.cursor_update, 0);
+  const coreimpl::ScopedValue<std::uint16_t> quiet(text_state.cursor_update, 0);
   // Nothing is read before the string or past its end.
   const std::size_t length = std::strlen(s);
   const bool in_range = start >= 0 && static_cast<std::size_t>(start) <= length;
-  if (window > 0 && wins.open_count != 0) {
+  if (window > 0 && window_state.open_count != 0) {
     Window* w = window_slot(window);
     if (w != nullptr) {
       const formsimpl::FieldCells cells(window);
@@ -242,8 +242,8 @@ void fldwrite(int window, int row, int col, const char* s, int start, int count,
       winlocate(window, saved_row, saved_col);
     }
   } else {
-    const formsimpl::FieldCells cells(wins.current_window);
-    const std::int16_t saved_row = display.cursor_row, saved_col = display.cursor_col;
+    const formsimpl::FieldCells cells(window_state.current_window);
+    const std::int16_t saved_row = display_state.cursor_row, saved_col = display_state.cursor_col;
     curset(row, col);
     for (int i = start, n = 0; in_range && n < count && s[i] != '\0'; ++i, ++n) {
       winputc(static_cast<unsigned char>(s[i]), attr);

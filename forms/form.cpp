@@ -29,11 +29,11 @@ void draw_field(Field* field, int attr) {
 // A valid form that holds at least one field; otherwise last_error 2 or 8.
 bool form_with_fields(const Form* form) {
   if (!valid_form(form)) {
-    core.last_error = ERR_BAD_FORM;
+    core_state.last_error = ERR_BAD_FORM;
     return false;
   }
   if (form->first == nullptr) {
-    core.last_error = ERR_NO_FIELDS;
+    core_state.last_error = ERR_NO_FIELDS;
     return false;
   }
   return true;
@@ -82,10 +82,10 @@ Field* after_or_end(Field* f) { return f->read_next; }
 // The first row whose key is this one.
 const FieldMove* move_for(KeyCode key) {
   static const FieldMove moves[] = {
-      {&keys.key_escape, form_end, 0},          {&keys.key_accept, form_end, 0},
-      {&keys.key_prev_field, field_before, -1}, {&KEY_ENTER, after_or_end, +1},
-      {&keys.key_next_field, field_after, +1},  {&keys.key_next_page, next_page, +1},
-      {&keys.key_prev_page, previous_page, +1},
+      {&keytable_state.key_escape, form_end, 0},          {&keytable_state.key_accept, form_end, 0},
+      {&keytable_state.key_prev_field, field_before, -1}, {&KEY_ENTER, after_or_end, +1},
+      {&keytable_state.key_next_field, field_after, +1},  {&keytable_state.key_next_page, next_page, +1},
+      {&keytable_state.key_prev_page, previous_page, +1},
   };
   for (const FieldMove& move : moves)
     if (key == *move.key) return &move;
@@ -96,7 +96,7 @@ const FieldMove* move_for(KeyCode key) {
 
 std::int16_t formlink(Form* form) {
   if (!valid_form(form)) {
-    core.last_error = ERR_BAD_FORM;
+    core_state.last_error = ERR_BAD_FORM;
     return -1;
   }
   form->current = form->first;
@@ -126,12 +126,12 @@ std::int16_t formclear(Form* form) {
 }
 
 std::int16_t formread() {
-  if (forms.default_form == nullptr) {
-    core.last_error = ERR_NO_DEFAULT_FORM;
+  if (forms_state.default_form == nullptr) {
+    core_state.last_error = ERR_NO_DEFAULT_FORM;
     return -1;
   }
-  const std::int16_t result = formrun(forms.default_form);
-  formclear(forms.default_form);
+  const std::int16_t result = formrun(forms_state.default_form);
+  formclear(forms_state.default_form);
   return result;
 }
 
@@ -140,35 +140,35 @@ std::int16_t formrun(Form* form) {
   if (!form_with_fields(form)) return -1;
   formlink(form);
   if (form->start != nullptr) form->current = form->start;
-  const std::int16_t return_window = wins.current_window;
+  const std::int16_t return_window = window_state.current_window;
 
   for (;;) {
     if (form->current == nullptr) {
-      if (forms.form_end_hook != nullptr && forms.form_end_hook(form) != 0) continue;
+      if (forms_state.form_end_hook != nullptr && forms_state.form_end_hook(form) != 0) continue;
       break;
     }
     Field* field = form->current;
     if (field->magic != FIELD_MAGIC) {
-      core.last_error = ERR_BAD_FIELD;
+      core_state.last_error = ERR_BAD_FIELD;
       return -1;
     }
-    if (wins.open_count != 0 && field->window > 0) winselect(field->window);
+    if (window_state.open_count != 0 && field->window > 0) winselect(field->window);
     if (field->message != nullptr) msgshow(field->message, -1);
-    const char* saved_topic = keyboard.help_topic;
-    if (field->help != nullptr) keyboard.help_topic = field->help;
-    if (forms.before_field_hook != nullptr && forms.before_field_hook(form) != 0) continue;
+    const char* saved_topic = keyboard_state.help_topic;
+    if (field->help != nullptr) keyboard_state.help_topic = field->help;
+    if (forms_state.before_field_hook != nullptr && forms_state.before_field_hook(form) != 0) continue;
 
     form->last_key = fldread(form, field);
 
     if (field->message != nullptr) msgshow(" ", -1);
-    if (field->help != nullptr) keyboard.help_topic = saved_topic;
-    if (forms.after_field_hook != nullptr && forms.after_field_hook(form) != 0) continue;
+    if (field->help != nullptr) keyboard_state.help_topic = saved_topic;
+    if (forms_state.after_field_hook != nullptr && forms_state.after_field_hook(form) != 0) continue;
     if (form->last_key == 0) {
       // A field that cannot be read is passed over in the direction of the last move.
       // Backwards from the first field there is nowhere to go, and staying would read
       // it again, and again, without ever taking a key: it is passed over forwards.
       if (direction < 0 && field->read_prev == nullptr) direction = +1;
-      form->last_key = direction > 0 ? KEY_ENTER : keys.key_prev_field;
+      form->last_key = direction > 0 ? KEY_ENTER : keytable_state.key_prev_field;
     }
 
     if (const FieldMove* move = move_for(form->last_key)) {
@@ -178,7 +178,7 @@ std::int16_t formrun(Form* form) {
   }
 
   ++form->reads;
-  if (form->last_key != keys.key_escape) {
+  if (form->last_key != keytable_state.key_escape) {
     for (Field* f = form->first; f != nullptr; f = f->next) {
       if (f->options & FLD_STRING) {
         zemstrcpy(static_cast<char*>(f->buffer), f->text);
@@ -203,7 +203,7 @@ bool pickread(Form* form, Field* field, KeyCode* key, int* position) {
     PickItem* item = nullptr;
     const int r = pickrun(field->pick, &item);
     if (r > 0) {
-      if (r > PICK_ACCEPTED) chosen_key = keys.key_accept;
+      if (r > PICK_ACCEPTED) chosen_key = keytable_state.key_accept;
       const char* value = item != nullptr && item->value != nullptr ? item->value : "";
       if (field->options & FLD_STRING) {
         std::size_t i = 0;
@@ -218,13 +218,13 @@ bool pickread(Form* form, Field* field, KeyCode* key, int* position) {
       return false;
     }
     if (r == 0) {
-      *key = keys.key_escape;
+      *key = keytable_state.key_escape;
       return false;
     }
     if (r == -1 || r == -2) {
       if (field->validate != nullptr && (*position = field->validate(field->text, form)) != 0)
         continue;
-      *key = r == -1 ? keys.key_prev_field : keys.key_next_field;
+      *key = r == -1 ? keytable_state.key_prev_field : keytable_state.key_next_field;
       return false;
     }
     if (r == -3) {
@@ -244,78 +244,78 @@ KeyCode fldread(Form* form, Field* field) {
   KeyCode key = 0;
   int position = -1;
   if (field == nullptr || field->magic != FIELD_MAGIC) {
-    core.last_error = ERR_BAD_FORM;
+    core_state.last_error = ERR_BAD_FORM;
     return 0;
   }
   if ((fldaccess(field) & (FLD_MAY_CHANGE | FLD_MAY_SHOW)) == 0) {
-    core.last_error = ERR_ACCESS;
+    core_state.last_error = ERR_ACCESS;
     return 0;
   }
   if (field->on_enter != nullptr) field->on_enter(form);
   field->attr = formsimpl::resolve_attr(static_cast<std::int16_t>(field->edit_attr),
-                                        wins.current_window, &Window::edit_attr,
-                                        display.default_edit_attr);
+                                        window_state.current_window, &Window::edit_attr,
+                                        display_state.default_edit_attr);
   draw_field(field, field->attr);
 
   const bool by_hand = field->pick == nullptr || pickread(form, field, &key, &position);
   if (by_hand && field->numeric != 0) {
     key = fldeditnum(form, field);
-    if (field->validate != nullptr && key != keys.key_escape) {
+    if (field->validate != nullptr && key != keytable_state.key_escape) {
       while (field->validate(field->text, form) != 0) {
         key = fldeditnum(form, field);
-        if (key == keys.key_escape) break;
+        if (key == keytable_state.key_escape) break;
       }
     }
   } else if (by_hand) {
     draw_field(field, field->attr);
     key = fldedit(form, field, position);
-    if (field->validate != nullptr && key != keys.key_escape) {
+    if (field->validate != nullptr && key != keytable_state.key_escape) {
       while ((position = field->validate(field->text, form)) != 0) {
         draw_field(field, field->attr);
         key = fldedit(form, field, position);
-        if (key == keys.key_escape) break;
+        if (key == keytable_state.key_escape) break;
       }
     }
   }
 
   field->attr = formsimpl::resolve_attr(static_cast<std::int16_t>(field->show_attr),
-                                        wins.current_window, &Window::field_attr,
-                                        display.default_field_attr);
+                                        window_state.current_window, &Window::field_attr,
+                                        display_state.default_field_attr);
   if (field->on_leave != nullptr) field->on_leave(form);
   draw_field(field, field->attr);
   return key;
 }
 
 void msgshow(const char* message, int attr) {
-  const int w = forms.msg_window;
+  const int w = forms_state.msg_window;
   const Window* record = formsimpl::window_slot(w);
   if (record == nullptr) return;
   const std::uint8_t fill_char = record->fill_char;
   const std::uint16_t fill_attr = record->fill_attr;
   int n = 0;
   if (message == nullptr) {
-    winlocate(w, forms.msg_row, forms.msg_col);
+    winlocate(w, forms_state.msg_row, forms_state.msg_col);
   } else {
     n = static_cast<int>(std::strlen(message));
     if (attr == -1) {
-      winsayin(w, forms.msg_row, forms.msg_col, message);
+      winsayin(w, forms_state.msg_row, forms_state.msg_col, message);
     } else {
-      winsayinattr(w, forms.msg_row, forms.msg_col, message, attr);
+      winsayinattr(w, forms_state.msg_row, forms_state.msg_col, message, attr);
     }
   }
-  while (forms.msg_length > n) {
+  while (forms_state.msg_length > n) {
     bufputc(w, fill_char, fill_attr);
-    --forms.msg_length;
+    --forms_state.msg_length;
   }
-  forms.msg_length = static_cast<std::int16_t>(n);
+  forms_state.msg_length = static_cast<std::int16_t>(n);
 }
 
 std::int16_t msgwindow(int window) {
-  const std::int16_t previous = forms.msg_window;
-  forms.msg_window = static_cast<std::int16_t>(window);
+  const std::int16_t previous = forms_state.msg_window;
+  forms_state.msg_window = static_cast<std::int16_t>(window);
   return previous;
 }
 
-std::int16_t msgwindowget() { return forms.msg_window; }
+std::int16_t msgwindowget() { return forms_state.msg_window; }
 
 }  // namespace casement

@@ -7,11 +7,11 @@
 namespace casement::formsimpl {
 
 // Windows are in use while one is open and the layer is not in direct mode.
-inline bool windows_in_use() { return wins.open_count != 0 && screen.direct_mode == 0; }
+inline bool windows_in_use() { return window_state.open_count != 0 && screen_state.direct_mode == 0; }
 
 // The record of a window number, or null for a number outside the table.
 inline Window* window_slot(int number) {
-  return (number >= 0 && number <= MAX_WINDOWS) ? &wins.table[number] : nullptr;
+  return (number >= 0 && number <= MAX_WINDOWS) ? &window_state.table[number] : nullptr;
 }
 
 // A text field's cells lie one after the other from its first position: a field that

@@ -16,7 +16,7 @@ namespace {
 
 // Index of the first decimal point in s, or its length when it has none.
 std::size_t point_index(const char* s) {
-  const char point = static_cast<char>(keys.decimal_point);
+  const char point = static_cast<char>(keytable_state.decimal_point);
   std::size_t i = 0;
   while (s[i] != 0 && s[i] != point) ++i;
   return i;

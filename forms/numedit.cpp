@@ -17,19 +17,19 @@ namespace {
 
 bool is_digit(KeyCode c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '-' || c == '+'; }
-char point_char() { return static_cast<char>(keys.decimal_point); }
-bool switches_part(KeyCode key) { return key == keys.decimal_point || key == keys.key_decimals; }
+char point_char() { return static_cast<char>(keytable_state.decimal_point); }
+bool switches_part(KeyCode key) { return key == keytable_state.decimal_point || key == keytable_state.key_decimals; }
 
 bool leaves_field(KeyCode key) {
-  return key == keys.key_prev_field || key == keys.key_next_field || key == keys.key_prev_page ||
-         key == keys.key_next_page || key == keys.key_escape || key == keys.key_accept ||
+  return key == keytable_state.key_prev_field || key == keytable_state.key_next_field || key == keytable_state.key_prev_page ||
+         key == keytable_state.key_next_page || key == keytable_state.key_escape || key == keytable_state.key_accept ||
          key == KEY_ENTER;
 }
 
 bool leaves_decimals(KeyCode key) {
-  return key == keys.key_up || key == keys.key_down || key == keys.key_prev_page ||
-         key == keys.key_next_page || key == keys.key_escape || key == keys.key_accept ||
-         key == KEY_ENTER || key == keys.key_decimals || key == keys.decimal_point;
+  return key == keytable_state.key_up || key == keytable_state.key_down || key == keytable_state.key_prev_page ||
+         key == keytable_state.key_next_page || key == keytable_state.key_escape || key == keytable_state.key_accept ||
+         key == KEY_ENTER || key == keytable_state.key_decimals || key == keytable_state.decimal_point;
 }
 
 // The access rule of a field with these options.
@@ -118,7 +118,7 @@ KeyCode fldeditdec(int row, int col, char* digits, const char* mask_digits, int 
   for (;;) {
     const KeyCode key = keyget();
     if (leaves_decimals(key)) return key;
-    if (key == keys.key_backspace) {
+    if (key == keytable_state.key_backspace) {
       if (!changeable || n == 0) {
         keybeep();
         continue;
@@ -206,7 +206,7 @@ class NumberEditor {
       Step step;
     } steps[] = {
         {switches_part, &NumberEditor::to_decimals},
-        {[](KeyCode k) { return k == keys.key_backspace; }, &NumberEditor::backspace},
+        {[](KeyCode k) { return k == keytable_state.key_backspace; }, &NumberEditor::backspace},
         {[](KeyCode k) { return k == '+' || k == '-'; }, &NumberEditor::sign},
         {is_digit, &NumberEditor::digit},
     };
@@ -322,7 +322,7 @@ class NumberEditor {
 KeyCode fldeditnum(Form* form, Field* field) {
   (void)form;
   if (field == nullptr || field->magic != FIELD_MAGIC) {
-    core.last_error = ERR_BAD_FIELD;
+    core_state.last_error = ERR_BAD_FIELD;
     return 0;
   }
   return NumberEditor(field).run();

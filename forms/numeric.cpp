@@ -26,7 +26,7 @@ std::int16_t numtotext(const void* variable, const char* picture, char** text,
   }
   auto* made = static_cast<char*>(memalloc(length + 1, 1));
   if (made == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return -1;
   }
   strblank(made, static_cast<int>(length + 1));
@@ -35,13 +35,13 @@ std::int16_t numtotext(const void* variable, const char* picture, char** text,
     char* generated = picmake(made, '#');
     if (generated == nullptr) {
       memfree(made);
-      core.last_error = ERR_NO_MEMORY;
+      core_state.last_error = ERR_NO_MEMORY;
       return -1;
     }
     use_mask = generated;
   }
   // The mask's decimals: the characters after its first decimal point.
-  const char* point = std::strchr(use_mask, static_cast<char>(keys.decimal_point));
+  const char* point = std::strchr(use_mask, static_cast<char>(keytable_state.decimal_point));
   const int decimals = point != nullptr && *point != 0 ? static_cast<int>(std::strlen(point + 1)) : 0;
   if (options & FLD_INT)
     fmtint(made, *static_cast<const std::int16_t*>(variable));

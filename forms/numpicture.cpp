@@ -14,11 +14,11 @@ bool is_sign(char c) { return c == '-' || c == '+'; }
 // Integer positions of a mask that take a digit; any other character there is a literal.
 bool digit_slot(char m) {
   return m == '#' || m == '9' || m == '-' || m == '*' ||
-         static_cast<unsigned char>(m) == keys.currency_symbol;
+         static_cast<unsigned char>(m) == keytable_state.currency_symbol;
 }
 
 std::size_t point_index(const char* s) {
-  const char point = static_cast<char>(keys.decimal_point);
+  const char point = static_cast<char>(keytable_state.decimal_point);
   std::size_t i = 0;
   while (s[i] != 0 && s[i] != point) ++i;
   return i;
@@ -86,7 +86,7 @@ std::int16_t picformat(char* out, const char* text, const char* mask) {
 
   // Decimal part, left to right; positions the text does not fill show '0'.
   if (mp < mask_length) {
-    out[mp] = static_cast<char>(keys.decimal_point);
+    out[mp] = static_cast<char>(keytable_state.decimal_point);
     for (long k = mp + 1; k < mask_length; ++k) {
       const long from = tp + 1 + (k - mp - 1);
       const char c = (tp < text_length && from < text_length) ? text[from] : '0';

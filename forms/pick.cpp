@@ -21,7 +21,7 @@ bool matches(const char* have, const char* want) {
 PickItem* pickalloc() {
   void* block = memalloc(1, sizeof(PickItem));
   if (block == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return nullptr;
   }
   auto* item = ::new (block) PickItem{};
@@ -52,7 +52,7 @@ PickItem* picklist(const char* const* strings) {
     if (head == nullptr) head = item;
     last = item;
   }
-  core.last_error = ERR_PICK_COMPLETE;
+  core_state.last_error = ERR_PICK_COMPLETE;
   return head;
 }
 
@@ -65,24 +65,24 @@ PickItem* picklistpairs(const char* const* pairs) {
     if (head == nullptr) head = item;
     last = item;
   }
-  core.last_error = ERR_PICK_COMPLETE;
+  core_state.last_error = ERR_PICK_COMPLETE;
   return head;
 }
 
 PickItem* pickremove(PickItem* head, PickItem* item) {
   if (!valid(head)) {
-    core.last_error = ERR_BAD_PICKLIST;
+    core_state.last_error = ERR_BAD_PICKLIST;
     return nullptr;
   }
   if (!valid(item)) {
-    core.last_error = ERR_BAD_PICKITEM;
+    core_state.last_error = ERR_BAD_PICKITEM;
     return nullptr;
   }
   // Unlinking an item of another list would cut that list and hand back a wrong head.
   const PickItem* walk = head;
   while (walk != nullptr && walk != item) walk = walk->next;
   if (walk == nullptr) {
-    core.last_error = ERR_NO_MATCH;
+    core_state.last_error = ERR_NO_MATCH;
     return nullptr;
   }
   PickItem* new_head = head;
@@ -91,25 +91,25 @@ PickItem* pickremove(PickItem* head, PickItem* item) {
   else
     new_head = item->next;
   if (item->next != nullptr) item->next->prev = item->prev;
-  if (new_head == nullptr) core.last_error = ERR_PICK_EMPTY;
+  if (new_head == nullptr) core_state.last_error = ERR_PICK_EMPTY;
   return new_head;
 }
 
 PickItem* pickfind(PickItem* head, const char* text, const char* value) {
   if (!valid(head)) {
-    core.last_error = ERR_BAD_PICKLIST;
+    core_state.last_error = ERR_BAD_PICKLIST;
     return nullptr;
   }
   for (PickItem* item = head; item != nullptr; item = item->next) {
     if (matches(item->text, text) && matches(item->value, value)) return item;
   }
-  core.last_error = ERR_NO_MATCH;
+  core_state.last_error = ERR_NO_MATCH;
   return nullptr;
 }
 
 int pickdump(PickItem* head) {
   if (!valid(head)) {
-    core.last_error = ERR_BAD_PICKLIST;
+    core_state.last_error = ERR_BAD_PICKLIST;
     return -1;
   }
   for (const PickItem* item = head; item != nullptr; item = item->next) {

@@ -64,6 +64,164 @@ Layout read_layout(const char* text) {
 
 std::size_t length_of(const char* s) { return s != nullptr ? std::strlen(s) : 0; }
 
+// A pick list on the screen while it runs: its window, its choices and the one
+// highlighted.
+struct PickList {
+  int window = 0;
+  int width = 0;           // of every row, the widest text's
+  int page = 0;            // rows in view: a page move's length
+  int count = 0;           // choices, 1..PICK_MAX_CHOICES
+  bool wraps = false;      // a one-row list goes round at either end
+  int normal = 0, highlight = 0;
+  PickItem* first = nullptr;
+  PickItem* last = nullptr;
+  int current = 1;         // the highlighted choice, 1..count
+  PickItem* item = nullptr;  // and its item
+
+  void paint(int attr) const { pickpaint(window, current - 1, 0, attr, width); }
+};
+
+// Lays out the list from its head, opens its window with every choice written in it
+// and the start choice current, and shows it. PICK_CANNOT_RUN (last_error set where a
+// code says why) when there is nothing to show or it cannot be opened; otherwise 0.
+int open_list(PickItem* head, PickList& list) {
+  const Layout layout = read_layout(head->text);
+
+  // Count the choices and find the widest text, the title's included.
+  long n = 0;
+  std::size_t width = length_of(layout.title);
+  PickItem* first = head->next;
+  PickItem* last = head;
+  for (PickItem* item = first; item != nullptr; item = item->next) {
+    if (++n > PICK_MAX_CHOICES) {
+      core_state.last_error = ERR_TOO_LARGE;
+      return PICK_CANNOT_RUN;
+    }
+    if (length_of(item->text) > width) width = length_of(item->text);
+    last = item;
+  }
+  // Without a choice, or with a start that names none, there is nothing to show; a list
+  // wider than the screen cannot be opened.
+  if (n == 0 || layout.start < 1 || layout.start > n) return PICK_CANNOT_RUN;
+  if (width > static_cast<std::size_t>(screen_state.columns)) {
+    core_state.last_error = ERR_TOO_LARGE;
+    return PICK_CANNOT_RUN;
+  }
+
+  const int b = layout.rows == 1 ? 0 : 1;
+  const unsigned flags = b == 1 ? (WIN_BORDER | WIN_MARKERS) : WIN_MARKERS;
+  const int w = static_cast<int>(width);
+  int left = layout.left;
+  int top = layout.top;
+  if (left + w + 2 * b - 1 > screen_state.columns - 1) left = screen_state.columns - w - 2 * b;
+  int visible = layout.rows < n ? layout.rows : static_cast<int>(n);
+  // More choices than the screen has rows for (the default of all of them, or a count
+  // from the head) would put the window's top above the screen, and a list that cannot
+  // open leaves even a field without hand entry to be typed into. The list shows as many
+  // rows as fit instead; its buffer holds every choice and the view follows the current.
+  if (visible > screen_state.rows - 2 * b) visible = screen_state.rows - 2 * b;
+  if (top + visible + 2 * b - 1 > screen_state.rows - 1) top = screen_state.rows - visible - 2 * b;
+  const int d = b == 1 ? 1 : -1;
+  const int window = winopen(top, left, top + visible + d, left + w + d, layout.title, flags,
+                             static_cast<int>(n), 0, PICK_SCHEME, ' ');
+  if (window < 1) return PICK_CANNOT_RUN;
+
+  const Window& record = window_state.table[window];
+  int row = 0;
+  for (PickItem* item = first; item != nullptr; item = item->next, ++row)
+    winsaydef(row, 0, item->text != nullptr ? item->text : "");
+  list.window = window;
+  list.width = w;
+  list.page = winrows(window);
+  list.count = static_cast<int>(n);
+  list.wraps = layout.rows == 1;
+  list.normal = record.text_attr;
+  list.highlight = record.edit_attr;
+  list.first = first;
+  list.last = last;
+  list.current = layout.start;
+  list.item = first;
+  for (int i = 1; i < list.current; ++i) list.item = list.item->next;
+  curset(list.current - 1, 0);
+  winshow(window);
+  return 0;
+}
+
+// The highlight's moves. One step past either end beeps, or goes round in a one-row
+// list; a page move at that end beeps, and otherwise goes as far as a page or the end.
+void step_back(PickList& list) {
+  if (list.current > 1) {
+    list.paint(list.normal);
+    --list.current;
+    list.item = list.item->prev;
+  } else if (list.wraps) {
+    list.current = list.count;
+    list.item = list.last;
+  } else {
+    keybeep();
+  }
+}
+
+void step_on(PickList& list) {
+  if (list.current < list.count) {
+    list.paint(list.normal);
+    ++list.current;
+    list.item = list.item->next;
+  } else if (list.wraps) {
+    list.current = 1;
+    list.item = list.first;
+  } else {
+    keybeep();
+  }
+}
+
+void page_on(PickList& list) {
+  if (list.current == list.count) {
+    keybeep();
+    return;
+  }
+  list.paint(list.normal);
+  for (int i = 0; i < list.page && list.current < list.count; ++i) {
+    ++list.current;
+    list.item = list.item->next;
+  }
+}
+
+void page_back(PickList& list) {
+  if (list.current == 1) {
+    keybeep();
+    return;
+  }
+  list.paint(list.normal);
+  for (int i = 0; i < list.page && list.current > 1; ++i) {
+    --list.current;
+    list.item = list.item->prev;
+  }
+}
+
+// What a key does in a running list: moves the highlight, or ends the run with a
+// result (THE_CHOICE: the current choice's number).
+constexpr int THE_CHOICE = 1 << 30;
+struct PickKey {
+  const KeyCode* key;       // a slot of the key command table, read at each comparison, or Enter
+  void (*move)(PickList&);  // null: the key ends the run
+  int result;
+};
+
+// The first row whose key is this one; null for a key no row takes.
+const PickKey* pick_key(KeyCode key) {
+  static const PickKey table[] = {
+      {&keytable_state.key_pick_prev, step_back, 0},       {&keytable_state.key_pick_next, step_on, 0},
+      {&KEY_ENTER, nullptr, THE_CHOICE},         {&keytable_state.key_accept, nullptr, THE_CHOICE},
+      {&keytable_state.key_pick_page_down, page_on, 0},    {&keytable_state.key_pick_page_up, page_back, 0},
+      {&keytable_state.key_prev_field, nullptr, -1},       {&keytable_state.key_next_field, nullptr, -2},
+      {&keytable_state.key_escape, nullptr, 0},
+  };
+  for (const PickKey& row : table)
+    if (key == *row.key) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 int pickpaint(int window, int row, int col, int attr, int count) {
@@ -74,129 +232,28 @@ int pickpaint(int window, int row, int col, int attr, int count) {
 int pickrun(PickItem* head, PickItem** chosen) {
   if (chosen != nullptr) *chosen = nullptr;
   if (head == nullptr || head->magic != PICK_MAGIC) {
-    core.last_error = ERR_BAD_PICKLIST;
+    core_state.last_error = ERR_BAD_PICKLIST;
     return PICK_CANNOT_RUN;
   }
-  const Layout layout = read_layout(head->text);
-
-  // Count the choices and find the widest text, the title's included.
-  long n = 0;
-  std::size_t width = length_of(layout.title);
-  PickItem* first = head->next;
-  PickItem* last = head;
-  for (PickItem* item = first; item != nullptr; item = item->next) {
-    if (++n > PICK_MAX_CHOICES) {
-      core.last_error = ERR_TOO_LARGE;
-      return PICK_CANNOT_RUN;
-    }
-    if (length_of(item->text) > width) width = length_of(item->text);
-    last = item;
-  }
-  // Without a choice, or with a start that names none, there is nothing to show; a list
-  // wider than the screen cannot be opened.
-  if (n == 0 || layout.start < 1 || layout.start > n) return PICK_CANNOT_RUN;
-  if (width > static_cast<std::size_t>(screen.columns)) {
-    core.last_error = ERR_TOO_LARGE;
-    return PICK_CANNOT_RUN;
-  }
-
-  const int b = layout.rows == 1 ? 0 : 1;
-  const unsigned flags = b == 1 ? (WIN_BORDER | WIN_MARKERS) : WIN_MARKERS;
-  const int w = static_cast<int>(width);
-  int left = layout.left;
-  int top = layout.top;
-  if (left + w + 2 * b - 1 > screen.columns - 1) left = screen.columns - w - 2 * b;
-  int visible = layout.rows < n ? layout.rows : static_cast<int>(n);
-  // More choices than the screen has rows for (the default of all of them, or a count
-  // from the head) would put the window's top above the screen, and a list that cannot
-  // open leaves even a field without hand entry to be typed into. The list shows as many
-  // rows as fit instead; its buffer holds every choice and the view follows the current.
-  if (visible > screen.rows - 2 * b) visible = screen.rows - 2 * b;
-  if (top + visible + 2 * b - 1 > screen.rows - 1) top = screen.rows - visible - 2 * b;
-  const int d = b == 1 ? 1 : -1;
-  const int window = winopen(top, left, top + visible + d, left + w + d, layout.title, flags,
-                             static_cast<int>(n), 0, PICK_SCHEME, ' ');
-  if (window < 1) return PICK_CANNOT_RUN;
-
-  const Window& record = wins.table[window];
-  int row = 0;
-  for (PickItem* item = first; item != nullptr; item = item->next, ++row)
-    winsaydef(row, 0, item->text != nullptr ? item->text : "");
-  const int highlight = record.edit_attr;
-  const int normal = record.text_attr;
-  const int page = winrows(window);
-
-  int current = layout.start;
-  PickItem* out = first;
-  for (int i = 1; i < current; ++i) out = out->next;
-  curset(current - 1, 0);
-  winshow(window);
+  PickList list;
+  if (open_list(head, list) != 0) return PICK_CANNOT_RUN;
 
   auto publish = [&] {
-    if (chosen != nullptr) *chosen = out;
+    if (chosen != nullptr) *chosen = list.item;
   };
-  auto repaint = [&] { pickpaint(window, current - 1, 0, normal, w); };
   publish();
   KeyCode key = 0;
   int result = 0;
   for (;;) {
-    pickpaint(window, current - 1, 0, highlight, w);
+    list.paint(list.highlight);
     key = keyget();
-    if (key == keys.key_pick_prev) {
-      if (current > 1) {
-        repaint();
-        --current;
-        out = out->prev;
-      } else if (layout.rows == 1) {
-        current = static_cast<int>(n);
-        out = last;
-      } else {
-        keybeep();
+    if (const PickKey* row = pick_key(key); row != nullptr) {
+      if (row->move == nullptr) {
+        result = row->result == THE_CHOICE ? list.current : row->result;
+        break;
       }
-    } else if (key == keys.key_pick_next) {
-      if (current < n) {
-        repaint();
-        ++current;
-        out = out->next;
-      } else if (layout.rows == 1) {
-        current = 1;
-        out = first;
-      } else {
-        keybeep();
-      }
-    } else if (key == KEY_ENTER || key == keys.key_accept) {
-      result = current;
-      break;
-    } else if (key == keys.key_pick_page_down) {
-      if (current == n) {
-        keybeep();
-      } else {
-        repaint();
-        for (int i = 0; i < page && current < n; ++i) {
-          ++current;
-          out = out->next;
-        }
-      }
-    } else if (key == keys.key_pick_page_up) {
-      if (current == 1) {
-        keybeep();
-      } else {
-        repaint();
-        for (int i = 0; i < page && current > 1; ++i) {
-          --current;
-          out = out->prev;
-        }
-      }
-    } else if (key == keys.key_prev_field) {
-      result = -1;
-      break;
-    } else if (key == keys.key_next_field) {
-      result = -2;
-      break;
-    } else if (key == keys.key_escape) {
-      result = 0;
-      break;
-    } else if (keyboard.key_extended == 0) {
+      row->move(list);
+    } else if (keyboard_state.key_extended == 0) {
       // The user typed instead of choosing: the key is kept for whoever reads next.
       keypush(key);
       result = -3;
@@ -205,8 +262,8 @@ int pickrun(PickItem* head, PickItem** chosen) {
     publish();
   }
   publish();
-  winclose(window);
-  if (key == keys.key_accept) result = current + PICK_ACCEPTED;
+  winclose(list.window);
+  if (key == keytable_state.key_accept) result = list.current + PICK_ACCEPTED;
   return result;
 }
 

@@ -11,7 +11,7 @@ namespace casement {
 Form* formalloc(const char* name) {
   void* block = memalloc(1, sizeof(Form));
   if (block == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return nullptr;
   }
   Form* form = ::new (block) Form{};
@@ -29,7 +29,7 @@ Form* formalloc(const char* name) {
 Field* fldalloc() {
   void* block = memalloc(1, sizeof(Field));
   if (block == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return nullptr;
   }
   Field* field = ::new (block) Field{};
@@ -41,7 +41,7 @@ char* picmake(const char* s, char ch) {
   std::size_t n = s != nullptr ? std::strlen(s) : 0;  // no string: an empty mask
   char* p = static_cast<char*>(memalloc(n + 1, 1));
   if (p == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return nullptr;
   }
   std::memset(p, ch != '\0' ? ch : 'x', n);
@@ -70,7 +70,7 @@ char picslot(char ch) {
 std::int16_t fldaccess(const Field* field) {
   if (field == nullptr) return 0;  // no field: nothing may be done with it
   const unsigned code = field->options & FLD_ACCESS;
-  const unsigned level = forms.access_level;
+  const unsigned level = forms_state.access_level;
   std::int16_t allowed = 0;
   if (code / 10 <= level / 10) allowed |= FLD_MAY_CHANGE;
   if (code % 10 <= level % 10) allowed |= FLD_MAY_SHOW;

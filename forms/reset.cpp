@@ -21,8 +21,8 @@ void layer_reset() {
   text_reset();
   keyboard_reset();
   forms_reset();
-  for (void* block : core.blocks) std::free(block);
-  core = CoreState{};
+  for (void* block : core_state.blocks) std::free(block);
+  core_state = CoreState{};
 }
 
 }  // namespace casement

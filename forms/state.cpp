@@ -2,8 +2,8 @@
 
 namespace casement {
 
-FormsState forms;
+FormsState forms_state;
 
-void forms_reset() { forms = FormsState{}; }
+void forms_reset() { forms_state = FormsState{}; }
 
 }  // namespace casement

@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layer.start(in.of(kRows), in.of(kCols));
   if (in.flag()) {
     const int top = in.in(0, 3), left = in.in(0, 3);
-    winopen(top, left, top + in.in(0, screen.rows), left + in.in(0, screen.columns), "Form",
+    winopen(top, left, top + in.in(0, screen_state.rows), left + in.in(0, screen_state.columns), "Form",
             in.bits16() & 0x0FFF & ~static_cast<unsigned>(WIN_OPEN), in.in(0, 40), in.in(0, 120), in.in(-1, 9),
             ' ');
   }
-  forms.access_level = static_cast<std::uint16_t>(in.flag() ? 0 : in.in(0, 99));
+  forms_state.access_level = static_cast<std::uint16_t>(in.flag() ? 0 : in.in(0, 99));
 
   struct Buffer {
     std::unique_ptr<char[]> p;
@@ -107,19 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = in.in(0, 200); i > 0; --i) layer.host.press(script_key(in));
 
   watched.clear();
-  if (forms.default_form != nullptr)
-    for (Field* f = forms.default_form->first; f != nullptr; f = f->next)
+  if (forms_state.default_form != nullptr)
+    for (Field* f = forms_state.default_form->first; f != nullptr; f = f->next)
       if (f->text != nullptr) watched.push_back({f, std::strlen(f->text)});
-  keyboard.key_filter = check_texts;
+  keyboard_state.key_filter = check_texts;
   const KeyCode ended = formread();
-  keyboard.key_filter = nullptr;
+  keyboard_state.key_filter = nullptr;
   watched.clear();
 
   for (const Buffer& b : strings) {
     FUZZ_CHECK(std::strlen(b.p.get()) == b.was.size(), "a string buffer's NUL moved");
-    if (ended == keys.key_escape) FUZZ_CHECK(b.was == b.p.get(), "Esc changed a buffer");
+    if (ended == keytable_state.key_escape) FUZZ_CHECK(b.was == b.p.get(), "Esc changed a buffer");
   }
   fuzz::check_composed("formread");
-  fuzz::close_all(layer, forms.default_form != nullptr ? 1 : 0);
+  fuzz::close_all(layer, forms_state.default_form != nullptr ? 1 : 0);
   return 0;
 }

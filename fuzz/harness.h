@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "casement/casement.h"
+#include "casement/testing.h"
 #include "windows/compose_check.h"
 
 namespace casement::fuzz {
@@ -55,7 +56,7 @@ class Input {
 
 // A fresh layer, started on a machine of the given size, with scripted keys.
 struct Layer {
-  pc::ScriptedHost host;
+  testing::ScriptedHost host;
   int base = 0;  // live allocations after start-up
   void start(int rows, int columns) {
     layer_reset();
@@ -65,8 +66,8 @@ struct Layer {
     pc::install_machine(config, &host);
     if (scrstart(0) != 0) broken("scrstart failed");
     installschemes();
-    wins.effect_delay = 0;
-    base = core.alloc_count;
+    window_state.effect_delay = 0;
+    base = core_state.alloc_count;
   }
   ~Layer() {
     pc::install_machine(pc::MachineConfig{}, nullptr);
@@ -78,11 +79,11 @@ struct Layer {
 // against the painting order worked out from scratch. With no window open output
 // goes straight to the screen, and there is nothing to compare.
 inline void check_composed(const char* after, bool display = true) {
-  if (wins.open_count == 0) return;
+  if (window_state.open_count == 0) return;
   const std::vector<Cell> want = testing::expected_screen();
   const Cell* shown = pc::machine().cells();
   for (std::size_t i = 0; i < want.size(); ++i) {
-    if (wins.screen_image[i] != want[i])
+    if (window_state.screen_image[i] != want[i])
       broken("screen image is not the composition", std::string(after) + " at cell " + std::to_string(i));
     if (display && shown[i] != want[i])
       broken("video memory is not the composition", std::string(after) + " at cell " + std::to_string(i));
@@ -92,8 +93,8 @@ inline void check_composed(const char* after, bool display = true) {
 // Closes every window and checks that the allocator is back where it started.
 inline void close_all(const Layer& layer, int extra = 0) {
   for (int w = 1; w <= MAX_WINDOWS; ++w) winclose(w);
-  FUZZ_CHECK(wins.open_count == 0);
-  FUZZ_CHECK(core.alloc_count == layer.base + extra, std::to_string(core.alloc_count) + " live, " +
+  FUZZ_CHECK(window_state.open_count == 0);
+  FUZZ_CHECK(core_state.alloc_count == layer.base + extra, std::to_string(core_state.alloc_count) + " live, " +
                                                          std::to_string(layer.base + extra) + " expected");
 }
 

@@ -59,7 +59,7 @@ void numbers(fuzz::Input& in) {
     // The number cut after the given decimals (at its point for none), right-aligned
     // after blanks; or, when that is longer than the text, stars all through.
     std::size_t keep = number.size();
-    const std::size_t point = number.find(static_cast<char>(keys.decimal_point));
+    const std::size_t point = number.find(static_cast<char>(keytable_state.decimal_point));
     if (point != std::string::npos)
       keep = decimals <= 0 ? point : std::min(keep, point + 1 + static_cast<std::size_t>(decimals));
     if (keep > t.n) {
@@ -96,7 +96,7 @@ void pictures(fuzz::Input& in) {
   const int split = picsplit(text.get(), mask.c_str(), &tp, &mp, &sign);
   FUZZ_CHECK(text.intact());
   FUZZ_CHECK(tp >= 0 && static_cast<std::size_t>(tp) <= text.n && mp >= 0 && static_cast<std::size_t>(mp) <= m);
-  FUZZ_CHECK(split == (mask.find(static_cast<char>(keys.decimal_point)) != std::string::npos ? 1 : 0));
+  FUZZ_CHECK(split == (mask.find(static_cast<char>(keytable_state.decimal_point)) != std::string::npos ? 1 : 0));
   FUZZ_CHECK(sign == (mask.find('-') != std::string::npos ? 1 : 0));
   if (sign == 0) FUZZ_CHECK(std::strchr(text.get(), '-') == nullptr || std::strchr(text.get(), '-') > text.get());
 }
@@ -113,8 +113,8 @@ void pick_list(fuzz::Input& in) {
   std::vector<PickItem*> items{head};
   for (const std::string& t : texts) items.push_back(pickadd(head, in.flag() ? nullptr : t.c_str(), t.c_str()));
   for (int i = in.in(0, 40); i > 0; --i) layer.host.press(static_cast<KeyCode>(in.in(1, 0x1FF)));
-  const std::vector<Cell> before(pc::machine().cells(), pc::machine().cells() + screen.rows * screen.columns);
-  const int live = core.alloc_count;
+  const std::vector<Cell> before(pc::machine().cells(), pc::machine().cells() + screen_state.rows * screen_state.columns);
+  const int live = core_state.alloc_count;
 
   PickItem* chosen = nullptr;
   const int n = static_cast<int>(texts.size());
@@ -127,9 +127,9 @@ void pick_list(fuzz::Input& in) {
     if (r > PICK_ACCEPTED) FUZZ_CHECK(items[static_cast<std::size_t>(r - PICK_ACCEPTED)] == chosen);
     else if (r > 0) FUZZ_CHECK(items[static_cast<std::size_t>(r)] == chosen);
   }
-  FUZZ_CHECK(wins.open_count == 0);
-  FUZZ_CHECK(core.alloc_count == live);
-  const std::vector<Cell> after(pc::machine().cells(), pc::machine().cells() + screen.rows * screen.columns);
+  FUZZ_CHECK(window_state.open_count == 0);
+  FUZZ_CHECK(core_state.alloc_count == live);
+  const std::vector<Cell> after(pc::machine().cells(), pc::machine().cells() + screen_state.rows * screen_state.columns);
   FUZZ_CHECK(after == before, "the list left the screen changed");
   for (PickItem* item : items) memfree(item);
   fuzz::close_all(layer);

@@ -421,7 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       break;
   }
-  pc::ScriptedHost host;
+  casement::testing::ScriptedHost host;
   pc::MachineConfig config;
   config.rows = in.in(1, 30);
   config.columns = in.in(1, 90);

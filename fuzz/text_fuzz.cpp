@@ -16,7 +16,7 @@ namespace {
 constexpr int kSizes[] = {0, -1, 1, 2, 3, 5, 8, 20, 25, 40, 80, 81, 132, 255, 256, 1000, 32767, 40000};
 
 int open_one(fuzz::Input& in) {
-  const int rows = screen.rows, cols = screen.columns;
+  const int rows = screen_state.rows, cols = screen_state.columns;
   // Small windows (a row or two, a few columns) are where the edge cases are.
   const int top = in.in(-1, rows), left = in.in(-1, cols);
   const int bottom = top + (in.flag() ? in.in(-1, 2) : in.in(-1, rows));
@@ -58,12 +58,12 @@ struct State {
 
 State snapshot() {
   State s;
-  const std::size_t cells = static_cast<std::size_t>(screen.rows) * static_cast<std::size_t>(screen.columns);
+  const std::size_t cells = static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns);
   s.shown.assign(pc::machine().cells(), pc::machine().cells() + cells);
-  s.image.assign(wins.screen_image, wins.screen_image + cells);
-  s.cursors = {display.cursor_row, display.cursor_col, wins.current_window, wins.open_count};
+  s.image.assign(window_state.screen_image, window_state.screen_image + cells);
+  s.cursors = {display_state.cursor_row, display_state.cursor_col, window_state.current_window, window_state.open_count};
   for (int n = 1; n <= MAX_WINDOWS; ++n) {
-    const Window& w = wins.table[n];
+    const Window& w = window_state.table[n];
     if (!(w.flags & WIN_OPEN)) continue;
     s.buffers.insert(s.buffers.end(), w.cells, w.cells + static_cast<std::size_t>(w.buf_rows) * w.buf_cols);
     s.cursors.insert(s.cursors.end(), {n, w.cur_row, w.cur_col, w.view_row, w.view_col});

@@ -27,7 +27,7 @@ int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
 int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right,
              int min_top, int min_left, int max_bottom, int max_right, std::uint16_t attr,
              int border, int buf_rows, int buf_cols, KeyCode end_key) {
-  int help = winopendef(screen.rows - 1, 0, screen.rows - 1, 78, nullptr, WIN_SHOWN, 0, 0);
+  int help = winopendef(screen_state.rows - 1, 0, screen_state.rows - 1, 78, nullptr, WIN_SHOWN, 0, 0);
   if (help < 0) return -3;
 
   int t = *top, l = *left, bo = *bottom, r = *right;
@@ -38,7 +38,7 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
   bool sizing = false;
   for (;;) {
     KeyCode key = keyget();
-    if (key == KEY_ENTER || key == end_key || key == keys.key_escape) break;
+    if (key == KEY_ENTER || key == end_key || key == keytable_state.key_escape) break;
     if (key == keycode::end) {
       sizing = !sizing;
       winsayin(help, 0, 3, sizing ? kSizeHelp : kMoveHelp);
@@ -86,20 +86,20 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
 
 int windrag(int number) {
   if (!valid_number(number)) return -1;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   // A closed window keeps its last flags, WIN_SHOWN among them: it is not shown.
   if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;
   if (w.flags & WIN_FIXED) return -2;
 
-  const coreimpl::BusyFlag busy(keyboard.drag_busy);
-  const int before = wins.current_window;
+  const coreimpl::BusyFlag busy(keyboard_state.drag_busy);
+  const int before = window_state.current_window;
   std::int16_t t = w.top, l = w.left, bo = w.bottom, r = w.right;
-  dragloop(&t, &l, &bo, &r, 0, 0, screen.rows - 1, screen.columns - 1, w.border_attr, border_width(w),
-           w.buf_rows, w.buf_cols, keys.key_drag_end);
+  dragloop(&t, &l, &bo, &r, 0, 0, screen_state.rows - 1, screen_state.columns - 1, w.border_attr, border_width(w),
+           w.buf_rows, w.buf_cols, keytable_state.key_drag_end);
   // Closing the help line makes the top of the stacking list current; the window that
   // was current before the drag becomes current again, so that a key read never
   // changes where the application's output goes.
-  if (wins.current_window != before && valid_number(before) && (wins.table[before].flags & WIN_OPEN))
+  if (window_state.current_window != before && valid_number(before) && (window_state.table[before].flags & WIN_OPEN))
     winselect(before);
   winmove(number, t, l, bo, r);
   return 0;

@@ -22,41 +22,41 @@ std::uint8_t console_read() {
 // The next key from the queue or, when it is empty, from the console.
 KeyCode take_key() {
   unsigned value;
-  if (keyboard.key_queue_count > 0) {
-    value = keyboard.key_queue[0];
-    int count = keyboard.key_queue_count;
-    for (int i = 1; i < count; ++i) keyboard.key_queue[i - 1] = keyboard.key_queue[i];
-    keyboard.key_queue_count = static_cast<std::int16_t>(count - 1);
-    keyboard.key_extended = (value & 0x100) ? 1 : 0;
+  if (keyboard_state.key_queue_count > 0) {
+    value = keyboard_state.key_queue[0];
+    int count = keyboard_state.key_queue_count;
+    for (int i = 1; i < count; ++i) keyboard_state.key_queue[i - 1] = keyboard_state.key_queue[i];
+    keyboard_state.key_queue_count = static_cast<std::int16_t>(count - 1);
+    keyboard_state.key_extended = (value & 0x100) ? 1 : 0;
   } else {
     value = console_read();
     if (value == 0) {
-      keyboard.key_extended = 1;
+      keyboard_state.key_extended = 1;
       value = console_read();
     } else {
-      keyboard.key_extended = 0;
+      keyboard_state.key_extended = 0;
     }
   }
-  return static_cast<KeyCode>((value & 0xFF) | (keyboard.key_extended ? 0x100 : 0));
+  return static_cast<KeyCode>((value & 0xFF) | (keyboard_state.key_extended ? 0x100 : 0));
 }
 
 }  // namespace
 
 int keyready() {
-  if (keyboard.key_queue_count > 0) return 1;
+  if (keyboard_state.key_queue_count > 0) return 1;
   Regs in, out;
   in.ax = 0x0100;
   return (biosint(0x16, &in, &out) & FLAG_ZERO) ? 0 : 1;
 }
 
 int keypush(KeyCode key) {
-  if (keyboard.key_queue_count < 0 || keyboard.key_queue_count >= KEY_QUEUE_SIZE) return -1;
-  keyboard.key_queue[keyboard.key_queue_count++] = key;
+  if (keyboard_state.key_queue_count < 0 || keyboard_state.key_queue_count >= KEY_QUEUE_SIZE) return -1;
+  keyboard_state.key_queue[keyboard_state.key_queue_count++] = key;
   return 0;
 }
 
 void keybeep() {
-  if (keyboard.beep_enabled == 0) return;
+  if (keyboard_state.beep_enabled == 0) return;
   Regs in, out;
   in.ax = 0x0200;
   in.dx = 0x0007;
@@ -67,30 +67,30 @@ KeyCode keyget() {
   for (;;) {
     // Without an idle hook there is nothing to do while waiting: the console read
     // below blocks until a key comes, so the process sleeps instead of polling.
-    while (keyboard.idle_hook != nullptr && keyready() == 0) keyboard.idle_hook();
+    while (keyboard_state.idle_hook != nullptr && keyready() == 0) keyboard_state.idle_hook();
 
     KeyCode key = take_key();
 
-    if (keyboard.key_filter != nullptr) {
-      key = keyboard.key_filter(key);
+    if (keyboard_state.key_filter != nullptr) {
+      key = keyboard_state.key_filter(key);
       if (key == 0) continue;
     }
 
-    if (keyboard.help_topic != nullptr && keyboard.help_hook != nullptr &&
-        keyboard.help_busy == 0 && key == keys.key_help) {
-      int row = display.cursor_row;
-      int col = display.cursor_col;
+    if (keyboard_state.help_topic != nullptr && keyboard_state.help_hook != nullptr &&
+        keyboard_state.help_busy == 0 && key == keytable_state.key_help) {
+      int row = display_state.cursor_row;
+      int col = display_state.cursor_col;
       {
-        const coreimpl::BusyFlag busy(keyboard.help_busy);
-        keyboard.help_hook();
+        const coreimpl::BusyFlag busy(keyboard_state.help_busy);
+        keyboard_state.help_hook();
       }
       curset(row, col);
       continue;
     }
 
-    if (wins.open_count != 0 && keyboard.drag_busy == 0 && key == keys.key_drag) {
-      windrag(wins.current_window);
-      const Window& w = wins.table[wins.current_window];
+    if (window_state.open_count != 0 && keyboard_state.drag_busy == 0 && key == keytable_state.key_drag) {
+      windrag(window_state.current_window);
+      const Window& w = window_state.table[window_state.current_window];
       curset(w.cur_row, w.cur_col);
       continue;
     }

@@ -2,8 +2,8 @@
 
 namespace casement {
 
-KeyboardState keyboard;
+KeyboardState keyboard_state;
 
-void keyboard_reset() { keyboard = KeyboardState{}; }
+void keyboard_reset() { keyboard_state = KeyboardState{}; }
 
 }  // namespace casement

@@ -69,6 +69,13 @@ ScreenShot screenshot(const pc::Machine& m) {
   return shot;
 }
 
+std::string screenshot_row(const ScreenShot& shot, int row) {
+  std::string out;
+  if (row < 0 || row >= shot.rows) return out;
+  for (int c = 0; c < shot.columns; ++c) out += term::cp437_utf8[cell_char(shot.cell(row, c))].view();
+  return out;
+}
+
 ScreenShot ScreenShot::crop(int top, int left, int bottom, int right) const {
   top = std::max(top, 0);
   left = std::max(left, 0);
@@ -102,9 +109,7 @@ std::string screenshot_text(const ScreenShot& shot) {
     return std::string(static_cast<std::size_t>(width) - n.size(), ' ') + n + "|";
   };
   for (int r = 0; r < shot.rows; ++r) {
-    out += label(r);
-    for (int c = 0; c < shot.columns; ++c) out += term::cp437_utf8[cell_char(shot.cell(r, c))].view();
-    out += "|\n";
+    out += label(r) + screenshot_row(shot, r) + "|\n";
   }
   out += "attributes\n";
   for (int r = 0; r < shot.rows; ++r) {

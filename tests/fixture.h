@@ -7,19 +7,23 @@
 #include <string>
 
 #include "casement/casement.h"
+#include "casement/testing.h"
 
 namespace casement::testing {
 
 class LayerTest : public ::testing::Test {
  protected:
-  pc::ScriptedHost host;
+  ScriptedHost host;
   pc::Machine* m = nullptr;
+  MachineCounts counts;  // what the layer asked of the machine since boot
 
   void SetUp() override { boot(pc::MachineConfig{}); }
   // A fresh layer on a fresh machine of the given kind.
   void boot(const pc::MachineConfig& config) {
     layer_reset();
     m = &pc::install_machine(config, &host);
+    counts = MachineCounts{};
+    m->count_into(&counts);
   }
 };
 

@@ -8,7 +8,9 @@
 
 #include "casement/keytable.h"
 #include "casement/text.h"
+#include "core/scoped.h"
 #include "text/internal.h"
+#include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
 
 namespace casement {
@@ -25,8 +27,8 @@ namespace {
 unsigned long scroll_count = 0;
 
 bool is_control(int code) {
-  return code == 13 || code == 9 || code == 10 || code == keys.key_backspace || code == keys.key_left ||
-         code == keys.key_right || code == keys.key_up || code == keys.key_down;
+  return code == 13 || code == 9 || code == 10 || code == keytable_state.key_backspace || code == keytable_state.key_left ||
+         code == keytable_state.key_right || code == keytable_state.key_up || code == keytable_state.key_down;
 }
 
 // The cursor inside the view: viewfollow would leave the view where it is.
@@ -47,27 +49,6 @@ Columns column_bounds(const Window& w) {
   int left = std::clamp<int>(w.margin_left, 0, last);
   int right = std::clamp<int>(w.margin_right, left, last);
   return {left, right};
-}
-
-// A cursor that a control code left outside the buffer, with no wincursor after it
-// (string writers, windows that are not current or have no WIN_CURSOR), is brought
-// back by wincursor's rules before anything is stored at it.
-void keep_inside(Window& w) {
-  const int n = w.buf_cols, h = w.buf_rows;
-  int col = w.cur_col, row = w.cur_row;
-  if (col >= 0 && col < n && row >= 0 && row < h) return;
-  if (col >= n) {
-    col %= n;
-    row += 1;
-  }
-  if (row >= h) row %= h;
-  if (col < 0) {
-    col = n - 1 - (-(col + 1)) % n;
-    row -= 1;
-  }
-  if (row < 0) row = h - 1 - (-(row + 1)) % h;
-  w.cur_col = static_cast<std::int16_t>(col);
-  w.cur_row = static_cast<std::int16_t>(row);
 }
 
 Cell fill_cell(const Window& w) { return make_cell(w.fill_char, w.fill_attr); }
@@ -152,7 +133,7 @@ void margin_wordwrap(int number, Window& w, Columns cols, int r, int s) {
 // last row the buffer scrolls first; without WIN_SCROLL there is no row to push into:
 // the result is -1 and CR acts as it does without insert mode. Otherwise 1.
 int break_line(int number, Window& w, Columns cols) {
-  keep_inside(w);
+  detail::cursor_into_buffer(w);
   const int n = w.buf_cols, h = w.buf_rows, c = w.cur_col;
   int r = w.cur_row;
   if (r == h - 1) {
@@ -172,10 +153,10 @@ int break_line(int number, Window& w, Columns cols) {
   const int len = std::min(n - c, n - cols.left);
   std::memcpy(row(r + 1) + cols.left, row(r) + c, static_cast<std::size_t>(len) * sizeof(Cell));
   // Clearing the rest of the line is an intermediate step: keep it off the display.
-  const std::uint16_t suspended = wins.refresh_suspended;
-  wins.refresh_suspended = 1;
-  bufclreol(number, -1);
-  wins.refresh_suspended = suspended;
+  {
+    const coreimpl::ScopedValue<std::uint16_t> suspended(window_state.refresh_suspended, 1);
+    bufclreol(number, -1);
+  }
   w.cur_row = static_cast<std::int16_t>(r + 1);
   w.cur_col = static_cast<std::int16_t>(cols.left);
   return 1;
@@ -202,21 +183,21 @@ int bufctrl(int number, int code, [[maybe_unused]] int attr) {
   }
   if (code == 10) changed |= newline(number, w);
   if (code == 9) {
-    int limit = std::clamp<int>(text.tab_count, 2, TAB_STOP_COUNT);
-    int next = text.tab_stops[1];
+    int limit = std::clamp<int>(text_state.tab_count, 2, TAB_STOP_COUNT);
+    int next = text_state.tab_stops[1];
     for (int i = 1; i < limit; ++i) {
-      if (text.tab_stops[i] > w.cur_col) {
-        next = text.tab_stops[i];
+      if (text_state.tab_stops[i] > w.cur_col) {
+        next = text_state.tab_stops[i];
         break;
       }
     }
     w.cur_col = static_cast<std::int16_t>(next);
   }
-  if (code == keys.key_backspace) --w.cur_col;
-  if (code == keys.key_left) --w.cur_col;
-  if (code == keys.key_right) ++w.cur_col;
-  if (code == keys.key_up) --w.cur_row;
-  if (code == keys.key_down) ++w.cur_row;
+  if (code == keytable_state.key_backspace) --w.cur_col;
+  if (code == keytable_state.key_left) --w.cur_col;
+  if (code == keytable_state.key_right) ++w.cur_col;
+  if (code == keytable_state.key_up) --w.cur_row;
+  if (code == keytable_state.key_down) ++w.cur_row;
   if (viewfollow(number)) changed = 1;
   return changed;
 }
@@ -311,12 +292,12 @@ void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
 
 int winexposed(int number, int row, int col) {
   // Windows above this one lie between its stacking position and the top.
-  int top = std::min<int>(wins.stack_count, MAX_WINDOWS);
+  int top = std::min<int>(window_state.stack_count, MAX_WINDOWS);
   for (int p = top; p >= 1; --p) {
-    int other = wins.window_stack[p];
+    int other = window_state.window_stack[p];
     if (other == number) break;
     if (other < 0 || other > MAX_WINDOWS) continue;
-    const Window& o = wins.table[other];
+    const Window& o = window_state.table[other];
     if ((o.flags & WIN_SHOWN) && row >= o.top && row <= o.bottom && col >= o.left && col <= o.right) return 0;
   }
   return 1;
@@ -333,7 +314,9 @@ int bufputc(int number, int ch, int attr) {
   if ((w.flags & WIN_CONTROL) && is_control(ch)) {
     changed = bufctrl(number, ch, attr);
   } else {
-    keep_inside(w);
+    // A control code may have left the cursor outside the buffer with no wincursor
+    // after it (string writers, windows not current or without WIN_CURSOR).
+    detail::cursor_into_buffer(w);
     const Columns cols = column_bounds(w);
     if (w.cur_col < cols.left) {
       w.cur_col = static_cast<std::int16_t>(cols.left);
@@ -359,8 +342,8 @@ int bufputc(int number, int ch, int attr) {
     const int b = border_width(w), ih = interior_rows(w), iw = interior_cols(w);
     if (detail::deferred.window == number) {
       detail::deferred.refresh = true;
-    } else if ((w.flags & WIN_SHOWN) && ih >= 1 && iw >= 1 && wins.refresh_suspended == 0 &&
-               text.always_recompose == 0) {
+    } else if ((w.flags & WIN_SHOWN) && ih >= 1 && iw >= 1 && window_state.refresh_suspended == 0 &&
+               text_state.always_recompose == 0) {
       const int vr = w.cur_row - w.view_row, vc = w.cur_col - w.view_col;
       if (vr >= 0 && vr < ih && vc >= 0 && vc < iw) {
         const int sr = vr + w.top + b, sc = vc + w.left + b;
@@ -368,11 +351,11 @@ int bufputc(int number, int ch, int attr) {
         // them out; row_bytes keeps the start-up length, which a mode change to
         // another column count leaves behind.
         const std::size_t offset =
-            static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.columns) + static_cast<std::size_t>(sc);
-        if (sr < screen.rows && sc < screen.columns && offset < wins.screen_cells &&
+            static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen_state.columns) + static_cast<std::size_t>(sc);
+        if (sr < screen_state.rows && sc < screen_state.columns && offset < window_state.screen_cells &&
             winexposed(number, sr, sc)) {
-          wins.screen_image[offset] = cell;
-          scrput(sr, sc, &wins.screen_image[offset], 1);
+          window_state.screen_image[offset] = cell;
+          scrput(sr, sc, &window_state.screen_image[offset], 1);
         }
       }
     }
@@ -387,19 +370,19 @@ int bufputc(int number, int ch, int attr) {
 
   if (w.flags & WIN_SHOWN) {
     const int moved = in_view(w) ? 0 : viewfollow(number);
-    if (moved || changed || text.always_recompose) {
+    if (moved || changed || text_state.always_recompose) {
       // The rows that moved or changed, where that is all a recomposition would
       // change; otherwise the whole screen image is composed again.
       const int scrolled = static_cast<int>(scroll_count - scrolls_before);
       if (detail::deferred.window == number) {
         detail::deferred.refresh = true;
-      } else if (text.always_recompose || !detail::winrefreshrows(number, scrolled, view_row, view_col)) {
+      } else if (text_state.always_recompose || !detail::winrefreshrows(number, scrolled, view_row, view_col)) {
         if (detail::deferred.window >= 0) detail::deferred.full = true;
         composeall(number);
         winflush(number);
       }
     }
-    if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
+    if ((w.flags & WIN_CURSOR) && text_state.cursor_update) textimpl::follow_current();
   }
   return 0;
 }
@@ -417,7 +400,7 @@ struct RunEnds {
     std::fill(std::begin(stop), std::end(stop), false);
     for (int b : {0, 0x5E, 9, 10, 13}) stop[b] = true;
     if (control) {
-      for (int k : {keys.key_backspace, keys.key_left, keys.key_right, keys.key_up, keys.key_down}) {
+      for (int k : {keytable_state.key_backspace, keytable_state.key_left, keytable_state.key_right, keytable_state.key_up, keytable_state.key_down}) {
         if (k < 0 || k >= 256) continue;
         stop[k] = true;
         if (k >= 14 && k != 0x5E) low_or_caret = false;
@@ -468,11 +451,11 @@ void make_cells(Cell* cells, const unsigned char* bytes, std::size_t n, Cell att
 // and the view short of the wrap column, and no shown window above overlaps it.
 // Returns the number of bytes stored, 0 when the per-byte path must take the next byte.
 std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds& ends) {
-  if (!textimpl::window_path() || wins.open_count <= 0 || wins.refresh_suspended != 0 || text.always_recompose != 0)
+  if (!textimpl::window_path() || window_state.open_count <= 0 || window_state.refresh_suspended != 0 || text_state.always_recompose != 0)
     return 0;
   // An invalid output mode is for the first one-cell update to report.
-  if (screen.ZEM_VIO != 1 && screen.ZEM_VIO != 2) return 0;
-  const int number = wins.current_window;
+  if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return 0;
+  const int number = window_state.current_window;
   Window* wp = open_window(number);
   if (!wp) return 0;
   Window& w = *wp;
@@ -488,15 +471,15 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   const std::size_t n = ends.run(bytes, limit);
   if (n < 2) return 0;
   const int sr = vr + w.top + b, sc = vc + w.left + b, last = sc + static_cast<int>(n) - 1;
-  if (sr < 0 || sc < 0 || sr >= screen.rows || last >= screen.columns) return 0;
+  if (sr < 0 || sc < 0 || sr >= screen_state.rows || last >= screen_state.columns) return 0;
   const std::size_t offset =
-      static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.columns) + static_cast<std::size_t>(sc);
-  if (offset + n > wins.screen_cells) return 0;
-  for (int p = std::min<int>(wins.stack_count, MAX_WINDOWS); p >= 1; --p) {
-    const int other = wins.window_stack[p];
+      static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen_state.columns) + static_cast<std::size_t>(sc);
+  if (offset + n > window_state.screen_cells) return 0;
+  for (int p = std::min<int>(window_state.stack_count, MAX_WINDOWS); p >= 1; --p) {
+    const int other = window_state.window_stack[p];
     if (other == number) break;
     if (other < 0 || other > MAX_WINDOWS) continue;
-    const Window& o = wins.table[other];
+    const Window& o = window_state.table[other];
     if ((o.flags & WIN_SHOWN) && sr >= o.top && sr <= o.bottom && last >= o.left && sc <= o.right) return 0;
   }
   const Cell attr = static_cast<Cell>((w.text_attr & 0xFF) << 8);
@@ -505,13 +488,13 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   if (detail::deferred.window == number) {
     detail::deferred.refresh = true;
   } else {
-    Cell* image = wins.screen_image + offset;
+    Cell* image = window_state.screen_image + offset;
     std::memcpy(image, cell, n * sizeof(Cell));
     scrput(sr, sc, image, static_cast<int>(n));
   }
   w.cur_col = static_cast<std::int16_t>(w.cur_col + static_cast<int>(n));
   // The cursor stayed in view: no recomposition, only the hardware cursor follows.
-  if ((w.flags & WIN_CURSOR) && text.cursor_update) textimpl::follow_current();
+  if ((w.flags & WIN_CURSOR) && text_state.cursor_update) textimpl::follow_current();
   return n;
 }
 
@@ -519,17 +502,17 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
 
 void winputbytes(const unsigned char* bytes, std::size_t count) {
   if (bytes == nullptr) return;
-  const int number = wins.current_window;
+  const int number = window_state.current_window;
   const bool current = textimpl::window_path() && open_window(number) != nullptr;
-  const bool control = current && (wins.table[number].flags & WIN_CONTROL) != 0;
+  const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
   const RunEnds ends(control);
   // The window's screen updates wait for the end of the call where a refresh by rows
   // will bring them about; a window under others, off the screen or in a state the
   // rows cannot show is updated cell by cell, as winputs does.
-  const bool defer = current && count > 1 && wins.refresh_suspended == 0 && text.always_recompose == 0 &&
-                     (screen.ZEM_VIO == 1 || screen.ZEM_VIO == 2) && detail::deferred.window < 0 &&
+  const bool defer = current && count > 1 && window_state.refresh_suspended == 0 && text_state.always_recompose == 0 &&
+                     (screen_state.ZEM_VIO == 1 || screen_state.ZEM_VIO == 2) && detail::deferred.window < 0 &&
                      detail::rows_refreshable(number);
-  const int view_row = defer ? wins.table[number].view_row : 0, view_col = defer ? wins.table[number].view_col : 0;
+  const int view_row = defer ? window_state.table[number].view_row : 0, view_col = defer ? window_state.table[number].view_col : 0;
   const unsigned long scrolls_before = scroll_count;
   if (defer) detail::deferred = detail::DeferredRefresh{number};
   char one[2] = {0, 0};

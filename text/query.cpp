@@ -11,7 +11,7 @@ namespace {
 // Queries accept any open window, whatever its buffer.
 Window* open_record(int number) {
   if (number < 0 || number > MAX_WINDOWS) return nullptr;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   return (w.flags & WIN_OPEN) ? &w : nullptr;
 }
 

@@ -14,7 +14,7 @@ using textimpl::window_path;
 
 void winsay(int row, int col, const char* str, int attr) {
   curset(row, col);
-  if (attr == -1) attr = window_path() ? wins.table[wins.current_window].text_attr : display.default_text_attr;
+  if (attr == -1) attr = window_path() ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
   winputsattr(str, attr);
 }
 
@@ -24,11 +24,11 @@ void winputsattr(const char* str, int attr) {
   if (str == nullptr) return;
   const auto* p = reinterpret_cast<const unsigned char*>(str);
   if (window_path()) {
-    const int n = wins.current_window;
-    text.cursor_update = 0;
+    const int n = window_state.current_window;
+    text_state.cursor_update = 0;
     for (; *p != 0; ++p) bufputc(n, *p, attr);
-    text.cursor_update = 1;
-    const Window& w = wins.table[n];
+    text_state.cursor_update = 1;
+    const Window& w = window_state.table[n];
     curset(w.cur_row, w.cur_col);
     return;
   }
@@ -38,9 +38,9 @@ void winputsattr(const char* str, int attr) {
 int winlocate(int number, int row, int col) {
   Window* w = open_window(number);
   if (!w) return -1;
-  if (number == wins.current_window) {
-    display.cursor_row = static_cast<std::int16_t>(row);
-    display.cursor_col = static_cast<std::int16_t>(col);
+  if (number == window_state.current_window) {
+    display_state.cursor_row = static_cast<std::int16_t>(row);
+    display_state.cursor_col = static_cast<std::int16_t>(col);
   }
   w->cur_row = static_cast<std::int16_t>(row);
   w->cur_col = static_cast<std::int16_t>(col);
@@ -50,7 +50,7 @@ int winlocate(int number, int row, int col) {
 
 void winsayin(int number, int row, int col, const char* str) {
   if (number < 0 || number > MAX_WINDOWS) return;
-  int attr = window_path() ? wins.table[number].text_attr : display.default_text_attr;
+  int attr = window_path() ? window_state.table[number].text_attr : display_state.default_text_attr;
   winsayinattr(number, row, col, str, attr);
 }
 
@@ -61,7 +61,7 @@ void winsayinattr(int number, int row, int col, const char* str, int attr) {
   if (!w) return;
   w->cur_row = static_cast<std::int16_t>(row);
   w->cur_col = static_cast<std::int16_t>(col);
-  if (attr < 0) attr = window_path() ? w->text_attr : display.default_text_attr;
+  if (attr < 0) attr = window_path() ? w->text_attr : display_state.default_text_attr;
   wincursor(number);
   winputsin(number, str, attr);
   follow_current();
@@ -69,9 +69,9 @@ void winsayinattr(int number, int row, int col, const char* str, int attr) {
 
 void winputsin(int number, const char* str, int attr) {
   if (str == nullptr) return;
-  text.cursor_update = 0;
+  text_state.cursor_update = 0;
   for (const auto* p = reinterpret_cast<const unsigned char*>(str); *p != 0; ++p) bufputc(number, *p, attr);
-  text.cursor_update = 1;
+  text_state.cursor_update = 1;
   follow_current();
 }
 
@@ -95,17 +95,17 @@ int winpaint(int number, int attr, int count) {
     composeall(number);
     // Only the cursor's row reaches the display, and only the part of it that lies
     // on the screen.
-    if (wins.refresh_suspended == 0 && sr >= 0 && sr < screen.rows && shown > 0) {
+    if (window_state.refresh_suspended == 0 && sr >= 0 && sr < screen_state.rows && shown > 0) {
       const int first = std::max(sc, 0);
-      const int last = std::min(sc + shown - 1, screen.columns - 1);
-      // Image rows are screen.columns long (row_bytes may be from before a mode change).
-      const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen.columns) +
+      const int last = std::min(sc + shown - 1, screen_state.columns - 1);
+      // Image rows are screen_state.columns long (row_bytes may be from before a mode change).
+      const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen_state.columns) +
                                  static_cast<std::size_t>(first);
-      if (last >= first && offset + static_cast<std::size_t>(last - first + 1) <= wins.screen_cells)
-        scrput(sr, first, &wins.screen_image[offset], last - first + 1);
+      if (last >= first && offset + static_cast<std::size_t>(last - first + 1) <= window_state.screen_cells)
+        scrput(sr, first, &window_state.screen_image[offset], last - first + 1);
     }
   }
-  if ((w.flags & WIN_CURSOR) && text.cursor_update) follow_current();
+  if ((w.flags & WIN_CURSOR) && text_state.cursor_update) follow_current();
   return 0;
 }
 
@@ -128,18 +128,18 @@ void bufclreol(int number, int attr) {
 
 void winclreol() {
   if (window_path()) {
-    bufclreol(wins.current_window, -1);
+    bufclreol(window_state.current_window, -1);
   } else {
-    winclreolattr(display.default_fill_attr);
+    winclreolattr(display_state.default_fill_attr);
   }
 }
 
 void winclreolattr(int attr) {
   if (window_path()) {
-    bufclreol(wins.current_window, attr);
+    bufclreol(window_state.current_window, attr);
     return;
   }
-  scrscrollup(display.cursor_row, display.cursor_col, display.cursor_row, screen.columns - 1, 0, attr);
+  scrscrollup(display_state.cursor_row, display_state.cursor_col, display_state.cursor_row, screen_state.columns - 1, 0, attr);
 }
 
 void strblank(char* buffer, int n) {

@@ -2,8 +2,8 @@
 
 namespace casement {
 
-TextState text;
+TextState text_state;
 
-void text_reset() { text = TextState{}; }
+void text_reset() { text_state = TextState{}; }
 
 }  // namespace casement

@@ -16,11 +16,11 @@ struct Named {
   int text, edit, field;
 };
 Named named_attrs() {
-  if (wins.open_count != 0) {
-    const Window& c = wins.table[wins.current_window];
+  if (window_state.open_count != 0) {
+    const Window& c = window_state.table[window_state.current_window];
     return {c.text_attr, c.edit_attr, c.field_attr};
   }
-  return {display.default_text_attr, display.default_edit_attr, display.default_field_attr};
+  return {display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr};
 }
 
 int reverse_of(int a) { return ((a & 0x70) >> 4) | ((a & 0x07) << 4); }
@@ -30,7 +30,7 @@ int reverse_of(int a) { return ((a & 0x70) >> 4) | ((a & 0x07) << 4); }
 void winputs(const char* str) { winputsindent(str, 0); }
 
 void winputsindent(const char* str, int indent) {
-  int a = wins.open_count > 0 ? wins.table[wins.current_window].text_attr : display.default_text_attr;
+  int a = window_state.open_count > 0 ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
   winwrite(str, indent, a, reverse_of(a));
 }
 
@@ -39,11 +39,11 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
   const int a = attr, r = alt_attr, bright_a = a | 0x08, bright_r = r | 0x08;
   int current = a;
   bool caret = false, bright = false, reverse = false;
-  const int margin = indent ? display.cursor_col : 0;
+  const int margin = indent ? display_state.cursor_col : 0;
   // Written cells: into the current window, or onto the screen on the direct path.
   auto put = [&](unsigned char ch) {
     if (window_path()) {
-      bufputc(wins.current_window, ch, current);
+      bufputc(window_state.current_window, ch, current);
     } else {
       winputc(ch, current);
     }
@@ -100,21 +100,21 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
         caret = true;
         break;
       case 9: {
-        int col = display.cursor_col + 1;
+        int col = display_state.cursor_col + 1;
         while (col % 4 != 0) ++col;
-        curset(display.cursor_row, col);
+        curset(display_state.cursor_row, col);
         break;
       }
       case 10:
-        if (winrowok(display.cursor_row + 1)) {
-          ++display.cursor_row;
+        if (winrowok(display_state.cursor_row + 1)) {
+          ++display_state.cursor_row;
         } else {
           winputc(10, current);
         }
-        curset(display.cursor_row, margin);
+        curset(display_state.cursor_row, margin);
         break;
       case 13:
-        curset(display.cursor_row, margin);
+        curset(display_state.cursor_row, margin);
         break;
       default:
         put(ch);
@@ -125,34 +125,34 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
 
 void winputc(int ch, int attr) {
   if (window_path()) {
-    const Window& w = wins.table[wins.current_window];
-    bufputc(wins.current_window, ch, attr);
-    display.cursor_row = w.cur_row;
-    display.cursor_col = w.cur_col;
+    const Window& w = window_state.table[window_state.current_window];
+    bufputc(window_state.current_window, ch, attr);
+    display_state.cursor_row = w.cur_row;
+    display_state.cursor_col = w.cur_col;
     return;
   }
   const Cell cell = make_cell(static_cast<unsigned char>(ch), static_cast<unsigned>(attr));
-  scrput(display.cursor_row, display.cursor_col, &cell, 1);
+  scrput(display_state.cursor_row, display_state.cursor_col, &cell, 1);
   curstep();
 }
 
 void curstep() {
-  if (display.cursor_col < screen.columns - 1) {
-    ++display.cursor_col;
+  if (display_state.cursor_col < screen_state.columns - 1) {
+    ++display_state.cursor_col;
   } else {
-    display.cursor_col = 0;
-    if (display.cursor_row < screen.rows - 1) {
-      ++display.cursor_row;
+    display_state.cursor_col = 0;
+    if (display_state.cursor_row < screen_state.rows - 1) {
+      ++display_state.cursor_row;
     } else {
-      display.cursor_row = 0;
+      display_state.cursor_row = 0;
     }
   }
-  curset(display.cursor_row, display.cursor_col);
+  curset(display_state.cursor_row, display_state.cursor_col);
 }
 
 int winrowok(int row) {
-  if (window_path()) return row <= wins.table[wins.current_window].buf_rows - 1 ? 1 : 0;
-  return row <= screen.rows - 1 ? 1 : 0;
+  if (window_path()) return row <= window_state.table[window_state.current_window].buf_rows - 1 ? 1 : 0;
+  return row <= screen_state.rows - 1 ? 1 : 0;
 }
 
 }  // namespace casement

@@ -29,8 +29,8 @@ const BoxSet& box_set(int style) {
 
 // One cell into the screen image; positions off the screen are skipped.
 void put_image(int row, int col, unsigned char ch, unsigned attr) {
-  if (row < 0 || row >= screen.rows || col < 0 || col >= screen.columns) return;
-  wins.screen_image[static_cast<long>(row) * screen.columns + col] = make_cell(ch, attr);
+  if (row < 0 || row >= screen_state.rows || col < 0 || col >= screen_state.columns) return;
+  window_state.screen_image[static_cast<long>(row) * screen_state.columns + col] = make_cell(ch, attr);
 }
 
 // Where the view stands in a buffer, as an offset along an interior of `inner` cells.
@@ -54,21 +54,21 @@ int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
 
 int markerrow(int number) {
   if (!detail::valid_window(number)) return 0;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   int ih = w.bottom - w.top + 1 - 2 * border_width(w);
   return marker(ih, w.buf_rows, w.view_row);
 }
 
 int markercol(int number) {
   if (!detail::valid_window(number)) return 0;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   int iw = w.right - w.left + 1 - 2 * border_width(w);
   return marker(iw, w.buf_cols, w.view_col);
 }
 
 void winborder(int number, int style) {
   if (!detail::valid_window(number)) return;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   if (style == -1) style = (w.flags >> 5) & 3;
   const BoxSet& set = box_set(style);
   const int mr = w.top + markerrow(number);
@@ -103,7 +103,7 @@ void winborder(int number, int style) {
 int frameflush(int top, int left, int bottom, int right) {
   if (top < 0 || bottom < top || left < 0 || right < left) return -1;
   detail::image_to_display(top, left, right);
-  for (int r = top + 1; r <= bottom - 1 && r < screen.rows; ++r) {
+  for (int r = top + 1; r <= bottom - 1 && r < screen_state.rows; ++r) {
     detail::image_to_display(r, left, left);
     detail::image_to_display(r, right, right);
   }
@@ -112,7 +112,7 @@ int frameflush(int top, int left, int bottom, int right) {
 }
 
 void framedraw(int top, int left, int bottom, int right, int attribute) {
-  const auto columns = static_cast<std::size_t>(screen.columns > 0 ? screen.columns : 1);
+  const auto columns = static_cast<std::size_t>(screen_state.columns > 0 ? screen_state.columns : 1);
   auto* upper = static_cast<Cell*>(memalloc(columns, sizeof(Cell)));
   auto* lower = static_cast<Cell*>(memalloc(columns, sizeof(Cell)));
   if (upper == nullptr || lower == nullptr) termerror("Zem OUT OF SYSTEM MEMORY!");
@@ -124,7 +124,7 @@ void framedraw(int top, int left, int bottom, int right, int attribute) {
   // The rows are laid out by screen column, so a box that reaches past an edge of
   // the screen is cut there rather than written beyond it.
   const int first = left < 0 ? 0 : left;
-  const int last = right > screen.columns - 1 ? screen.columns - 1 : right;
+  const int last = right > screen_state.columns - 1 ? screen_state.columns - 1 : right;
   for (int c = first; c <= last; ++c) {
     // The right corner is written last: a box one column wide shows it.
     if (c == right) {
@@ -139,14 +139,14 @@ void framedraw(int top, int left, int bottom, int right, int attribute) {
     }
   }
   if (first <= last) {
-    if (top >= 0 && top < screen.rows) scrput(top, first, upper + first, last - first + 1);
-    if (bottom >= 0 && bottom < screen.rows) scrput(bottom, first, lower + first, last - first + 1);
+    if (top >= 0 && top < screen_state.rows) scrput(top, first, upper + first, last - first + 1);
+    if (bottom >= 0 && bottom < screen_state.rows) scrput(bottom, first, lower + first, last - first + 1);
   }
   const Cell vertical = cell(BOX_VERTICAL);
   for (int r = top + 1; r <= bottom - 1; ++r) {
-    if (r < 0 || r >= screen.rows) continue;
-    if (left >= 0 && left < screen.columns) scrput(r, left, &vertical, 1);
-    if (right >= 0 && right < screen.columns) scrput(r, right, &vertical, 1);
+    if (r < 0 || r >= screen_state.rows) continue;
+    if (left >= 0 && left < screen_state.columns) scrput(r, left, &vertical, 1);
+    if (right >= 0 && right < screen_state.columns) scrput(r, right, &vertical, 1);
   }
   memfree(upper);
   memfree(lower);
@@ -160,8 +160,8 @@ void effectpause(int count) {
 }
 
 void winflushup(int number) {
-  if (!detail::valid_window(number) || wins.refresh_suspended != 0) return;
-  const Window& w = wins.table[number];
+  if (!detail::valid_window(number) || window_state.refresh_suspended != 0) return;
+  const Window& w = window_state.table[number];
   for (int r = w.bottom; r >= w.top; --r) detail::image_to_display(r, w.left, w.right);
 }
 

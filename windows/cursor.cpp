@@ -6,25 +6,25 @@
 namespace casement {
 
 void curset(int row, int col) {
-  display.cursor_row = static_cast<std::int16_t>(row);
-  display.cursor_col = static_cast<std::int16_t>(col);
-  if (wins.open_count != 0 && screen.direct_mode == 0 && wins.current_window >= 0 &&
-      wins.current_window <= MAX_WINDOWS) {
-    Window& w = wins.table[wins.current_window];
+  display_state.cursor_row = static_cast<std::int16_t>(row);
+  display_state.cursor_col = static_cast<std::int16_t>(col);
+  if (window_state.open_count != 0 && screen_state.direct_mode == 0 && window_state.current_window >= 0 &&
+      window_state.current_window <= MAX_WINDOWS) {
+    Window& w = window_state.table[window_state.current_window];
     w.cur_row = static_cast<std::int16_t>(row);
     w.cur_col = static_cast<std::int16_t>(col);
-    wincursor(wins.current_window);
+    wincursor(window_state.current_window);
   } else {
     curplace(row, col);
   }
 }
 
 void curshow(int on) {
-  if (on != 0 && wins.open_count != 0 && screen.direct_mode == 0) {
-    wincursor(wins.current_window);
+  if (on != 0 && window_state.open_count != 0 && screen_state.direct_mode == 0) {
+    wincursor(window_state.current_window);
   } else if (on != 0) {
-    curplace(display.cursor_row, display.cursor_col);
-    curshape(display.insert_mode ? 1 : -1);
+    curplace(display_state.cursor_row, display_state.cursor_col);
+    curshape(display_state.insert_mode ? 1 : -1);
   } else {
     curplace(25, 81);
     curshape(2);

@@ -28,10 +28,10 @@ struct Rect {
 };
 
 void explode(const Window& w) {
-  const auto entries = static_cast<std::size_t>(2 * (screen.rows + 1));
+  const auto entries = static_cast<std::size_t>(2 * (screen_state.rows + 1));
   auto* rings = static_cast<Rect*>(memalloc(entries, sizeof(Rect)));
   if (rings == nullptr) {
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return;
   }
   int t = w.top, l = w.left, b = w.bottom, r = w.right;
@@ -41,7 +41,7 @@ void explode(const Window& w) {
     return;
   }
   int steps = smaller((r - l + 1) / 2, b - t + 1) / 2;
-  const int pause = wins.effect_delay - 200 * steps;
+  const int pause = window_state.effect_delay - 200 * steps;
   if (steps < 2) steps = smaller(r - l + 1, b - t + 1);
   // Rings past the table would be empty anyway; never write beyond it.
   if (steps > static_cast<int>(entries) - 1) steps = static_cast<int>(entries) - 1;
@@ -71,7 +71,7 @@ void implode(const Window& w) {
     return;
   }
   const int steps = smaller((r - l + 1) / 2, b - t + 1) / 2;
-  const int pause = wins.effect_delay - 200 * steps;
+  const int pause = window_state.effect_delay - 200 * steps;
   flush_ring(t, l, b, r);
   for (int i = 0; i < steps; ++i) {
     l += 2;
@@ -87,7 +87,7 @@ int corner_steps(const Window& w) { return smaller((w.right - w.left + 1) / 2, w
 
 void grow(int number, const Window& w) {
   const int steps = corner_steps(w);
-  const int pause = wins.effect_delay - 200 * steps;
+  const int pause = window_state.effect_delay - 200 * steps;
   for (int i = 1; i < steps; ++i) {
     framedraw(w.top, w.left, w.top + i, w.left + 2 * i, w.border_attr);
     effectpause(pause);
@@ -97,7 +97,7 @@ void grow(int number, const Window& w) {
 
 void shrink(int number, const Window& w) {
   const int steps = corner_steps(w);
-  const int pause = wins.effect_delay - 200 * steps;
+  const int pause = window_state.effect_delay - 200 * steps;
   for (int i = 1; i < steps; ++i) {
     framedraw(w.top, w.left, w.bottom - i, w.right - 2 * i, w.border_attr);
     effectpause(pause);
@@ -107,14 +107,14 @@ void shrink(int number, const Window& w) {
 
 // The pause of the rolls: one unit less for every cell of the window.
 int roll_pause(const Window& w) {
-  return wins.effect_delay / 2 - (w.bottom - w.top + 1) * (w.right - w.left + 1);
+  return window_state.effect_delay / 2 - (w.bottom - w.top + 1) * (w.right - w.left + 1);
 }
 
 void roll_down(const Window& w) {
   const int height = w.bottom - w.top + 1;
   const int pause = roll_pause(w);
   for (int i = 0; i < height; ++i) {
-    if (i > 0) scrscrolldown(w.top, w.left, w.top + i, w.right, 1, display.default_fill_attr);
+    if (i > 0) scrscrolldown(w.top, w.left, w.top + i, w.right, 1, display_state.default_fill_attr);
     detail::image_row_to_display(w.bottom - i, w.top, w.left, w.right);
     effectpause(pause);
   }
@@ -124,7 +124,7 @@ void roll_up(const Window& w) {
   const int height = w.bottom - w.top + 1;
   const int pause = roll_pause(w);
   for (int i = 0; i < height; ++i) {
-    if (i < height - 1) scrscrollup(w.top, w.left, w.bottom - i, w.right, 1, display.default_fill_attr);
+    if (i < height - 1) scrscrollup(w.top, w.left, w.bottom - i, w.right, 1, display_state.default_fill_attr);
     detail::image_to_display(w.bottom - i, w.left, w.right);
     effectpause(pause);
   }
@@ -136,7 +136,7 @@ int effect_of(const Window& w) { return (w.flags >> 13) & 3; }
 
 void showeffect(int number) {
   if (!detail::valid_window(number)) return;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   switch (effect_of(w)) {
     case 0:
       winflush(number);
@@ -155,7 +155,7 @@ void showeffect(int number) {
 
 void hideeffect(int number) {
   if (!detail::valid_window(number)) return;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   switch (effect_of(w)) {
     case 0:
       winflushup(number);

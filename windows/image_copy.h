@@ -9,11 +9,11 @@ namespace casement::detail {
 // parts that fall off the screen (a window left larger than the screen by a mode
 // change) are skipped.
 inline void image_row_to_display(int from, int to, int first, int last) {
-  if (from < 0 || from >= screen.rows || to < 0 || to >= screen.rows) return;
+  if (from < 0 || from >= screen_state.rows || to < 0 || to >= screen_state.rows) return;
   if (first < 0) first = 0;
-  if (last > screen.columns - 1) last = screen.columns - 1;
+  if (last > screen_state.columns - 1) last = screen_state.columns - 1;
   if (first > last) return;
-  scrput(to, first, wins.screen_image + static_cast<long>(from) * screen.columns + first, last - first + 1);
+  scrput(to, first, window_state.screen_image + static_cast<long>(from) * screen_state.columns + first, last - first + 1);
 }
 
 inline void image_to_display(int row, int first, int last) { image_row_to_display(row, row, first, last); }

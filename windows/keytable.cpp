@@ -2,8 +2,8 @@
 
 namespace casement {
 
-KeyTable keys;
+KeyTable keytable_state;
 
-void keytable_reset() { keys = KeyTable{}; }
+void keytable_reset() { keytable_state = KeyTable{}; }
 
 }  // namespace casement

@@ -14,11 +14,11 @@ int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
 
 int winmove(int number, int top, int left, int bottom, int right) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;  // closed: not shown
   const int b = border_width(w);
-  if (top + 2 * b > bottom || left + 2 * b > right || right > screen.columns - 1 ||
-      bottom > screen.rows - 1 || top < 0 || left < 0)
+  if (top + 2 * b > bottom || left + 2 * b > right || right > screen_state.columns - 1 ||
+      bottom > screen_state.rows - 1 || top < 0 || left < 0)
     return -2;
 
   winhide(number);

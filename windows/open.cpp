@@ -13,16 +13,16 @@ bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
 }  // namespace
 
 void backdropsave() {
-  if (wins.screen_image == nullptr || wins.backdrop == nullptr) return;
-  const std::size_t cols = static_cast<std::size_t>(screen.columns);
-  const std::size_t cells = static_cast<std::size_t>(screen.rows) * cols;
-  for (int r = 0; r < screen.rows; ++r) scrget(r, 0, wins.screen_image + r * cols, screen.columns);
-  std::copy(wins.screen_image, wins.screen_image + cells, wins.backdrop);
+  if (window_state.screen_image == nullptr || window_state.backdrop == nullptr) return;
+  const std::size_t cols = static_cast<std::size_t>(screen_state.columns);
+  const std::size_t cells = static_cast<std::size_t>(screen_state.rows) * cols;
+  for (int r = 0; r < screen_state.rows; ++r) scrget(r, 0, window_state.screen_image + r * cols, screen_state.columns);
+  std::copy(window_state.screen_image, window_state.screen_image + cells, window_state.backdrop);
 }
 
 void bufclear(int number, int attr) {
   if (!valid_number(number)) return;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   if (w.cells == nullptr || w.buf_rows <= 0 || w.buf_cols <= 0) return;
   const Cell blank = make_cell(w.fill_char, attr == -1 ? w.fill_attr : static_cast<unsigned>(attr));
   const std::size_t cols = static_cast<std::size_t>(w.buf_cols);
@@ -32,23 +32,23 @@ void bufclear(int number, int attr) {
 
 int winpresent(int number) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   if (w.flags & WIN_OPEN) {
-    core.last_error = ERR_WINDOW_OPEN;
+    core_state.last_error = ERR_WINDOW_OPEN;
     return -1;
   }
   w.flags |= WIN_OPEN;
   bufclear(number, w.fill_attr);
-  wins.current_window = static_cast<std::int16_t>(number);
+  window_state.current_window = static_cast<std::int16_t>(number);
   if (w.flags & WIN_SHOWN) {
     if (w.flags & WIN_BORDER) winborder(number, -1);
     wincompose(number);
-    ++wins.stack_count;
+    ++window_state.stack_count;
     stacktop(number);
     showeffect(number);
     wincursor(number);
   }
-  ++wins.open_count;
+  ++window_state.open_count;
   return 0;
 }
 
@@ -56,24 +56,24 @@ int winopen(int top, int left, int bottom, int right, const char* title, unsigne
             int buf_cols, int scheme, int fill_char) {
   // The first window captures the screen as the user left it, even when the call is
   // then refused.
-  if (wins.open_count == 0) backdropsave();
+  if (window_state.open_count == 0) backdropsave();
 
   const int b = (flags & WIN_BORDER) ? 1 : 0;
-  if (!(top + 2 * b <= bottom && left + 2 * b <= right && right <= screen.columns - 1 &&
-        bottom <= screen.rows - 1 && top >= 0 && left >= 0))
+  if (!(top + 2 * b <= bottom && left + 2 * b <= right && right <= screen_state.columns - 1 &&
+        bottom <= screen_state.rows - 1 && top >= 0 && left >= 0))
     return -1;
   // A scheme number outside the table names no colours: refused like bad corners.
   if (scheme != -1 && (scheme < 0 || scheme > 9)) return -1;
 
   int n = 1;
-  while (n <= MAX_WINDOWS && (wins.table[n].flags & WIN_OPEN)) ++n;
+  while (n <= MAX_WINDOWS && (window_state.table[n].flags & WIN_OPEN)) ++n;
   if (n > MAX_WINDOWS) {
     // All fifty numbers are in use: the table has no slot to give.
-    core.last_error = ERR_NO_WINDOW;
+    core_state.last_error = ERR_NO_WINDOW;
     return -1;
   }
   if (scheme == -1) scheme = n % 10;
-  const ColourScheme& s = scheme_table.scheme[scheme];
+  const ColourScheme& s = scheme_state.scheme[scheme];
 
   // WIN_OPEN is the layer's own bit: a caller's stray WIN_OPEN would make the
   // presentation refuse the record it has just built, which would then never be freed.
@@ -87,16 +87,16 @@ int winopen(int top, int left, int bottom, int right, const char* title, unsigne
   // table) counts; a code 1 left by some earlier, unrelated failure must not turn
   // this success into a refusal. So the code is cleared for the presentation and put
   // back when it ends well.
-  const std::uint16_t saved = core.last_error;
-  core.last_error = 0;
+  const std::uint16_t saved = core_state.last_error;
+  core_state.last_error = 0;
   winpresent(n);
-  if (core.last_error == ERR_NO_MEMORY) {
+  if (core_state.last_error == ERR_NO_MEMORY) {
     // The caller gets no number to close it by, so the window does not stay open.
     winclose(n);
-    core.last_error = ERR_NO_MEMORY;
+    core_state.last_error = ERR_NO_MEMORY;
     return -1;
   }
-  core.last_error = saved;
+  core_state.last_error = saved;
   return n;
 }
 
@@ -106,36 +106,36 @@ int winopendef(int top, int left, int bottom, int right, const char* title, unsi
 }
 
 int winopensimple(int top, int left, int bottom, int right, const char* title) {
-  return winopendef(top, left, bottom, right, title, wins.default_flags, 0, 0);
+  return winopendef(top, left, bottom, right, title, window_state.default_flags, 0, 0);
 }
 
 int winclose(int number) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   if (!(w.flags & WIN_OPEN)) return -1;
   w.flags &= static_cast<std::uint16_t>(~WIN_OPEN);
 
   if (w.flags & WIN_SHOWN) {
     winerase(number);
-    if (wins.stack_count > 1) {
+    if (window_state.stack_count > 1) {
       composeothers(number);
       stackremove(number);
       hideeffect(number);
-      --wins.stack_count;
-      if (number == wins.current_window)
-        winselect(wins.window_stack[wins.stack_count]);
+      --window_state.stack_count;
+      if (number == window_state.current_window)
+        winselect(window_state.window_stack[window_state.stack_count]);
       else
-        wincursor(wins.current_window);
+        wincursor(window_state.current_window);
     } else {
       stackremove(number);
       hideeffect(number);
-      --wins.stack_count;
+      --window_state.stack_count;
     }
   } else if (stackhas(number)) {
     stackremove(number);
-    --wins.stack_count;
+    --window_state.stack_count;
   }
-  --wins.open_count;
+  --window_state.open_count;
 
   memfree(w.cells);
   w.cells = nullptr;
@@ -148,33 +148,33 @@ int winclose(int number) {
 
 void winclear(int number, int attr) {
   if (!valid_number(number)) return;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   bufclear(number, attr);
   w.view_row = w.view_col = w.cur_col = w.cur_row = 0;
   if (w.flags & WIN_SHOWN) {
     composeall(number);
     winflush(number);
-    wincursor(wins.current_window);
+    wincursor(window_state.current_window);
   }
 }
 
 void winclearattr(int attr) {
-  if (wins.open_count > 0 && screen.direct_mode == 0) {
-    winclear(wins.current_window, attr);
+  if (window_state.open_count > 0 && screen_state.direct_mode == 0) {
+    winclear(window_state.current_window, attr);
   } else {
     // Straight on the screen there is no window whose attribute -1 could name: the
     // screen's own fill attribute stands in.
-    if (attr == -1) attr = display.default_fill_attr;
-    scrscrollup(0, 0, screen.rows - 1, screen.columns - 1, 0, attr);
+    if (attr == -1) attr = display_state.default_fill_attr;
+    scrscrollup(0, 0, screen_state.rows - 1, screen_state.columns - 1, 0, attr);
   }
   curset(0, 0);
 }
 
 void winclearcur() {
-  if (wins.open_count > 0 && screen.direct_mode == 0)
-    winclear(wins.current_window, -1);
+  if (window_state.open_count > 0 && screen_state.direct_mode == 0)
+    winclear(window_state.current_window, -1);
   else
-    winclearattr(display.default_fill_attr);
+    winclearattr(display_state.default_fill_attr);
 }
 
 }  // namespace casement

@@ -7,6 +7,8 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "display/rows.h"
+#include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
 
 namespace casement {
@@ -18,7 +20,7 @@ int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
 
 // The screen image index of a screen position; callers have clipped it to the screen.
 std::size_t at(int row, int col) {
-  return static_cast<std::size_t>(row) * static_cast<std::size_t>(screen.columns) + static_cast<std::size_t>(col);
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(screen_state.columns) + static_cast<std::size_t>(col);
 }
 
 // A rectangle of screen positions, clipped to the screen (empty when nothing remains).
@@ -27,26 +29,20 @@ struct Span {
   bool empty() const { return top > bottom || left > right; }
 };
 Span clip(int top, int left, int bottom, int right) {
-  return Span{std::max(top, 0), std::max(left, 0), std::min(bottom, screen.rows - 1),
-              std::min(right, screen.columns - 1)};
+  return Span{std::max(top, 0), std::max(left, 0), std::min(bottom, screen_state.rows - 1),
+              std::min(right, screen_state.columns - 1)};
 }
 
 // The screen buffers exist only after start-up; nothing is painted before it.
-bool buffers_ready() { return wins.screen_image != nullptr && wins.backdrop != nullptr; }
+bool buffers_ready() { return window_state.screen_image != nullptr && window_state.backdrop != nullptr; }
 
 // Positions 1..stack_count, never beyond the list itself.
-int stack_size() { return std::clamp<int>(wins.stack_count, 0, MAX_WINDOWS); }
+int stack_size() { return std::clamp<int>(window_state.stack_count, 0, MAX_WINDOWS); }
 
 int stack_position(int number) {
   for (int p = 1; p <= stack_size(); ++p)
-    if (wins.window_stack[p] == number) return p;
+    if (window_state.window_stack[p] == number) return p;
   return 0;
-}
-
-// Floor modulo: the result lies in 0..n-1 for any value, negative ones included.
-int wrap(int value, int n) {
-  int r = value % n;
-  return r < 0 ? r + n : r;
 }
 
 // Windows whose rectangle on the display may lag behind the screen image: all of
@@ -75,22 +71,22 @@ DeferredRefresh deferred;
 
 bool rows_refreshable(int number) {
   if (!valid_number(number)) return false;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   return winrefreshrows(number, -1, w.view_row, w.view_col);
 }
 
 bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
-  if (!valid_number(number) || !buffers_ready() || wins.refresh_suspended != 0 || display_lags[number]) return false;
+  if (!valid_number(number) || !buffers_ready() || window_state.refresh_suspended != 0 || display_lags[number]) return false;
   // An invalid output mode is the full path's to report, before anything moves.
-  if (screen.ZEM_VIO != 1 && screen.ZEM_VIO != 2) return false;
-  const Window& w = wins.table[number];
+  if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return false;
+  const Window& w = window_state.table[number];
   if (!(w.flags & WIN_SHOWN) || w.cells == nullptr) return false;
   const int b = border_width(w);
   const int ih = w.bottom - w.top + 1 - 2 * b, iw = w.right - w.left + 1 - 2 * b;
   if (ih < 1 || iw < 1) return false;
   // The whole rectangle on the screen, and the view as composition would leave it.
-  if (w.top < 0 || w.left < 0 || w.bottom >= screen.rows || w.right >= screen.columns) return false;
-  if (static_cast<std::size_t>(screen.rows) * static_cast<std::size_t>(screen.columns) > wins.screen_cells) return false;
+  if (w.top < 0 || w.left < 0 || w.bottom >= screen_state.rows || w.right >= screen_state.columns) return false;
+  if (static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) > window_state.screen_cells) return false;
   if (w.view_row < 0 || w.view_col < 0 || w.view_row + ih > w.buf_rows || w.view_col + iw > w.buf_cols) return false;
   // Markers on the border follow the view; a moved view repaints the border.
   if ((w.flags & WIN_MARKERS) && (w.view_row != view_row || w.view_col != view_col)) return false;
@@ -98,9 +94,9 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
   const int p = stack_position(number);
   if (p == 0) return false;
   for (int q = p + 1; q <= stack_size(); ++q) {
-    const int other = wins.window_stack[q];
+    const int other = window_state.window_stack[q];
     if (!valid_number(other)) continue;
-    const Window& o = wins.table[other];
+    const Window& o = window_state.table[other];
     if ((o.flags & WIN_SHOWN) && overlaps(o, w)) return false;
   }
 
@@ -108,12 +104,12 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
 
   const int top = w.top + b, left = w.left + b;
   const std::size_t width = static_cast<std::size_t>(iw);
-  auto image_row = [&](int i) { return wins.screen_image + at(top + i, left); };
+  auto image_row = [&](int i) { return window_state.screen_image + at(top + i, left); };
   // Scrolls under a view that stayed: the rows move up as far, in the screen image
   // and on the display (the BIOS scroll blanks the rows it exposes in the fill
   // attribute, and the image's rows take the same blanks), before the comparison below.
   if (scrolled >= 1 && scrolled < ih && w.view_row == view_row && w.view_col == view_col) {
-    pc::move_rows_up(wins.screen_image, screen.columns, top, left, top + ih - 1, left + iw - 1, scrolled);
+    pc::move_rows_up(window_state.screen_image, screen_state.columns, top, left, top + ih - 1, left + iw - 1, scrolled);
     for (int i = ih - scrolled; i < ih; ++i) detail::fill_cells(image_row(i), width, make_cell(' ', w.fill_attr & 0xFF));
     scrscrollup(top, left, top + ih - 1, left + iw - 1, scrolled, w.fill_attr);
   }
@@ -139,19 +135,19 @@ void stacktop(int number) {
   const int top = stack_size();
   if (top == 0) return;
   if (int p = stack_position(number); p != 0)
-    for (int q = p; q < top; ++q) wins.window_stack[q] = wins.window_stack[q + 1];
-  wins.window_stack[top] = static_cast<std::int16_t>(number);
+    for (int q = p; q < top; ++q) window_state.window_stack[q] = window_state.window_stack[q + 1];
+  window_state.window_stack[top] = static_cast<std::int16_t>(number);
 }
 
 void stackremove(int number) {
   const int top = stack_size();
   if (int p = stack_position(number); p != 0)
-    for (int q = p; q < top; ++q) wins.window_stack[q] = wins.window_stack[q + 1];
+    for (int q = p; q < top; ++q) window_state.window_stack[q] = window_state.window_stack[q + 1];
 }
 
 int wincompose(int number) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   const int b = border_width(w);
   const int ih = w.bottom - w.top + 1 - 2 * b;
   const int iw = w.right - w.left + 1 - 2 * b;
@@ -173,16 +169,16 @@ int wincompose(int number) {
   for (int r = s.top; r <= s.bottom; ++r) {
     const Cell* src = w.cells + static_cast<std::size_t>(w.view_row + r - (w.top + b)) * w.buf_cols +
                       (w.view_col + s.left - (w.left + b));
-    std::copy(src, src + (s.right - s.left + 1), wins.screen_image + at(r, s.left));
+    std::copy(src, src + (s.right - s.left + 1), window_state.screen_image + at(r, s.left));
   }
   return 0;
 }
 
 void composeothers(int number) {
   for (int p = 1; p <= stack_size(); ++p) {
-    const int n = wins.window_stack[p];
+    const int n = window_state.window_stack[p];
     if (n == number || !valid_number(n)) continue;
-    const Window& w = wins.table[n];
+    const Window& w = window_state.table[n];
     if (!(w.flags & WIN_SHOWN)) continue;
     wincompose(n);
     if (w.flags & WIN_BORDER) winborder(n, -1);
@@ -194,50 +190,50 @@ void composeall(int) { composeothers(-1); }
 
 void winerase(int number) {
   if (!valid_number(number) || !buffers_ready()) return;
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   const Span s = clip(w.top, w.left, w.bottom, w.right);
   if (s.empty()) return;
   for (int r = s.top; r <= s.bottom; ++r)
-    std::copy(wins.backdrop + at(r, s.left), wins.backdrop + at(r, s.right) + 1, wins.screen_image + at(r, s.left));
+    std::copy(window_state.backdrop + at(r, s.left), window_state.backdrop + at(r, s.right) + 1, window_state.screen_image + at(r, s.left));
 }
 
 void winflush(int number) {
-  if (wins.refresh_suspended) detail::note_flush_held();
-  if (wins.refresh_suspended || !valid_number(number) || !buffers_ready()) return;
-  const Window& w = wins.table[number];
+  if (window_state.refresh_suspended) detail::note_flush_held();
+  if (window_state.refresh_suspended || !valid_number(number) || !buffers_ready()) return;
+  const Window& w = window_state.table[number];
   display_lags[number] = false;
   const Span s = clip(w.top, w.left, w.bottom, w.right);
   if (s.empty()) return;
-  for (int r = s.top; r <= s.bottom; ++r) scrput(r, s.left, wins.screen_image + at(r, s.left), s.right - s.left + 1);
+  for (int r = s.top; r <= s.bottom; ++r) scrput(r, s.left, window_state.screen_image + at(r, s.left), s.right - s.left + 1);
 }
 
 int winselect(int number) {
-  if (!valid_number(number) || !(wins.table[number].flags & WIN_OPEN)) return -1;
-  Window& w = wins.table[number];
-  const int previous = wins.current_window;
-  if ((w.flags & WIN_SHOWN) && number != wins.current_window) {
+  if (!valid_number(number) || !(window_state.table[number].flags & WIN_OPEN)) return -1;
+  Window& w = window_state.table[number];
+  const int previous = window_state.current_window;
+  if ((w.flags & WIN_SHOWN) && number != window_state.current_window) {
     winerase(number);
     composeothers(number);
     if (w.flags & WIN_BORDER) winborder(number, -1);
     wincompose(number);
     stacktop(number);
     winflush(number);
-    wins.current_window = static_cast<std::int16_t>(number);
+    window_state.current_window = static_cast<std::int16_t>(number);
     wincursor(number);
   } else {
     // Hidden, or already current: nothing is repainted.
-    wins.current_window = static_cast<std::int16_t>(number);
+    window_state.current_window = static_cast<std::int16_t>(number);
     if (stackhas(number)) stacktop(number);
   }
-  display.cursor_row = w.cur_row;
-  display.cursor_col = w.cur_col;
+  display_state.cursor_row = w.cur_row;
+  display_state.cursor_col = w.cur_col;
   return previous;
 }
 
 int winshow(int number) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
-  if (w.bottom > screen.rows - 1 || w.right > screen.columns - 1) return -2;
+  Window& w = window_state.table[number];
+  if (w.bottom > screen_state.rows - 1 || w.right > screen_state.columns - 1) return -2;
   if (!(w.flags & WIN_OPEN)) return -1;
   if (w.flags & WIN_SHOWN) return 0;
   w.flags |= WIN_SHOWN;
@@ -247,23 +243,23 @@ int winshow(int number) {
   } else {
     if (w.flags & WIN_BORDER) winborder(number, -1);
     wincompose(number);
-    ++wins.stack_count;
+    ++window_state.stack_count;
     stacktop(number);
   }
   showeffect(number);
-  wincursor(wins.current_window);
+  wincursor(window_state.current_window);
   return 0;
 }
 
 int winhide(int number) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   if (!(w.flags & WIN_OPEN)) return -1;
   if (!(w.flags & WIN_SHOWN)) return 0;
   w.flags &= static_cast<std::uint16_t>(~WIN_SHOWN);
   winerase(number);
-  if (wins.stack_count > 1) composeothers(number);
-  if (number == wins.current_window) curhide();
+  if (window_state.stack_count > 1) composeothers(number);
+  if (number == window_state.current_window) curhide();
   composeall(number);
   hideeffect(number);
   return 0;
@@ -271,7 +267,7 @@ int winhide(int number) {
 
 int viewfollow(int number) {
   if (!valid_number(number)) return 0;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   const int b = border_width(w);
   const int ih = w.bottom - w.top + 1 - 2 * b;
   const int iw = w.right - w.left + 1 - 2 * b;
@@ -294,34 +290,12 @@ int viewfollow(int number) {
 
 void wincursor(int number) {
   if (!valid_number(number)) return;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
 
-  // Back into the buffer. One step past a line's end goes to the start of the next
-  // line and past the last row to row 0; one step before column 0 goes to the last
-  // column of the previous row and before row 0 to the last row. Farther below 0 the
-  // same rule goes on: a column moves back as many whole rows as it needs to come
-  // inside, and a row counts back from the bottom (floor modulo), so any value ends
-  // inside the buffer.
-  if (w.buf_cols > 0 && w.buf_rows > 0) {
-    int row = w.cur_row, col = w.cur_col;
-    if (col >= w.buf_cols) {
-      col %= w.buf_cols;
-      row += 1;
-    }
-    if (row >= w.buf_rows) row %= w.buf_rows;
-    if (col < 0) {
-      const int back = (-col + w.buf_cols - 1) / w.buf_cols;
-      col += back * w.buf_cols;
-      row -= back;
-    }
-    if (row < 0) row = wrap(row, w.buf_rows);
-    w.cur_row = static_cast<std::int16_t>(row);
-    w.cur_col = static_cast<std::int16_t>(col);
-  } else {
-    w.cur_row = w.cur_col = 0;
-  }
+  // Back into the buffer (windows/buffer_cursor.h).
+  detail::cursor_into_buffer(w);
 
-  if (wins.refresh_suspended) return;
+  if (window_state.refresh_suspended) return;
 
   detail::DeferredRefresh& deferred = detail::deferred;
   if ((w.flags & WIN_SHOWN) && !cursor_in_view(w) && viewfollow(number)) {
@@ -334,13 +308,13 @@ void wincursor(int number) {
     }
   }
 
-  if (!valid_number(wins.current_window)) return;
-  const Window& c = wins.table[wins.current_window];
-  const bool defer = deferred.window >= 0 && deferred.window == wins.current_window;
+  if (!valid_number(window_state.current_window)) return;
+  const Window& c = window_state.table[window_state.current_window];
+  const bool defer = deferred.window >= 0 && deferred.window == window_state.current_window;
   if (c.flags & WIN_CURSOR) {
     const int b = border_width(c);
     const int row = c.cur_row - c.view_row + c.top + b, col = c.cur_col - c.view_col + c.left + b;
-    const int shape = display.insert_mode ? 1 : -1;
+    const int shape = display_state.insert_mode ? 1 : -1;
     if (defer) {
       deferred.cursor = detail::DeferredRefresh::PLACE;
       deferred.row = row;

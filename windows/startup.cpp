@@ -45,12 +45,12 @@ void read_back_size() {
   Regs in, out;
   in.ax = 0x0F00;
   biosint(0x10, &in, &out);
-  if ((out.ax >> 8) != 0) screen.columns = static_cast<std::int16_t>(out.ax >> 8);
-  if (has_font_information(screen.adapter)) {
+  if ((out.ax >> 8) != 0) screen_state.columns = static_cast<std::int16_t>(out.ax >> 8);
+  if (has_font_information(screen_state.adapter)) {
     in = Regs{};
     in.ax = 0x1130;
     biosint(0x10, &in, &out);
-    screen.rows = static_cast<std::int16_t>((out.dx & 0xFF) + 1);
+    screen_state.rows = static_cast<std::int16_t>((out.dx & 0xFF) + 1);
   }
 }
 
@@ -58,40 +58,40 @@ void read_back_size() {
 // The size is worked out in a wide type, so a large screen cannot get a wrapped,
 // undersized buffer. Without memory the layer cannot run at all.
 void allocate_screen_buffers(std::size_t bytes) {
-  const std::size_t need = static_cast<std::size_t>(screen.rows) * static_cast<std::size_t>(screen.columns) * 2;
+  const std::size_t need = static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) * 2;
   bytes = std::max(bytes, need);
   bytes += bytes & 1;  // whole Cells
-  if (wins.screen_image != nullptr && wins.backdrop != nullptr && wins.screen_cells * 2 >= bytes) return;
+  if (window_state.screen_image != nullptr && window_state.backdrop != nullptr && window_state.screen_cells * 2 >= bytes) return;
   Cell* image = static_cast<Cell*>(memalloc(bytes, 1));
   Cell* backdrop = static_cast<Cell*>(memalloc(bytes, 1));
   if (image == nullptr || backdrop == nullptr) termerror("Zem OUT OF SYSTEM MEMORY!");
   // What the old buffers held stays where it was on the screen.
-  if (wins.screen_image != nullptr) {
-    std::copy(wins.screen_image, wins.screen_image + wins.screen_cells, image);
-    std::copy(wins.backdrop, wins.backdrop + wins.screen_cells, backdrop);
-    memfree(wins.screen_image);
-    memfree(wins.backdrop);
+  if (window_state.screen_image != nullptr) {
+    std::copy(window_state.screen_image, window_state.screen_image + window_state.screen_cells, image);
+    std::copy(window_state.backdrop, window_state.backdrop + window_state.screen_cells, backdrop);
+    memfree(window_state.screen_image);
+    memfree(window_state.backdrop);
   }
-  wins.screen_image = image;
-  wins.backdrop = backdrop;
-  wins.screen_cells = bytes / 2;
+  window_state.screen_image = image;
+  window_state.backdrop = backdrop;
+  window_state.screen_cells = bytes / 2;
 }
 
 }  // namespace
 
 void scrbuffers() {
-  screen.row_bytes = static_cast<std::int16_t>(screen.columns * 2);
-  const std::size_t product = static_cast<std::size_t>(screen.row_bytes) * static_cast<std::size_t>(screen.rows);
-  const std::size_t minimum = screen.min_buffer_bytes > 0 ? static_cast<std::size_t>(screen.min_buffer_bytes) : 0;
+  screen_state.row_bytes = static_cast<std::int16_t>(screen_state.columns * 2);
+  const std::size_t product = static_cast<std::size_t>(screen_state.row_bytes) * static_cast<std::size_t>(screen_state.rows);
+  const std::size_t minimum = screen_state.min_buffer_bytes > 0 ? static_cast<std::size_t>(screen_state.min_buffer_bytes) : 0;
   allocate_screen_buffers(std::max(product, minimum));
 
   // A layer started again gives the old base window back before building the new one.
-  Window& base = wins.table[0];
+  Window& base = window_state.table[0];
   if (base.cells != nullptr) memfree(base.cells);
   if (base.title != nullptr) memfree(base.title);
   base = Window{};
-  if (wininit(0, 0, 0, 0, screen.rows - 1, screen.columns - 1, ' ', display.default_fill_attr, 0,
-              display.default_text_attr, display.default_edit_attr, display.default_field_attr, 0, nullptr, 0,
+  if (wininit(0, 0, 0, 0, screen_state.rows - 1, screen_state.columns - 1, ' ', display_state.default_fill_attr, 0,
+              display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0, nullptr, 0,
               0) != 0)
     termerror("Zem OUT OF SYSTEM MEMORY!");
 }
@@ -123,12 +123,12 @@ int scrstartlist(int keep_screen, int count, const std::int16_t* values, const s
 void scrend(int close_all) {
   if (close_all == 1) {
     std::int16_t stacked[MAX_WINDOWS + 1];
-    const int count = std::clamp<int>(wins.stack_count, 0, MAX_WINDOWS);
-    std::copy(wins.window_stack + 1, wins.window_stack + 1 + count, stacked + 1);
+    const int count = std::clamp<int>(window_state.stack_count, 0, MAX_WINDOWS);
+    std::copy(window_state.window_stack + 1, window_state.window_stack + 1 + count, stacked + 1);
     for (int p = count; p >= 1; --p) winclose(stacked[p]);
-    if (screen.mode_changed) scrmode(-1, -1);
+    if (screen_state.mode_changed) scrmode(-1, -1);
   }
-  screen.direct_mode = 1;
+  screen_state.direct_mode = 1;
   curshow(1);
   curplace(23, 0);
 }
@@ -151,7 +151,7 @@ bool scrmodeok(int adapter, int mode) {
 }
 
 std::uint16_t scrcharheight() {
-  if (!has_font_information(screen.adapter)) return 8;
+  if (!has_font_information(screen_state.adapter)) return 8;
   Regs in, out;
   in.ax = 0x1130;
   in.bx = 0;
@@ -182,11 +182,11 @@ std::int16_t scrmode(int mode, int action) {
   if (action == 4) return current;
   if (action == -1 && mode == -1) {
     action = 5;
-    mode = screen.start_rows > 25 ? MODE_TALL : screen.start_mode;
-    if (mode == 0 && has_font_information(screen.adapter)) mode = 1;
+    mode = screen_state.start_rows > 25 ? MODE_TALL : screen_state.start_mode;
+    if (mode == 0 && has_font_information(screen_state.adapter)) mode = 1;
   }
   if (action != 5) return current;
-  if (!scrmodeok(screen.adapter, mode)) return MODE_REFUSED;
+  if (!scrmodeok(screen_state.adapter, mode)) return MODE_REFUSED;
   // -1 is a restore request only together with action -1; on its own it names no
   // mode the BIOS could be asked for.
   if (mode == -1) return MODE_REFUSED;
@@ -194,34 +194,34 @@ std::int16_t scrmode(int mode, int action) {
   if (mode == MODE_TALL) {
     // Only the EGA (43 rows) and the VGA (50 rows) have a tall text mode; the MCGA,
     // which the mode table admits, has none, so nothing is changed there.
-    if (screen.adapter != ADAPTER_EGA && screen.adapter != ADAPTER_VGA) return MODE_REFUSED;
+    if (screen_state.adapter != ADAPTER_EGA && screen_state.adapter != ADAPTER_VGA) return MODE_REFUSED;
     if (current == 0 || current == 1) {
       set_mode(current == 0 ? 2 : 3);
-      screen.columns = 80;
+      screen_state.columns = 80;
     }
-    if (screen.adapter == ADAPTER_EGA) {
+    if (screen_state.adapter == ADAPTER_EGA) {
       load_8x8_font();
-      screen.char_height = scrcharheight();
-      screen.rows = 43;
+      screen_state.char_height = scrcharheight();
+      screen_state.rows = 43;
       read_back_size();
       curtype(6, 7);
     } else {
       scrvga50();
-      screen.char_height = scrcharheight();
-      screen.rows = 50;
+      screen_state.char_height = scrcharheight();
+      screen_state.rows = 50;
       read_back_size();
     }
   } else {
     set_mode(mode);
-    screen.char_height = scrcharheight();
-    screen.rows = 25;
-    screen.columns = (mode == 0 || mode == 1) ? 40 : 80;
+    screen_state.char_height = scrcharheight();
+    screen_state.rows = 25;
+    screen_state.columns = (mode == 0 || mode == 1) ? 40 : 80;
     read_back_size();
   }
-  screen.mode_changed = 1;
+  screen_state.mode_changed = 1;
   // The screen buffers must hold the new screen: a taller mode than the start-up one
   // would otherwise be composed past their end.
-  if (wins.screen_image != nullptr) allocate_screen_buffers(0);
+  if (window_state.screen_image != nullptr) allocate_screen_buffers(0);
   return current;
 }
 

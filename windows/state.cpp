@@ -2,8 +2,8 @@
 
 namespace casement {
 
-WindowState wins;
+WindowState window_state;
 
-void windows_reset() { wins = WindowState{}; }
+void windows_reset() { window_state = WindowState{}; }
 
 }  // namespace casement

@@ -17,14 +17,14 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
             int fill_attr, int border_attr, int text_attr, int edit_attr, int field_attr,
             int title_attr, const char* title, int buf_rows, int buf_cols) {
   if (!valid_number(number)) return -1;
-  Window& w = wins.table[number];
+  Window& w = window_state.table[number];
   if (w.flags & WIN_OPEN) {
-    core.last_error = ERR_WINDOW_OPEN;
+    core_state.last_error = ERR_WINDOW_OPEN;
     return -1;
   }
 
   // Corners outside the screen fall back to its edges, so the record always lies on it.
-  const int rows = screen.rows, cols = screen.columns;
+  const int rows = screen_state.rows, cols = screen_state.columns;
   if (top < 0 || top > rows - 1) top = 0;
   if (left < 0 || left > cols - 1) left = 0;
   if (bottom < top || bottom > rows - 1) bottom = rows - 1;
@@ -42,7 +42,7 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
   // wraps. A buffer past either is refused, with the reason in last_error.
   if (brows > WIN_BUFFER_MAX_SIDE || bcols > WIN_BUFFER_MAX_SIDE ||
       brows * bcols * static_cast<long>(sizeof(Cell)) > WIN_BUFFER_LIMIT) {
-    core.last_error = ERR_TOO_LARGE;
+    core_state.last_error = ERR_TOO_LARGE;
     return -1;
   }
 
@@ -82,8 +82,8 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
 }
 
 int winsave(int number, const char* path) {
-  if (!valid_number(number) || !(wins.table[number].flags & WIN_OPEN)) return -4;
-  const Window& w = wins.table[number];
+  if (!valid_number(number) || !(window_state.table[number].flags & WIN_OPEN)) return -4;
+  const Window& w = window_state.table[number];
   // No path names no file: it cannot be created.
   std::FILE* f = path != nullptr ? std::fopen(path, "wb") : nullptr;
   if (f == nullptr) return -1;

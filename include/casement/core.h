@@ -39,7 +39,7 @@ struct CoreState {
   // -1 is no limit. Lets a test reach each out-of-memory path exactly.
   long alloc_budget = -1;
 };
-extern CoreState core;
+extern CoreState core_state;
 
 // Zero-filled block of count * size bytes, counted in alloc_count. A product that
 // does not fit in size_t is refused with a null pointer (never wrapped). A request

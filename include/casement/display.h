@@ -34,7 +34,7 @@ struct ScreenState {
   std::uint16_t ZEM_VIO = 2;
   std::uint16_t direct_mode = 0;
 };
-extern ScreenState screen;
+extern ScreenState screen_state;
 
 // The layer's default attributes, the editor's insert mode and the layer cursor.
 struct DisplayState {
@@ -46,7 +46,7 @@ struct DisplayState {
   std::int16_t cursor_row = 0;
   std::int16_t cursor_col = 0;
 };
-extern DisplayState display;
+extern DisplayState display_state;
 
 // One row of the display combination table.
 struct DisplayCombination {

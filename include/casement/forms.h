@@ -94,7 +94,7 @@ struct FormsState {
   std::int16_t msg_col = 0;
   std::int16_t msg_length = -1;          // length of the message last shown
 };
-extern FormsState forms;
+extern FormsState forms_state;
 
 std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
                     FieldValidate validate, const char* message, const char* help, int edit_attr,

@@ -24,7 +24,7 @@ struct KeyboardState {
   std::uint16_t drag_busy = 0;         // 1 while windrag runs
   std::uint16_t beep_enabled = 1;      // keybeep is silent while 0
 };
-extern KeyboardState keyboard;
+extern KeyboardState keyboard_state;
 
 // Waits for and returns the next key: pushed-back keys first, then keystrokes. The
 // filter, the help key and the drag key are applied on the way; the help and drag

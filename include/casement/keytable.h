@@ -33,7 +33,7 @@ struct KeyTable {
   KeyCode currency_symbol = '$';
   KeyCode key_drag_end = keycode::f2;
 };
-extern KeyTable keys;
+extern KeyTable keytable_state;
 
 void keytable_reset();
 

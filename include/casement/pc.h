@@ -1,14 +1,15 @@
-// The emulated PC behind the layer's platform calls: text video memory with change
-// tracking, the BIOS video, equipment and keyboard services, the BIOS data area, the
-// CRT status port and the DOS console services. Layer code reaches it only through
-// biosint, farpeek/farpoke and the port calls; renderers and tests read it directly.
+// The platform behind the layer: the calls through which it reaches the hardware
+// (BIOS and DOS services, memory outside the program, I/O ports), and the emulated PC
+// that answers them: text video memory with change tracking, the BIOS video,
+// equipment and keyboard services, the BIOS data area, the CRT status port and the
+// DOS console services. A platform supplies the Host (keys, bell, real display) and
+// reads video memory through the Machine to draw it; casement/testing.h has a host
+// for tests that runs a program's screens without a terminal.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <deque>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "casement/types.h"
@@ -24,48 +25,39 @@ constexpr std::uint16_t FLAG_ZERO = 0x0040;  // zero flag in the flags word bios
 
 // Issues software interrupt number intno: registers in from *in, out to *out.
 // Returns the flags word after the interrupt.
-inline std::uint16_t biosint(int intno, const Regs* in, Regs* out);
+std::uint16_t biosint(int intno, const Regs* in, Regs* out);
 // Copy count bytes from / to segment:offset. The offset is wide so that a large
 // emulated screen is reachable without wrapping.
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
-inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
+void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
 // The retrace-synchronised copies of count Cells (2 bytes each) to / from
 // segment:offset: for each Cell in turn, wait while bit 0 of status_port reads 1, then
 // while it reads 0, then move that Cell. The emulated machine serves the run in one
 // step: it makes the status port reads that those waits make (so the port reads on
 // as it would after them), moves the run in one copy, marks each row it changes once
 // and tells its host once, after the last Cell, so a host never sees half a run.
-inline void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                        std::uint16_t status_port);
+void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                 std::uint16_t status_port);
 void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                  std::uint16_t status_port);
 // Overlap-safe move within the program's memory.
 void bytemove(void* destination, const void* source, std::size_t count);
 // I/O ports.
-inline std::uint8_t portin(std::uint16_t port);
+std::uint8_t portin(std::uint16_t port);
 void portout(std::uint16_t port, std::uint8_t value);
 // Brings the real display up to date now (a pause the user should see each step of).
 void displaysync();
 // scrstart's first step: brings up pc::default_platform when no machine exists yet.
 void platformstart();
 
-namespace pc {
-
-// Moves rows top+lines..bottom of the rectangle top..bottom, left..right of a grid of
-// Cells (stride Cells a row) to rows top..bottom-lines, a row at a time: what the BIOS
-// scroll does to video memory, and what the layer does to its screen image to follow
-// it. The rows below are left as they were. (One move of the whole span, with the
-// cells beside the rectangle put back after it, measured twice as slow: an
-// overlapping move of a few KiB goes byte by byte.)
-inline void move_rows_up(Cell* grid, int stride, int top, int left, int bottom, int right, int lines) {
-  const int width = right - left + 1, moved = bottom - top + 1 - lines;
-  if (width <= 0 || moved <= 0 || lines <= 0) return;
-  for (int r = top; r < top + moved; ++r) {
-    std::memmove(grid + static_cast<std::ptrdiff_t>(r) * stride + left,
-                 grid + static_cast<std::ptrdiff_t>(r + lines) * stride + left,
-                 static_cast<std::size_t>(width) * sizeof(Cell));
-  }
+namespace testing {
+struct MachineCounts;
 }
+namespace pcimpl {
+struct Platform;
+}
+
+namespace pc {
 
 constexpr std::uint16_t BIOS_SEGMENT = 0x0040;
 constexpr int MAX_DIMENSION = 255;
@@ -102,24 +94,6 @@ class Host {
   virtual void sync() {}
 };
 
-// A scripted key source for tests: keys come from a queue; beeps are counted.
-// When the queue is empty a read gives Esc (0x1B) and counts an exhausted read,
-// so a script that is too short ends loops instead of hanging a test.
-class ScriptedHost : public Host {
- public:
-  std::deque<KeyCode> keys;
-  int beeps = 0;
-  int exhausted_reads = 0;
-  int syncs = 0;
-  bool key_waiting() override { return !keys.empty(); }
-  KeyCode key_read() override;
-  void beep() override { ++beeps; }
-  void sync() override { ++syncs; }
-  // Queue the characters of a text as keys.
-  void type(const char* text);
-  void press(KeyCode key) { keys.push_back(key); }
-};
-
 // The hardware cursor as the emulated BIOS holds it.
 struct CursorState {
   int row = 0, col = 0;
@@ -133,6 +107,8 @@ struct DirtySpan {
   bool dirty() const { return first >= 0; }
 };
 
+// The emulated PC. The platform calls above reach the current one; a renderer reads
+// its video memory, cursor and changes.
 class Machine {
  public:
   Machine(const MachineConfig& config, Host* host);
@@ -148,7 +124,8 @@ class Machine {
   // Video memory as Cells, row after row.
   Cell cell(int row, int col) const { return vram_[static_cast<std::size_t>(row) * columns_ + col]; }
   const Cell* cells() const { return vram_.data(); }
-  // Text of a row (characters only) for tests: columns [from, from+count).
+  // The characters of a row (code page 437 bytes, attributes left out): columns
+  // [from, from+count), to the row's end when count is negative.
   std::string text(int row, int from = 0, int count = -1) const;
 
   const CursorState& cursor() const { return cursor_; }
@@ -163,115 +140,41 @@ class Machine {
   // Takes a new screen size (keeps what fits) and marks everything dirty.
   void resize(int rows, int columns);
 
-  // Counters for tests.
-  int status_reads = 0;
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;
-  int font_loads = 0;
-  int mode_sets = 0;
-
-  // The platform calls, as biosint and friends route them here. The cursor services
-  // and the equipment word, which the layer asks for with every echoed cell, are
-  // answered here; everything else in interrupt_other.
-  std::uint16_t interrupt(int intno, const Regs& in, Regs& out) {
-    if (intno == 0x10) {
-      const std::uint8_t ah = in.ax >> 8;
-      if (ah == 0x01) {
-        out = in;
-        set_cursor_type(static_cast<std::uint8_t>(in.cx >> 8), static_cast<std::uint8_t>(in.cx & 0xFF));
-        return 0x0202;
-      }
-      if (ah == 0x02) {
-        out = in;
-        set_cursor_position(in.dx >> 8, in.dx & 0xFF);
-        return 0x0202;
-      }
-    } else if (intno == 0x11) {
-      out = in;
-      out.ax = config_.equipment;
-      return 0x0202;
-    }
-    return interrupt_other(intno, in, out);
-  }
+  // Video memory (segments 0xB800 and 0xB000) and the BIOS data area (0x0040) as bytes,
+  // as farpeek and farpoke reach them on the current machine; a write to video memory
+  // marks what it changed and tells the host.
   void peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
   void poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
-  std::uint8_t in(std::uint16_t port) {
-    if (port == 0x3DA || port == 0x3BA) {
-      ++status_reads;
-      status_ ^= 1;
-      return static_cast<std::uint8_t>(status_);
-    }
-    return 0xFF;
-  }
-  void out(std::uint16_t port, std::uint8_t value);
-  // The synchronised transfers of farpokesync and farpeeksync. One Cell, the echo's
-  // usual run, is served here.
-  void poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                   std::uint16_t port) {
-    if (count == 1 && (segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA)) {
-      // One wait: two reads from bit 0 at 1, three from 0; it leaves the bit at 1.
-      status_reads += (status_ & 1) != 0 ? 2 : 3;
-      status_ = 1;
-      Cell value;
-      std::memcpy(&value, buffer, 2);
-      poke_cell(offset, value);
-      return;
-    }
-    poke_synced_run(segment, offset, buffer, count, port);
-  }
-  void peek_synced(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
-                   std::uint16_t port);
-  // One Cell stored at a byte offset of video memory: the synchronised transfer's
-  // only store, so it stays cheap.
-  void poke_cell(std::uint32_t offset, Cell value) {
-    std::size_t index = offset / 2;
-    if ((offset & 1) != 0 || index >= vram_.size()) {
-      poke(0xB800, offset, &value, 2);  // both text segments show the same memory
-      return;
-    }
-    vram_[index] = value;
-    if (index < row_begin_ || index >= row_begin_ + static_cast<std::size_t>(columns_)) {
-      row_ = static_cast<int>(index / static_cast<std::size_t>(columns_));
-      row_begin_ = static_cast<std::size_t>(row_) * static_cast<std::size_t>(columns_);
-    }
-    touch(row_, static_cast<int>(index - row_begin_), static_cast<int>(index - row_begin_));
-    host_->video_changed();
-  }
+
+  // From now on counts what the platform calls ask of the machine into *counts
+  // (status port reads, port writes, font loads, mode sets); null, the start value,
+  // counts nothing. For tests: see casement/testing.h.
+  void count_into(testing::MachineCounts* counts) { counts_ = counts; }
 
  private:
+  // The platform calls, served inline in display/platform.h.
+  friend struct pcimpl::Platform;
+
+  // The services the platform calls are routed to; the inline ones are defined in
+  // display/platform.h, the others in display/pc.cpp.
+  inline std::uint16_t interrupt(int intno, const Regs& in, Regs& out);
+  std::uint16_t interrupt_other(int intno, const Regs& in, Regs& out);
+  inline void poke_cell(std::uint32_t offset, Cell value);
+  inline std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+  inline void poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
+                          std::uint16_t port);
   void poke_synced_run(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
                        std::uint16_t port);
-  std::uint16_t interrupt_other(int intno, const Regs& in, Regs& out);
-  // Placing the cursor where it is, or giving it the shape it has, changes nothing
-  // and tells the host nothing.
-  void set_cursor_type(std::uint8_t start, std::uint8_t end) {
-    if (cursor_.start == start && cursor_.end == end) return;
-    cursor_.start = start;
-    cursor_.end = end;
-    cursor_touched();
-  }
-  void set_cursor_position(int row, int col) {
-    if (cursor_.row == row && cursor_.col == col) return;
-    cursor_.row = row;
-    cursor_.col = col;
-    cursor_touched();
-  }
-  // The status port reads of the waits for count retrace starts, as the per-Cell
-  // loop makes them: while bit 0 reads 1, then while it reads 0.
+  void peek_synced(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
+                   std::uint16_t port);
+  inline void set_cursor_type(std::uint8_t start, std::uint8_t end);
+  inline void set_cursor_position(int row, int col);
   void wait_retraces(std::uint16_t port, std::size_t count);
   void video(const Regs& in, Regs& out);
   void set_mode(std::uint8_t mode);
   void scroll(bool up, const Regs& in);
-  void touch(int row, int first, int last) {
-    DirtySpan& d = dirty_[static_cast<std::size_t>(row)];
-    if (!d.dirty()) {
-      d.first = first;
-      d.last = last;
-    } else {
-      if (first < d.first) d.first = first;
-      if (last > d.last) d.last = last;
-    }
-    any_dirty_ = true;
-  }
+  inline void touch(int row, int first, int last);
   void touch_offset(std::uint32_t offset, std::size_t count);
   void cursor_touched();
   void sync_bios_data();
@@ -291,9 +194,11 @@ class Machine {
   // The row of the last Cell stored, so that a run along one row needs no division.
   int row_ = 0;
   std::size_t row_begin_ = 0;
+  testing::MachineCounts* counts_ = nullptr;
 };
 
-// The one machine the platform calls reach. Installing replaces it.
+// The one machine the platform calls reach. Installing replaces it; with no host the
+// machine gets keys from an empty script (every read gives Esc).
 extern Machine* current_machine;
 Machine& default_machine();
 inline Machine& machine() { return current_machine != nullptr ? *current_machine : default_machine(); }
@@ -307,29 +212,4 @@ Machine& install_machine(const MachineConfig& config, Host* host);
 extern int (*default_platform)();
 
 }  // namespace pc
-
-// The two calls of the synchronised transfer's inner loop, kept inline: a status
-// port read, and one Cell stored in video memory.
-inline void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
-  if (count == 2 && (segment == 0xB800 || segment == 0xB000)) {
-    Cell value;
-    std::memcpy(&value, buffer, 2);
-    pc::machine().poke_cell(offset, value);
-  } else {
-    pc::machine().poke(segment, offset, buffer, count);
-  }
-}
-
-inline std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
-
-inline void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
-                        std::uint16_t status_port) {
-  pc::machine().poke_synced(segment, offset, buffer, count, status_port);
-}
-
-inline std::uint16_t biosint(int intno, const Regs* in, Regs* out) {
-  Regs scratch;
-  return pc::machine().interrupt(intno, *in, out != nullptr ? *out : scratch);
-}
-
 }  // namespace casement

@@ -39,8 +39,8 @@ struct SchemeTable {
   SchemeTable();
 };
 
-extern Colours colours;
-extern SchemeTable scheme_table;
+extern Colours colour_state;
+extern SchemeTable scheme_state;
 
 extern const ColourScheme default_schemes[10];
 extern const ColourScheme mono_scheme;

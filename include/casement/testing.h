@@ -1,16 +1,61 @@
-// Pictures of the emulated screen, for tests and documentation: a machine's video
-// memory and cursor taken at one moment, written out as an SVG image (code page 437
-// glyphs as Unicode, the CGA palette, blinking cells and the cursor animated) or as a
-// UTF-8 text dump with the attributes listed row by row, for comparison with an
-// expected screen.
+// Testing a program's screens without a terminal. Install a machine whose keys come
+// from a script, run the program's own code, then look at what the emulated screen
+// shows: a row as UTF-8, a dump of every character and attribute to compare with an
+// expected screen, or an SVG picture.
+//
+//   casement::testing::ScriptedHost host;
+//   casement::layer_reset();
+//   auto& m = casement::pc::install_machine(casement::pc::MachineConfig{}, &host);
+//   host.type("hello\r");
+//   run_my_form();                                  // the program's own screens
+//   auto shot = casement::testing::screenshot(m);
+//   std::string line = casement::testing::screenshot_row(shot, 2);  // "║ hello ..."
+//   std::string dump = casement::testing::screenshot_text(shot);     // compare it
+//
+// A test may also count what the layer asked of the machine (MachineCounts).
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "casement/pc.h"
 #include "casement/types.h"
 
 namespace casement::testing {
+
+// A scripted key source: keys come from a queue; beeps and syncs are counted. When
+// the queue is empty a read gives Esc (0x1B) and counts an exhausted read, so a
+// script that is too short ends the program's loops instead of hanging its test.
+class ScriptedHost : public pc::Host {
+ public:
+  std::deque<KeyCode> keys;
+  int beeps = 0;
+  int exhausted_reads = 0;
+  int syncs = 0;
+  bool key_waiting() override { return !keys.empty(); }
+  KeyCode key_read() override;
+  void beep() override { ++beeps; }
+  void sync() override { ++syncs; }
+  // Queue the characters of a text as keys.
+  void type(const char* text);
+  void press(KeyCode key) { keys.push_back(key); }
+};
+
+// What the layer asked of a machine while Machine::count_into pointed here.
+struct MachineCounts {
+  int status_reads = 0;  // reads of the CRT status port, those of the synchronised transfers included
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;  // every portout, in order
+  int font_loads = 0;    // interrupt 0x10 AX=0x1112, the 8 x 8 font
+  int mode_sets = 0;     // interrupt 0x10 AH=0x00
+};
+
+// ---- Pictures of the screen ----
+//
+// A machine's video memory and cursor taken at one moment, written out as an SVG
+// image (code page 437 glyphs as Unicode, the CGA palette, blinking cells and the
+// cursor animated) or as a UTF-8 text dump with the attributes listed row by row.
 
 // What a screen shows at one moment.
 struct ScreenShot {
@@ -41,6 +86,10 @@ ScreenShot screenshot(const pc::Machine& m);
 //   0|0-2:1E
 //   1|0:1E 1:9E 2:1E
 std::string screenshot_text(const ScreenShot& shot);
+
+// The characters of one row as UTF-8, code page 437 glyphs as their Unicode forms
+// (0x00 as a blank): what a test compares a line of the screen with.
+std::string screenshot_row(const ScreenShot& shot, int row);
 
 // How the SVG is laid out: the size of a character cell in pixels and the font. Every
 // character is placed at its own cell; the size is also chosen so that DejaVu Sans

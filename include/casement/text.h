@@ -24,7 +24,7 @@ struct TextState {
   // out the same either way; tests compare the two.
   std::uint16_t always_recompose = 0;
 };
-extern TextState text;
+extern TextState text_state;
 
 // ---- Writing text into a window ----
 

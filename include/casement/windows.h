@@ -64,7 +64,7 @@ struct WindowState {
   std::int16_t effect_delay = 2000;      // base length of the effects' pauses
   std::uint16_t refresh_suspended = 0;   // non-zero: flushes copy nothing to the display
 };
-extern WindowState wins;
+extern WindowState window_state;
 
 // ---- Window table and records ----
 

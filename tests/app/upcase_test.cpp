@@ -44,7 +44,7 @@ struct Snapshot {
 // The child writes its snapshot from an exit handler, so terminal errors are seen too.
 struct SnapshotSink {
   std::string path;
-  pc::ScriptedHost* host = nullptr;
+  testing::ScriptedHost* host = nullptr;
 };
 SnapshotSink sink;
 
@@ -99,7 +99,7 @@ class UpcaseTest : public testing::LayerTest {
   }
   // with: the key source the machine was booted with, when not host; before: run in
   // the child just before the program.
-  testing::ChildResult run_program(pc::ScriptedHost* with = nullptr, const std::function<void()>& before = {}) {
+  testing::ChildResult run_program(testing::ScriptedHost* with = nullptr, const std::function<void()>& before = {}) {
     sink.path = path(".screen");
     sink.host = with != nullptr ? with : &host;
     const std::string work = dir.string();
@@ -183,7 +183,7 @@ TEST_F(UpcaseTest, EmptyInputGivesAnEmptyOutputAndFinishes) {
 
 TEST_F(UpcaseTest, EscapeLeavesTheNamesBlankAndTheInputCannotBeOpened) {
   host.type("in");
-  host.press(keys.key_escape);
+  host.press(keytable_state.key_escape);
   auto r = run_program();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, terminal_error("could not open input file"));
@@ -204,7 +204,7 @@ TEST_F(UpcaseTest, OpenFailuresAreTerminalErrors) {
   };
   spit(path("in"), "data");
   for (const Case& c : cases) {
-    host = pc::ScriptedHost{};
+    host = testing::ScriptedHost{};
     auto r = run(c.input, c.output);
     EXPECT_EQ(r.status, 1) << c.output;
     EXPECT_EQ(r.out, terminal_error(c.message)) << c.output;
@@ -219,7 +219,7 @@ TEST_F(UpcaseTest, FullDeviceFailsAtTheByteAfterTheFirstBlockOrAtClose) {
   };
   const Case cases[] = {{1025, false}, {1024, true}, {5, true}};
   for (const Case& c : cases) {
-    host = pc::ScriptedHost{};
+    host = testing::ScriptedHost{};
     spit(path("in"), std::string(c.bytes, 'q'));
     auto r = run("in", "/dev/full");
     EXPECT_EQ(r.status, 1) << c.bytes;
@@ -266,14 +266,14 @@ TEST_F(UpcaseTest, OutputNamingTheInputIsRefusedBeforeItIsOpened) {
   fs::create_symlink("in", path("soft"));
   fs::create_hard_link(path("in"), path("hard"));
   for (const char* output : {"in", "./in", "soft", "hard"}) {
-    host = pc::ScriptedHost{};
+    host = testing::ScriptedHost{};
     auto r = run("in", output);
     EXPECT_EQ(r.status, 1) << output;
     EXPECT_EQ(r.out, terminal_error("output file is the input file; nothing was converted")) << output;
     EXPECT_EQ(slurp(path("in")), original) << output;
   }
   // Through the link in the other direction as well.
-  host = pc::ScriptedHost{};
+  host = testing::ScriptedHost{};
   auto r = run("soft", "in");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(slurp(path("in")), original);
@@ -306,7 +306,7 @@ TEST_F(UpcaseTest, UnreadableInputAndUnwritableOutputAreRefused) {
       {"in", "locked", "could not open output file"},
   };
   for (const Case& c : cases) {
-    host = pc::ScriptedHost{};
+    host = testing::ScriptedHost{};
     host.type(c.input);
     host.press(KEY_ENTER);
     host.type(c.output);
@@ -333,7 +333,7 @@ TEST_F(UpcaseTest, AnEmptyDeviceAsInputGivesAnEmptyOutput) {
 
 // A key source that also changes the input file while it is being converted: act
 // runs once, at the first video change after the first block has been read.
-struct MeddlingHost : pc::ScriptedHost {
+struct MeddlingHost : testing::ScriptedHost {
   std::string input;
   std::function<void()> act;
   bool done = false;

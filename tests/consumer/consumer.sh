@@ -3,7 +3,8 @@
 # the in-memory machine each time: installed and found with find_package, installed
 # and found with pkg-config, and added with add_subdirectory where GoogleTest and
 # Google Benchmark cannot be found. Everything happens in one scratch directory that
-# is removed at the end.
+# is removed at the end. The find_package build also runs the headless test that the
+# README shows under "Using the library".
 # Usage: consumer.sh <source dir> <build dir> <C++ compiler> <CMake generator> [<compile flags> <link flags>]
 # The flags are those of the build under test (the sanitizers in a sanitizer build),
 # which the outside projects need to link its library.
@@ -22,6 +23,13 @@ awk '/^## Your first program/ { inside = 1; next }
      code && /^```$/ { exit }
      code { print }' "$source_dir/README.md" > "$scratch/first.cpp"
 [ -s "$scratch/first.cpp" ] || fail "no cpp block under '## Your first program' in README.md"
+# The headless test of "Using the library", as the README shows it too.
+awk '/^## Using the library/ { inside = 1; next }
+     inside && /^## / { exit }
+     inside && /^```cpp$/ { code = 1; next }
+     code && /^```$/ { exit }
+     code { print }' "$source_dir/README.md" > "$scratch/screens.cpp"
+[ -s "$scratch/screens.cpp" ] || fail "no cpp block under '## Using the library' in README.md"
 cp "$here/headless.cpp" "$scratch/"
 
 check_screen() {  # $1: the headless program
@@ -43,13 +51,17 @@ mkdir "$scratch/with_cmake"
        code { print }' "$source_dir/README.md"
   echo 'add_executable(first_headless headless.cpp)'
   echo 'target_link_libraries(first_headless PRIVATE casement::casement)'
+  echo 'add_executable(screens screens.cpp)'
+  echo 'target_link_libraries(screens PRIVATE casement::casement)'
 } > "$scratch/with_cmake/CMakeLists.txt"
 grep -q 'find_package(casement' "$scratch/with_cmake/CMakeLists.txt" || fail "no cmake block in the README section"
-cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/with_cmake/"
+cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/screens.cpp" "$scratch/with_cmake/"
 cmake -S "$scratch/with_cmake" -B "$scratch/with_cmake/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with find_package"; }
 cmake --build "$scratch/with_cmake/build" -j 8 > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build with find_package"; }
 check_screen "$scratch/with_cmake/build/first_headless"
+"$scratch/with_cmake/build/screens" > "$scratch/screens.txt" || fail "the README's headless test failed (status $?)"
+grep -q 'Hello\.' "$scratch/screens.txt" || fail "the README's headless test printed no screen"
 
 # The real program, with no terminal to run on: it says so and fails.
 status=0

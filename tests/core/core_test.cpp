@@ -24,11 +24,11 @@ TEST_F(CoreTest, AllocationsAreZeroFilledAndCounted) {
   for (int i = 0; i < 60; ++i) EXPECT_EQ(a[i], 0) << i;
   void* b = memalloc(30, 2);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(core.alloc_count, 2);
+  EXPECT_EQ(core_state.alloc_count, 2);
   EXPECT_EQ(memfree(a), 0);
-  EXPECT_EQ(core.alloc_count, 1);
+  EXPECT_EQ(core_state.alloc_count, 1);
   EXPECT_EQ(memfree(b), 0);
-  EXPECT_EQ(core.alloc_count, 0);
+  EXPECT_EQ(core_state.alloc_count, 0);
 }
 
 TEST_F(CoreTest, ReleasingABlockNotInUseFailsButStillCounts) {
@@ -38,13 +38,13 @@ TEST_F(CoreTest, ReleasingABlockNotInUseFailsButStillCounts) {
   EXPECT_EQ(memfree(nullptr), -1);
   int local = 0;
   EXPECT_EQ(memfree(&local), -1);
-  EXPECT_EQ(core.alloc_count, -3);
+  EXPECT_EQ(core_state.alloc_count, -3);
 }
 
 TEST_F(CoreTest, AProductThatDoesNotFitIsRefusedNotWrapped) {
   EXPECT_EQ(memalloc(SIZE_MAX / 2 + 2, 2), nullptr);
   EXPECT_EQ(memalloc(SIZE_MAX, SIZE_MAX), nullptr);
-  EXPECT_EQ(core.alloc_count, 0);
+  EXPECT_EQ(core_state.alloc_count, 0);
   // Sizes beyond 16 bits are honoured in full: a big screen needs them.
   auto* big = static_cast<unsigned char*>(memalloc(255 * 255, 2));
   ASSERT_NE(big, nullptr);
@@ -53,14 +53,14 @@ TEST_F(CoreTest, AProductThatDoesNotFitIsRefusedNotWrapped) {
 }
 
 TEST_F(CoreTest, AnAllocationBudgetRefusesWhatComesAfterIt) {
-  core.alloc_budget = 2;
+  core_state.alloc_budget = 2;
   void* a = memalloc(1, 8);
   void* b = memalloc(1, 8);
   EXPECT_NE(a, nullptr);
   EXPECT_NE(b, nullptr);
   EXPECT_EQ(memalloc(1, 8), nullptr);
-  EXPECT_EQ(core.alloc_count, 2);
-  core.alloc_budget = -1;
+  EXPECT_EQ(core_state.alloc_count, 2);
+  core_state.alloc_budget = -1;
   EXPECT_NE(memalloc(1, 8), nullptr);
 }
 
@@ -68,8 +68,8 @@ TEST_F(CoreTest, ResetReleasesLiveBlocks) {
   memalloc(10, 10);
   memalloc(10, 10);
   layer_reset();
-  EXPECT_EQ(core.alloc_count, 0);
-  EXPECT_TRUE(core.blocks.empty());
+  EXPECT_EQ(core_state.alloc_count, 0);
+  EXPECT_TRUE(core_state.blocks.empty());
 }
 
 TEST(StrNullCmp, Table) {
@@ -115,7 +115,7 @@ TEST(ErrorText, EveryCodeTheLayerSetsHasItsOwnText) {
 
 TEST_F(CoreTest, ErrorTextDescribesTheCodeAFailureLeaves) {
   ASSERT_EQ(formread(), -1);  // no default form yet
-  EXPECT_STREQ(errortext(core.last_error), "no default form to read");
+  EXPECT_STREQ(errortext(core_state.last_error), "no default form to read");
 }
 
 TEST_F(CoreTest, ZemstrcpyCopiesWithTheNul) {
@@ -130,7 +130,7 @@ TEST_F(CoreTest, ZemstrcpyWithANullIsATerminalErrorOnTheBottomLine) {
   auto r = run_child([&] {
     termerror_hooks.before = [] {
       const auto& c = pc::machine().cursor();
-      std::printf("[%d,%d,%d]", c.row, c.col, screen.direct_mode);
+      std::printf("[%d,%d,%d]", c.row, c.col, screen_state.direct_mode);
     };
     char dest[4];
     zemstrcpy(dest, nullptr);
@@ -152,9 +152,9 @@ TEST_F(CoreTest, ZemstrcpyWithANullPutsTheHardwareCursorOnTheBottomLineOverAnOpe
   auto r = run_child([&] {
     termerror_hooks.before = [] {
       const auto& c = pc::machine().cursor();
-      const Window& win = wins.table[wins.current_window];
-      std::printf("[%d,%d,%d,%d,%d,%d,%d]", c.row, c.col, screen.direct_mode, display.cursor_row,
-                  display.cursor_col, win.cur_row, win.cur_col);
+      const Window& win = window_state.table[window_state.current_window];
+      std::printf("[%d,%d,%d,%d,%d,%d,%d]", c.row, c.col, screen_state.direct_mode, display_state.cursor_row,
+                  display_state.cursor_col, win.cur_row, win.cur_col);
     };
     char dest[4];
     zemstrcpy(dest, nullptr);

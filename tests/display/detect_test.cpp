@@ -45,16 +45,16 @@ TEST_P(DetectTest, FillsTheScreenState) {
   boot(c.config);
   curtype(1, 2);  // a shape detection must not touch on 25 rows
   scrdetect();
-  EXPECT_EQ(screen.adapter, c.adapter);
-  EXPECT_EQ(screen.colour_display, c.colour);
-  EXPECT_EQ(screen.rows, c.rows);
-  EXPECT_EQ(screen.start_rows, c.rows);
-  EXPECT_EQ(screen.columns, 80);
-  EXPECT_EQ(screen.start_mode, c.config.mode);
-  EXPECT_EQ(screen.ZEM_VIO, c.zem_vio);
-  EXPECT_EQ(screen.video_segment, c.segment);
-  EXPECT_EQ(screen.status_port, c.segment == 0xB000 ? 0x3BA : 0x3DA);
-  EXPECT_EQ(scheme_table.scheme[1].slot[0], c.mono_schemes ? 0x0F : 0x70);
+  EXPECT_EQ(screen_state.adapter, c.adapter);
+  EXPECT_EQ(screen_state.colour_display, c.colour);
+  EXPECT_EQ(screen_state.rows, c.rows);
+  EXPECT_EQ(screen_state.start_rows, c.rows);
+  EXPECT_EQ(screen_state.columns, 80);
+  EXPECT_EQ(screen_state.start_mode, c.config.mode);
+  EXPECT_EQ(screen_state.ZEM_VIO, c.zem_vio);
+  EXPECT_EQ(screen_state.video_segment, c.segment);
+  EXPECT_EQ(screen_state.status_port, c.segment == 0xB000 ? 0x3BA : 0x3DA);
+  EXPECT_EQ(scheme_state.scheme[1].slot[0], c.mono_schemes ? 0x0F : 0x70);
   // More than 25 rows: scan lines 6 to 7.
   if (c.rows > 25) {
     EXPECT_EQ(m->cursor().start, 6);

@@ -19,7 +19,7 @@ constexpr std::uint16_t installed[10][6] = {
 void expect_table(const std::uint16_t (&want)[10][6]) {
   for (int s = 0; s < 10; ++s)
     for (int k = 0; k < 6; ++k)
-      EXPECT_EQ(scheme_table.scheme[s].slot[k], want[s][k]) << "scheme " << s << " slot " << k;
+      EXPECT_EQ(scheme_state.scheme[s].slot[k], want[s][k]) << "scheme " << s << " slot " << k;
 }
 
 TEST_F(SchemesTest, InstalledWordsOnColourAndMonochrome) {
@@ -34,22 +34,22 @@ TEST_F(SchemesTest, InstalledWordsOnColourAndMonochrome) {
 }
 
 TEST_F(SchemesTest, InstallComputesFromTheColourConstantsWhenItRuns) {
-  colours.bold = 0;
+  colour_state.bold = 0;
   installschemes();
-  EXPECT_EQ(scheme_table.scheme[1].slot[1], 0x16);
-  EXPECT_EQ(scheme_table.scheme[0].slot[5], 0x07);
-  colours = Colours{};
-  colours.bg_factor = 1;  // backgrounds now land in the low bits
+  EXPECT_EQ(scheme_state.scheme[1].slot[1], 0x16);
+  EXPECT_EQ(scheme_state.scheme[0].slot[5], 0x07);
+  colour_state = Colours{};
+  colour_state.bg_factor = 1;  // backgrounds now land in the low bits
   installschemes();
-  EXPECT_EQ(scheme_table.scheme[1].slot[0], 0x07);
+  EXPECT_EQ(scheme_state.scheme[1].slot[0], 0x07);
 }
 
 TEST_F(SchemesTest, TheTableStartsAsTheDefaultsAndMonoReplacesAll) {
-  EXPECT_EQ(scheme_table.scheme[0].slot[4], 0x0E);
-  EXPECT_EQ(scheme_table.scheme[9].slot[1], 0x76);
+  EXPECT_EQ(scheme_state.scheme[0].slot[4], 0x0E);
+  EXPECT_EQ(scheme_state.scheme[9].slot[1], 0x76);
   monoschemes();
   const std::uint16_t mono[6] = {0x0F, 0x07, 0x07, 0x01, 0x70, 0x0F};
-  for (const ColourScheme& s : scheme_table.scheme)
+  for (const ColourScheme& s : scheme_state.scheme)
     for (int k = 0; k < 6; ++k) EXPECT_EQ(s.slot[k], mono[k]);
 }
 

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the layer, and the text mode operation.
 #include <vector>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 #include "windows/compose_check.h"
 
@@ -63,9 +64,9 @@ TEST_F(ScrStartTest, ScrstartClearsTheScreenAndBuildsTheBase) {
     paint_pattern();
     curplace(7, 7);
     ASSERT_EQ(scrstart(0), 0);
-    EXPECT_EQ(wins.screen_cells * 2, c.bytes) << c.rows << 'x' << c.columns;
-    EXPECT_EQ(screen.row_bytes, c.columns * 2);
-    const Window& base = wins.table[0];
+    EXPECT_EQ(window_state.screen_cells * 2, c.bytes) << c.rows << 'x' << c.columns;
+    EXPECT_EQ(screen_state.row_bytes, c.columns * 2);
+    const Window& base = window_state.table[0];
     EXPECT_EQ(base.top, 0);
     EXPECT_EQ(base.left, 0);
     EXPECT_EQ(base.bottom, c.rows - 1);
@@ -76,9 +77,9 @@ TEST_F(ScrStartTest, ScrstartClearsTheScreenAndBuildsTheBase) {
     EXPECT_EQ(base.fill_attr, 0x07);
     EXPECT_EQ(base.edit_attr, 0x70);
     EXPECT_EQ(base.title, nullptr);
-    EXPECT_EQ(wins.open_count, 0);
-    EXPECT_EQ(wins.stack_count, 0);
-    EXPECT_EQ(core.alloc_count, 3);
+    EXPECT_EQ(window_state.open_count, 0);
+    EXPECT_EQ(window_state.stack_count, 0);
+    EXPECT_EQ(core_state.alloc_count, 3);
     for (int r = 0; r < c.rows; ++r)
       for (int col = 0; col < c.columns; ++col) ASSERT_EQ(m->cell(r, col), make_cell(' ', 0x07)) << r << ',' << col;
     EXPECT_EQ(m->cursor().row, 0);
@@ -86,7 +87,7 @@ TEST_F(ScrStartTest, ScrstartClearsTheScreenAndBuildsTheBase) {
   }
   // Starting again gives the old buffers and base window back.
   ASSERT_EQ(scrstart(0), 0);
-  EXPECT_EQ(core.alloc_count, 3);
+  EXPECT_EQ(core_state.alloc_count, 3);
 }
 
 TEST_F(ScrStartTest, ScrstartKeepingTheScreenMakesItTheBackdrop) {
@@ -95,7 +96,7 @@ TEST_F(ScrStartTest, ScrstartKeepingTheScreenMakesItTheBackdrop) {
   m->clear_dirty();
   ASSERT_EQ(scrstart(1), 0);
   EXPECT_FALSE(m->any_dirty());
-  EXPECT_EQ(std::vector<Cell>(wins.backdrop, wins.backdrop + 2000), before);
+  EXPECT_EQ(std::vector<Cell>(window_state.backdrop, window_state.backdrop + 2000), before);
   const int n = winopen(3, 10, 20, 60, "Over", 0x000E, 0, 0, 2, ' ');
   ASSERT_EQ(n, 1);
   EXPECT_NE(display_copy(*m), before);
@@ -125,8 +126,8 @@ TEST_F(ScrStartTest, ItemAndValueCallbacks) {
     const std::int16_t stop_values[] = {40, 99, 42};
     EXPECT_EQ(scrstartlist(0, 3, stop_values, stop_items, record, record), 1);
     EXPECT_EQ(seen.size(), in_items ? 2u : 5u);
-    EXPECT_EQ(core.alloc_count, 0);
-    EXPECT_EQ(wins.screen_image, nullptr);
+    EXPECT_EQ(core_state.alloc_count, 0);
+    EXPECT_EQ(window_state.screen_image, nullptr);
     EXPECT_EQ(display_copy(*m), before);
   }
 }
@@ -135,13 +136,13 @@ TEST_F(ScrStartTest, ScrendLeavesTheWindowsUnlessAskedToClose) {
   for (int close_all : {0, 2, -1}) {
     boot(pc::MachineConfig{});
     scrstart(0);
-    ASSERT_EQ(winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' '), 1);
+    ASSERT_EQ(upcase_dialog(), 1);
     curset(4, 10);
     const std::vector<Cell> shown = display_copy(*m);
     scrend(close_all);
     EXPECT_EQ(display_copy(*m), shown) << close_all;
-    EXPECT_EQ(screen.direct_mode, 1);
-    EXPECT_EQ(wins.open_count, 1);
+    EXPECT_EQ(screen_state.direct_mode, 1);
+    EXPECT_EQ(window_state.open_count, 1);
     EXPECT_EQ(m->cursor().row, 23);
     EXPECT_EQ(m->cursor().col, 0);
     EXPECT_EQ(m->cursor().start, 6);
@@ -150,12 +151,12 @@ TEST_F(ScrStartTest, ScrendLeavesTheWindowsUnlessAskedToClose) {
     curset(5, 6);
     EXPECT_EQ(m->cursor().row, 5);
     EXPECT_EQ(m->cursor().col, 6);
-    EXPECT_EQ(wins.table[1].cur_row, 4);
+    EXPECT_EQ(window_state.table[1].cur_row, 4);
   }
   // The editor's insert mode, left set, gives the insert shape.
   boot(pc::MachineConfig{});
   scrstart(0);
-  display.insert_mode = 1;
+  display_state.insert_mode = 1;
   scrend(0);
   EXPECT_EQ(m->cursor().start, 0);
   EXPECT_EQ(m->cursor().end, 7);
@@ -165,46 +166,46 @@ TEST_F(ScrStartTest, ScrendClosesTopFirstAndGivesTheScreenBack) {
   paint_pattern();
   const std::vector<Cell> before = display_copy(*m);
   scrstart(1);
-  wins.effect_delay = 0;
+  window_state.effect_delay = 0;
   const int a = winopen(2, 2, 12, 40, "A", 0x000E, 0, 0, 1, ' ');
   const int b = winopen(5, 20, 18, 60, "B", 0x000E, 0, 0, 2, ' ');
   const int c = winopen(8, 30, 22, 75, "C", 0x000E, 0, 0, 3, ' ');
   ASSERT_EQ(winselect(b), c);  // the list now reads a, c, b
   scrend(1);
-  EXPECT_EQ(wins.open_count, 0);
-  EXPECT_EQ(wins.stack_count, 0);
+  EXPECT_EQ(window_state.open_count, 0);
+  EXPECT_EQ(window_state.stack_count, 0);
   EXPECT_EQ(display_copy(*m), before);
   // Closing from the top down ends with the bottom window closed last, as the only
   // stacked one, so its number is the one left current.
-  EXPECT_EQ(wins.current_window, a);
-  EXPECT_EQ(screen.direct_mode, 1);
+  EXPECT_EQ(window_state.current_window, a);
+  EXPECT_EQ(screen_state.direct_mode, 1);
   EXPECT_EQ(m->cursor().row, 23);
-  EXPECT_EQ(core.alloc_count, 3);
+  EXPECT_EQ(core_state.alloc_count, 3);
 }
 
 TEST_F(ScrStartTest, ScrendRestoresAChangedMode) {
   scrstart(0);
   ASSERT_EQ(scrmode(1, 5), 3);
   EXPECT_EQ(m->columns(), 40);
-  EXPECT_EQ(screen.columns, 40);
+  EXPECT_EQ(screen_state.columns, 40);
   scrend(1);
   EXPECT_EQ(m->mode(), 3);
   EXPECT_EQ(m->columns(), 80);
-  EXPECT_EQ(screen.columns, 80);
-  EXPECT_EQ(screen.rows, 25);
+  EXPECT_EQ(screen_state.columns, 80);
+  EXPECT_EQ(screen_state.rows, 25);
 
   // A start-up beyond 25 rows is restored through the tall mode.
   boot(sized(50, 80));
   scrstart(0);
   ASSERT_EQ(scrmode(1, 5), 3);
-  EXPECT_EQ(screen.rows, 25);
-  EXPECT_EQ(screen.columns, 40);
+  EXPECT_EQ(screen_state.rows, 25);
+  EXPECT_EQ(screen_state.columns, 40);
   scrend(1);
   EXPECT_EQ(m->mode(), 3);
-  EXPECT_EQ(screen.rows, 50);
-  EXPECT_EQ(screen.columns, 80);
+  EXPECT_EQ(screen_state.rows, 50);
+  EXPECT_EQ(screen_state.columns, 80);
   EXPECT_EQ(m->rows(), 50);
-  EXPECT_EQ(m->font_loads, 1);
+  EXPECT_EQ(counts.font_loads, 1);
 }
 
 TEST_F(ScrStartTest, ScrmodeQueriesAndRefusals) {
@@ -222,16 +223,16 @@ TEST_F(ScrStartTest, ScrmodeQueriesAndRefusals) {
     EXPECT_EQ(scrmode(-2, 4), 90) << machine.name;
     EXPECT_EQ(scrmode(2, 0), mode) << machine.name;  // no set without action 5
     EXPECT_EQ(scrmode(-1, 5), 90) << machine.name;   // -1 names no mode of its own
-    EXPECT_EQ(m->mode_sets, 0) << machine.name;
-    EXPECT_EQ(screen.mode_changed, 0) << machine.name;
+    EXPECT_EQ(counts.mode_sets, 0) << machine.name;
+    EXPECT_EQ(screen_state.mode_changed, 0) << machine.name;
   }
   // The MCGA has no tall text mode; the CGA and MDA do not accept it.
   for (auto config : {mcga(), cga(), mda()}) {
     boot(config);
     scrstart(0);
     EXPECT_EQ(scrmode(70, 5), 90);
-    EXPECT_EQ(screen.rows, 25);
-    EXPECT_EQ(m->font_loads, 0);
+    EXPECT_EQ(screen_state.rows, 25);
+    EXPECT_EQ(counts.font_loads, 0);
   }
 }
 
@@ -239,14 +240,14 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
   boot(pc::MachineConfig{});
   scrstart(0);
   ASSERT_EQ(scrmode(70, 5), 3);
-  EXPECT_EQ(screen.rows, 50);
+  EXPECT_EQ(screen_state.rows, 50);
   EXPECT_EQ(m->rows(), 50);
-  EXPECT_EQ(screen.char_height, 8);
-  EXPECT_EQ(screen.mode_changed, 1);
-  EXPECT_EQ(m->font_loads, 1);
-  EXPECT_EQ(m->port_writes, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x3D4, 0x14}, {0x3D5, 7}}));
-  EXPECT_GE(wins.screen_cells, 50u * 80u);  // the screen buffers hold the taller screen
-  EXPECT_EQ(screen.row_bytes, 160);
+  EXPECT_EQ(screen_state.char_height, 8);
+  EXPECT_EQ(screen_state.mode_changed, 1);
+  EXPECT_EQ(counts.font_loads, 1);
+  EXPECT_EQ(counts.port_writes, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x3D4, 0x14}, {0x3D5, 7}}));
+  EXPECT_GE(window_state.screen_cells, 50u * 80u);  // the screen buffers hold the taller screen
+  EXPECT_EQ(screen_state.row_bytes, 160);
   // The taller screen is usable at once: a window on its last rows.
   const int n = winopen(40, 0, 49, 79, "Low", 0x000E, 0, 0, 1, ' ');
   ASSERT_EQ(n, 1);
@@ -255,7 +256,7 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
   boot(ega());
   scrstart(0);
   ASSERT_EQ(scrmode(70, 5), 3);
-  EXPECT_EQ(screen.rows, 43);
+  EXPECT_EQ(screen_state.rows, 43);
   EXPECT_EQ(m->rows(), 43);
   EXPECT_EQ(m->cursor().start, 6);
   EXPECT_EQ(m->cursor().end, 7);
@@ -267,22 +268,22 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
   scrstart(0);
   ASSERT_EQ(scrmode(1, 5), 3);
   EXPECT_EQ(m->mode(), 1);
-  EXPECT_EQ(screen.columns, 40);
-  EXPECT_EQ(screen.rows, 25);
+  EXPECT_EQ(screen_state.columns, 40);
+  EXPECT_EQ(screen_state.rows, 25);
   ASSERT_EQ(scrmode(70, 5), 1);  // from a 40-column mode the tall mode sets mode 3 first
   EXPECT_EQ(m->mode(), 3);
-  EXPECT_EQ(screen.columns, 80);
-  EXPECT_EQ(screen.rows, 50);
+  EXPECT_EQ(screen_state.columns, 80);
+  EXPECT_EQ(screen_state.rows, 50);
 
   boot(cga());
   scrstart(0);
   ASSERT_EQ(scrmode(0, 5), 3);
   EXPECT_EQ(m->mode(), 0);
-  EXPECT_EQ(screen.columns, 40);
-  EXPECT_EQ(screen.char_height, 8);
+  EXPECT_EQ(screen_state.columns, 40);
+  EXPECT_EQ(screen_state.char_height, 8);
   ASSERT_EQ(scrmode(-1, -1), 0);  // restore
   EXPECT_EQ(m->mode(), 3);
-  EXPECT_EQ(screen.columns, 80);
+  EXPECT_EQ(screen_state.columns, 80);
 }
 
 TEST_F(ScrStartTest, AcceptedModesByAdapter) {

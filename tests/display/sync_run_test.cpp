@@ -11,7 +11,7 @@ namespace {
 
 // Records, at each notification, the number of Cells of video memory that differ
 // from the state before the run, so that a notification in the middle of a run shows.
-class NoticeHost : public pc::ScriptedHost {
+class NoticeHost : public testing::ScriptedHost {
  public:
   pc::Machine* machine = nullptr;
   std::vector<Cell> before;
@@ -52,11 +52,13 @@ std::vector<Cell> cells_for(int n) {
 Seen put(const CellRun& run, bool layer, NoticeHost& host) {
   layer_reset();
   pc::Machine& m = pc::install_machine(pc::MachineConfig{}, &host);
+  testing::MachineCounts counts;
+  m.count_into(&counts);
   scrdetect();
-  screen.ZEM_VIO = 2;
-  if (run.phase_flipped) portin(screen.status_port);
+  screen_state.ZEM_VIO = 2;
+  if (run.phase_flipped) portin(screen_state.status_port);
   m.clear_dirty();
-  m.status_reads = 0;
+  counts.status_reads = 0;
   host.machine = &m;
   host.before.assign(m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns());
   host.changed_at_notice.clear();
@@ -64,18 +66,18 @@ Seen put(const CellRun& run, bool layer, NoticeHost& host) {
   if (layer) {
     scrput(run.row, run.col, cells.data(), run.count);
   } else {
-    std::uint32_t offset = static_cast<std::uint32_t>(run.row * screen.columns + run.col) * 2;
+    std::uint32_t offset = static_cast<std::uint32_t>(run.row * screen_state.columns + run.col) * 2;
     for (int i = 0; i < run.count; ++i, offset += 2) {
-      while (portin(screen.status_port) & 1) {
+      while (portin(screen_state.status_port) & 1) {
       }
-      while (!(portin(screen.status_port) & 1)) {
+      while (!(portin(screen_state.status_port) & 1)) {
       }
-      farpoke(screen.video_segment, offset, &cells[static_cast<std::size_t>(i)], 2);
+      farpoke(screen_state.video_segment, offset, &cells[static_cast<std::size_t>(i)], 2);
     }
   }
   host.machine = nullptr;
-  Seen seen{{m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns()}, m.dirty(), m.status_reads, 0};
-  seen.next_status = portin(screen.status_port);
+  Seen seen{{m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns()}, m.dirty(), counts.status_reads, 0};
+  seen.next_status = portin(screen_state.status_port);
   return seen;
 }
 
@@ -105,19 +107,19 @@ TEST_F(SyncRunTest, ARunLooksAsCellByCellAndIsAnnouncedOnceWhenComplete) {
 
 TEST_F(SyncRunTest, ASynchronisedReadGivesWhatTheDisplayHoldsWithTheSameWaits) {
   scrdetect();
-  screen.ZEM_VIO = 1;
+  screen_state.ZEM_VIO = 1;
   const std::vector<Cell> cells = cells_for(160);
   scrput(5, 40, cells.data(), 160);
-  screen.ZEM_VIO = 2;
+  screen_state.ZEM_VIO = 2;
   // The first run starts with bit 0 at 0 (one read more); every wait leaves it at 1.
   for (int extra : {1, 0}) {
-    m->status_reads = 0;
+    counts.status_reads = 0;
     std::vector<Cell> back(160);
     scrget(5, 40, back.data(), 160);
     EXPECT_EQ(back, cells);
-    EXPECT_EQ(m->status_reads, 2 * 160 + extra);
+    EXPECT_EQ(counts.status_reads, 2 * 160 + extra);
   }
-  EXPECT_EQ(portin(screen.status_port), 0);
+  EXPECT_EQ(portin(screen_state.status_port), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class TransferTest : public LayerTest, public ::testing::WithParamInterface<int>
   void SetUp() override {
     LayerTest::SetUp();
     scrdetect();
-    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
   }
 };
 
@@ -55,12 +55,12 @@ TEST_P(TransferTest, FortyColumnsPutRowOneAtByteEighty) {
   config.columns = 40;
   boot(config);
   scrdetect();
-  screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
-  ASSERT_EQ(screen.columns, 40);
+  screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+  ASSERT_EQ(screen_state.columns, 40);
   Cell c = make_cell('Z', 0x4F);
   scrput(1, 0, &c, 1);
   Cell raw = 0;
-  farpeek(screen.video_segment, 80, &raw, 2);
+  farpeek(screen_state.video_segment, 80, &raw, 2);
   EXPECT_EQ(raw, c);
 }
 
@@ -81,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, TransferTest, ::testing::Values(1, 2),
 
 TEST_F(LayerTest, SynchronisedModeWaitsForARetraceEdgePerCell) {
   scrdetect();
-  ASSERT_EQ(screen.ZEM_VIO, 2);
+  ASSERT_EQ(screen_state.ZEM_VIO, 2);
   Cell cells[3] = {make_cell('x', 7), make_cell('y', 7), make_cell('z', 7)};
-  m->status_reads = 0;
+  counts.status_reads = 0;
   scrput(0, 0, cells, 3);
-  EXPECT_GE(m->status_reads, 3 * 2);  // at least a 1-then-0 check per cell
-  screen.ZEM_VIO = 1;
-  m->status_reads = 0;
+  EXPECT_GE(counts.status_reads, 3 * 2);  // at least a 1-then-0 check per cell
+  screen_state.ZEM_VIO = 1;
+  counts.status_reads = 0;
   scrput(0, 0, cells, 3);
-  EXPECT_EQ(m->status_reads, 0);
+  EXPECT_EQ(counts.status_reads, 0);
 }
 
 TEST_F(LayerTest, AnInvalidOutputModeIsATerminalErrorBeforeAnythingMoves) {
@@ -97,7 +97,7 @@ TEST_F(LayerTest, AnInvalidOutputModeIsATerminalErrorBeforeAnythingMoves) {
     for (bool put : {true, false}) {
       auto r = run_child([&] {
         scrdetect();
-        screen.ZEM_VIO = static_cast<std::uint16_t>(mode);
+        screen_state.ZEM_VIO = static_cast<std::uint16_t>(mode);
         Cell c = make_cell('!', 0x07);
         termerror_hooks.before = [] { std::printf("[%c]", cell_char(pc::machine().cell(0, 0))); };
         if (put)
@@ -185,11 +185,11 @@ TEST_F(LayerTest, CurColourFromTheEquipmentWord) {
 
 TEST_F(LayerTest, CursetWithNoWindowGoesToTheHardware) {
   curset(10, 5);
-  EXPECT_EQ(display.cursor_row, 10);
-  EXPECT_EQ(display.cursor_col, 5);
+  EXPECT_EQ(display_state.cursor_row, 10);
+  EXPECT_EQ(display_state.cursor_col, 5);
   EXPECT_EQ(m->cursor().row, 10);
   EXPECT_EQ(m->cursor().col, 5);
-  display.insert_mode = 1;
+  display_state.insert_mode = 1;
   curshow(1);
   EXPECT_EQ(m->cursor().start, 0);
   EXPECT_EQ(m->cursor().row, 10);

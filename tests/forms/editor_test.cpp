@@ -42,8 +42,8 @@ TEST_F(EditorTest, TypingFillsTheFieldAndTheLastPositionTakesOneCharacter) {
   const std::string full = "abcdefghijklmnopqrstuvwxyz0123456789ABCDE";
   host.type(full.c_str());
   host.press('Z');  // a 42nd character: no room
-  host.press(keys.key_left);
-  host.press(keys.key_right);
+  host.press(keytable_state.key_left);
+  host.press(keytable_state.key_right);
   host.press('!');  // back on the filled last position: still no room
   host.press(KEY_ENTER);
   EXPECT_EQ(edit(), KEY_ENTER);
@@ -80,11 +80,11 @@ TEST_F(EditorTest, RoomComesBackWithAnEarlierCharacterBackspaceOrDel) {
 
 TEST_F(EditorTest, LeftRightAndBackspaceBeepAtTheEnds) {
   make("abc", "xxx");
-  host.press(keys.key_left);       // at first: beep
-  host.press(keys.key_backspace);  // at first: beep
-  host.press(keys.key_right);
-  host.press(keys.key_right);
-  host.press(keys.key_right);  // at last: beep
+  host.press(keytable_state.key_left);       // at first: beep
+  host.press(keytable_state.key_backspace);  // at first: beep
+  host.press(keytable_state.key_right);
+  host.press(keytable_state.key_right);
+  host.press(keytable_state.key_right);  // at last: beep
   host.press(KEY_ENTER);
   edit();
   EXPECT_EQ(host.beeps, 3);
@@ -96,15 +96,15 @@ TEST_F(EditorTest, BackspaceBlanksTheLastPositionThenDeletesLeftOfIt) {
   make(std::string(41, 'q').c_str(), k41x.c_str());
   std::string t = "ABCDE" + std::string(35, ' ') + "Z";
   std::strcpy(field->text, t.c_str());
-  host.press(keys.key_backspace);  // non-blank last position: blanked in place
+  host.press(keytable_state.key_backspace);  // non-blank last position: blanked in place
   host.press(KEY_ENTER);
   edit(41);
   EXPECT_EQ(text(), padded("ABCDE"));
   EXPECT_EQ(cursor(), 40);
 
   std::strcpy(field->text, ("ABCDE" + std::string(34, ' ') + "YZ").c_str());
-  host.press(keys.key_backspace);  // Z blanked
-  host.press(keys.key_backspace);  // now blank: one left, Y deleted, the blank moves in
+  host.press(keytable_state.key_backspace);  // Z blanked
+  host.press(keytable_state.key_backspace);  // now blank: one left, Y deleted, the blank moves in
   host.press(KEY_ENTER);
   edit(41);
   EXPECT_EQ(text(), padded("ABCDE"));
@@ -112,7 +112,7 @@ TEST_F(EditorTest, BackspaceBlanksTheLastPositionThenDeletesLeftOfIt) {
 
   // Elsewhere Backspace deletes the character before the cursor and pulls the rest left.
   std::strcpy(field->text, padded("ABCDE").c_str());
-  host.press(keys.key_backspace);
+  host.press(keytable_state.key_backspace);
   host.press(KEY_ENTER);
   edit(4);  // cursor on D
   EXPECT_EQ(text(), padded("ABDE"));
@@ -122,7 +122,7 @@ TEST_F(EditorTest, BackspaceBlanksTheLastPositionThenDeletesLeftOfIt) {
 
 TEST_F(EditorTest, DelPullsTheRestOfTheFieldLeft) {
   make(padded("ABCDE").c_str(), k41x.c_str());
-  host.press(keys.key_delete);
+  host.press(keytable_state.key_delete);
   host.press(KEY_ENTER);
   edit(3);  // on C
   EXPECT_EQ(text(), padded("ABDE"));
@@ -132,14 +132,14 @@ TEST_F(EditorTest, DelPullsTheRestOfTheFieldLeft) {
 
 TEST_F(EditorTest, InsertModePushesTheRestRightAndLosesTheLastCharacter) {
   make(padded("ABCDE").c_str(), k41x.c_str());
-  host.press(keys.key_insert);
+  host.press(keytable_state.key_insert);
   host.press('Z');
   host.press(KEY_ENTER);
   edit(3);
   EXPECT_EQ(text(), padded("ABZCDE"));
   EXPECT_EQ(cursor(), 3);
   EXPECT_EQ(shown(5, 1, 7), "ABZCDE ");
-  EXPECT_EQ(display.insert_mode, 1);
+  EXPECT_EQ(display_state.insert_mode, 1);
   EXPECT_EQ(m->cursor().start, 0);  // the insert cursor is a block
 
   const std::string full = "abcdefghijklmnopqrstuvwxyz0123456789ABCDE";
@@ -149,10 +149,10 @@ TEST_F(EditorTest, InsertModePushesTheRestRightAndLosesTheLastCharacter) {
   edit(1);  // insert mode is still on
   EXPECT_EQ(text(), "#" + full.substr(0, 40));
 
-  host.press(keys.key_insert);
+  host.press(keytable_state.key_insert);
   host.press(KEY_ENTER);
   edit();
-  EXPECT_EQ(display.insert_mode, 0);
+  EXPECT_EQ(display_state.insert_mode, 0);
   EXPECT_EQ(m->cursor().start, 6);
 }
 
@@ -197,15 +197,15 @@ TEST_F(EditorTest, KeysWithoutACommandBeepAndChangeNothing) {
 
 TEST_F(EditorTest, LeavingKeysComeBackAndLeaveTheTextAlone) {
   make("abc", "xxx");
-  for (KeyCode k : {keys.key_prev_field, keys.key_next_field, keys.key_prev_page, keys.key_next_page,
-                    keys.key_escape, keys.key_accept, KEY_ENTER}) {
+  for (KeyCode k : {keytable_state.key_prev_field, keytable_state.key_next_field, keytable_state.key_prev_page, keytable_state.key_next_page,
+                    keytable_state.key_escape, keytable_state.key_accept, KEY_ENTER}) {
     host.press('z');
     host.press(k);
     EXPECT_EQ(edit(), k);
   }
   EXPECT_EQ(text(), "zbc");
   // A moved slot moves the command: F10 accepts, and 0x0A is then a refused key.
-  keys.key_accept = 0x144;
+  keytable_state.key_accept = 0x144;
   host.press(0x0A);
   host.press(0x144);
   EXPECT_EQ(edit(), 0x144);
@@ -220,22 +220,22 @@ TEST_F(EditorTest, LiteralsAreSkippedAndRunsStopAtThem) {
   EXPECT_EQ(text(), "(555) 123-4567");
   EXPECT_EQ(shown(5, 1, 14), "(555) 123-4567");
 
-  host.press(keys.key_left);  // from the last digit to the one before
-  host.press(keys.key_left);
-  host.press(keys.key_left);
-  host.press(keys.key_left);  // skips the hyphen
+  host.press(keytable_state.key_left);  // from the last digit to the one before
+  host.press(keytable_state.key_left);
+  host.press(keytable_state.key_left);
+  host.press(keytable_state.key_left);  // skips the hyphen
   host.press(KEY_ENTER);
   edit(14);
   EXPECT_EQ(cursor(), 8);
 
-  host.press(keys.key_delete);  // in the first run: the closing parenthesis stops it
+  host.press(keytable_state.key_delete);  // in the first run: the closing parenthesis stops it
   host.press(KEY_ENTER);
   edit(2);
   EXPECT_EQ(text(), "(55 ) 123-4567");
 
-  host.press(keys.key_insert);
+  host.press(keytable_state.key_insert);
   host.press('9');
-  host.press(keys.key_insert);
+  host.press(keytable_state.key_insert);
   host.press(KEY_ENTER);
   edit(7);  // insert in the middle run loses its last digit only
   EXPECT_EQ(text(), "(55 ) 912-4567");
@@ -253,7 +253,7 @@ TEST_F(EditorTest, NarrowFieldScrollsSideways) {
   EXPECT_EQ(shown(5, 1, 11), "defghijkl |");  // text 3..12, the border of the view kept
   EXPECT_EQ(dialog_window().cur_col, 10);       // the last shown column
 
-  for (int i = 0; i < 11; ++i) host.press(keys.key_left);
+  for (int i = 0; i < 11; ++i) host.press(keytable_state.key_left);
   host.press(KEY_ENTER);
   edit(13);  // cursor on index 12, scrolled to 3
   EXPECT_EQ(shown(5, 1, 11), "bcdefghijk|");
@@ -282,7 +282,7 @@ TEST_F(EditorTest, ClearOnFirstKeyBlanksAFieldThatHoldsData) {
   EXPECT_EQ(shown(5, 1, 5), "z    ");
 
   std::strcpy(field->text, "word ");
-  host.press(keys.key_left);  // a command key first disarms the option (and beeps here)
+  host.press(keytable_state.key_left);  // a command key first disarms the option (and beeps here)
   host.press('z');
   host.press(KEY_ENTER);
   edit();
@@ -306,9 +306,9 @@ TEST_F(EditorTest, LeaveAtEndLeavesOnceTheLastPositionIsTyped) {
 TEST_F(EditorTest, FieldThatMayNotBeChangedRefusesEdits) {
   make("abc", "xxx", -1, FLD_STRING | 30);  // show level 0, change level 3
   host.press('z');
-  host.press(keys.key_delete);
-  host.press(keys.key_right);
-  host.press(keys.key_backspace);
+  host.press(keytable_state.key_delete);
+  host.press(keytable_state.key_right);
+  host.press(keytable_state.key_backspace);
   host.press(KEY_ENTER);
   edit();
   EXPECT_EQ(text(), "abc");
@@ -331,9 +331,9 @@ TEST_F(EditorTest, MaskWithoutPlaceholdersInsideTheTextTakesNoEdits) {
     host.beeps = 0;
     make(c.text, c.mask, c.max_width);
     const std::string before = text();
-    for (KeyCode k : {KeyCode{'a'}, keys.key_backspace, keys.key_delete, keys.key_left, keys.key_right}) host.press(k);
-    host.press(keys.key_next_field);
-    EXPECT_EQ(edit(5), keys.key_next_field) << c.mask;
+    for (KeyCode k : {KeyCode{'a'}, keytable_state.key_backspace, keytable_state.key_delete, keytable_state.key_left, keytable_state.key_right}) host.press(k);
+    host.press(keytable_state.key_next_field);
+    EXPECT_EQ(edit(5), keytable_state.key_next_field) << c.mask;
     EXPECT_EQ(text(), before) << c.mask;
     EXPECT_EQ(host.beeps, 5) << c.mask;
   }
@@ -347,7 +347,7 @@ TEST_F(EditorTest, TypedCharacterWritesOneCell) {
   static std::vector<std::pair<int, int>> spans;
   machine = m;
   spans.clear();
-  keyboard.key_filter = [](KeyCode k) -> KeyCode {
+  keyboard_state.key_filter = [](KeyCode k) -> KeyCode {
     if (k == 'q') machine->clear_dirty();
     if (k == KEY_ENTER) {
       for (int r = 0; r < machine->rows(); ++r) {
@@ -400,16 +400,16 @@ TEST_F(EditorTest, FieldPastTheLastColumnContinuesOnTheNextRowWithoutWordWrap) {
 
   // Each edit starts at the first position. Insert mode at index 36 (column 77) pushes
   // the tail across the row end; Del there pulls it back.
-  for (int i = 0; i < 36; ++i) host.press(keys.key_right);
-  host.press(keys.key_insert);
+  for (int i = 0; i < 36; ++i) host.press(keytable_state.key_right);
+  host.press(keytable_state.key_insert);
   host.press('Q');
   host.press(KEY_ENTER);
   edit();
   const std::string inserted = typed.substr(0, 36) + "Q" + typed.substr(36, 4);
   EXPECT_EQ(text(), inserted);
   EXPECT_EQ(field_on_screen(1), inserted);
-  for (int i = 0; i < 36; ++i) host.press(keys.key_right);
-  host.press(keys.key_delete);
+  for (int i = 0; i < 36; ++i) host.press(keytable_state.key_right);
+  host.press(keytable_state.key_delete);
   host.press(KEY_ENTER);
   edit();
   EXPECT_EQ(field_on_screen(1), inserted.substr(0, 36) + inserted.substr(37) + " ");
@@ -426,7 +426,7 @@ TEST_F(EditorTest, InvalidRecordIsRefused) {
   field->magic = 0;
   host.press('z');
   EXPECT_EQ(fldedit(nullptr, field, -1), 0);
-  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FIELD);
   EXPECT_EQ(host.keys.size(), 1u);
   field->magic = FIELD_MAGIC;
 }

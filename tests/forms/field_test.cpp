@@ -16,11 +16,11 @@ TEST_F(FieldTest, ConverterFieldsAreDefinedIntoTheDefaultFormAndDrawnAtOnce) {
   char input[42], output[42];
   strblank(input, 42);
   strblank(output, 42);
-  ASSERT_EQ(forms.default_form, nullptr);
+  ASSERT_EQ(forms_state.default_form, nullptr);
   ASSERT_EQ(flddef(nullptr, dialog, 1, 41, input, k41x.c_str(), nullptr, "", "", -1, -1, -1, 0x0800,
                    nullptr, nullptr, nullptr),
             0);
-  Form* form = forms.default_form;
+  Form* form = forms_state.default_form;
   ASSERT_NE(form, nullptr);
   EXPECT_STREQ(form->name, "");
   Field* first = form->first;
@@ -42,7 +42,7 @@ TEST_F(FieldTest, ConverterFieldsAreDefinedIntoTheDefaultFormAndDrawnAtOnce) {
   ASSERT_EQ(flddef(form, dialog, 3, 41, output, k41x.c_str(), nullptr, "", "", -1, -1, -1, 0x0800,
                    nullptr, nullptr, nullptr),
             0);
-  EXPECT_EQ(forms.default_form, form);
+  EXPECT_EQ(forms_state.default_form, form);
   EXPECT_EQ(form->first, first);
   ASSERT_EQ(first->next, form->last);
   EXPECT_EQ(form->last->row, 3);
@@ -81,7 +81,7 @@ TEST_F(FieldTest, WidthIsTheShorterOfTextAndMaskWithinMaxWidth) {
 
 TEST_F(FieldTest, MissingPictureGivesAGeneratedMaskReleasedWithTheField) {
   open_dialog();
-  const int before = core.alloc_count;
+  const int before = core_state.alloc_count;
   char a[] = "abcd", b[] = "xyz";
   Field* generated = define(a, nullptr, 2);
   ASSERT_NE(generated, nullptr);
@@ -89,8 +89,8 @@ TEST_F(FieldTest, MissingPictureGivesAGeneratedMaskReleasedWithTheField) {
   Field* empty = define(b, "", 3);
   EXPECT_STREQ(empty->mask, "xxx");
   EXPECT_EQ(shown(2, 1, 4), "abcd");
-  ASSERT_EQ(formclear(forms.default_form), 0);
-  EXPECT_EQ(core.alloc_count, before + 1);  // only the default form itself is left
+  ASSERT_EQ(formclear(forms_state.default_form), 0);
+  EXPECT_EQ(core_state.alloc_count, before + 1);  // only the default form itself is left
 }
 
 TEST_F(FieldTest, LiteralsOfThePictureGoIntoTheTextAtDefinition) {
@@ -106,20 +106,20 @@ TEST_F(FieldTest, FieldThatMayNeitherBeChangedNorShownIsDefinedButNotDrawn) {
   open_dialog();
   winsay(5, 0, "..........", -1);
   char buffer[] = "abcd";
-  core.last_error = 0;
+  core_state.last_error = 0;
   ASSERT_EQ(flddef(nullptr, dialog, 5, 1, buffer, "xxxx", nullptr, nullptr, nullptr, -1, -1, -1, 0x0835,
                    nullptr, nullptr, nullptr),
             0);
-  EXPECT_EQ(core.last_error, ERR_ACCESS);
+  EXPECT_EQ(core_state.last_error, ERR_ACCESS);
   EXPECT_EQ(shown(5, 0, 6), "......");
-  ASSERT_NE(forms.default_form->last, nullptr);
-  EXPECT_EQ(forms.default_form->last->options, 0x0835);
+  ASSERT_NE(forms_state.default_form->last, nullptr);
+  EXPECT_EQ(forms_state.default_form->last->options, 0x0835);
 }
 
 TEST_F(FieldTest, DefaultAttributesWithoutAWindowAreTheLayerDefaults) {
   char buffer[] = "hello";
   ASSERT_EQ(fldsimple(3, 10, buffer, "xxxxx"), 0);
-  Field* f = forms.default_form->last;
+  Field* f = forms_state.default_form->last;
   EXPECT_EQ(f->window, 0);
   EXPECT_EQ(f->show_attr, 0x07);
   EXPECT_EQ(f->edit_attr, 0x70);
@@ -133,7 +133,7 @@ TEST_F(FieldTest, ExplicitAttributesAreKept) {
   open_dialog();
   char buffer[] = "ab";
   ASSERT_EQ(fldinwindow(nullptr, dialog, 2, 2, buffer, "xx", nullptr, nullptr, nullptr, 0x4E, 0x2A), 0);
-  Field* f = forms.default_form->last;
+  Field* f = forms_state.default_form->last;
   EXPECT_EQ(f->edit_attr, 0x4E);
   EXPECT_EQ(f->show_attr, 0x2A);
   EXPECT_EQ(shown_attr(2, 2), 0x2A);
@@ -142,24 +142,24 @@ TEST_F(FieldTest, ExplicitAttributesAreKept) {
 TEST_F(FieldTest, ShortVariantsPassTheirDefaults) {
   open_dialog();
   char b1[] = "1", b2[] = "2", b3[] = "3", b4[] = "4";
-  forms.default_field_options = FLD_STRING | 0x0080;
+  forms_state.default_field_options = FLD_STRING | 0x0080;
   ASSERT_EQ(fldsimple(1, 1, b1, "x"), 0);
-  Field* f = forms.default_form->last;
+  Field* f = forms_state.default_form->last;
   EXPECT_EQ(f->options, FLD_STRING | 0x0080);
   EXPECT_EQ(f->window, dialog);
   EXPECT_EQ(f->max_width, -1);
   EXPECT_EQ(f->message, nullptr);
   ASSERT_EQ(fldoptions(2, 1, b2, "x", 1, FLD_STRING | FLD_LEAVE_END, nullptr), 0);
-  EXPECT_EQ(forms.default_form->last->options, FLD_STRING | FLD_LEAVE_END);
+  EXPECT_EQ(forms_state.default_form->last->options, FLD_STRING | FLD_LEAVE_END);
   FieldValidate validate = [](char*, Form*) -> std::int16_t { return 0; };
   ASSERT_EQ(fldfull(3, 1, b3, "x", validate, "msg", "help", -1, -1, 1, FLD_STRING, nullptr), 0);
-  EXPECT_EQ(forms.default_form->last->validate, validate);
-  EXPECT_STREQ(forms.default_form->last->help, "help");
+  EXPECT_EQ(forms_state.default_form->last->validate, validate);
+  EXPECT_STREQ(forms_state.default_form->last->help, "help");
   // fldhere defines the field at the current window's cursor.
   winlocate(dialog, 7, 9);
   ASSERT_EQ(fldhere(b4, "x"), 0);
-  EXPECT_EQ(forms.default_form->last->row, 7);
-  EXPECT_EQ(forms.default_form->last->col, 9);
+  EXPECT_EQ(forms_state.default_form->last->row, 7);
+  EXPECT_EQ(forms_state.default_form->last->col, 9);
 }
 
 TEST_F(FieldTest, RefusalsLeaveTheFormAsItWas) {
@@ -169,18 +169,18 @@ TEST_F(FieldTest, RefusalsLeaveTheFormAsItWas) {
   EXPECT_EQ(flddef(&bad, dialog, 1, 1, buffer, "xxx", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING,
                    nullptr, nullptr, nullptr),
             -1);
-  EXPECT_EQ(core.last_error, ERR_BAD_FORM);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FORM);
 
   // A number field whose numeric set-up fails: no number type and no picture.
   std::int16_t number = 7;
   Form* form = formalloc("numbers");
-  const int before = core.alloc_count;
+  const int before = core_state.alloc_count;
   EXPECT_EQ(flddef(form, dialog, 1, 1, &number, nullptr, nullptr, nullptr, nullptr, -1, -1, -1, 0,
                    nullptr, nullptr, nullptr),
             -1);
   EXPECT_EQ(form->first, nullptr);
   EXPECT_EQ(form->last, nullptr);
-  EXPECT_EQ(core.alloc_count, before);
+  EXPECT_EQ(core_state.alloc_count, before);
 }
 
 TEST_F(FieldTest, NullStringBufferIsATerminalError) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <tuple>
 
+#include "casement/upcase.h"
 #include "forms_fixture.h"
 
 namespace casement {
@@ -24,11 +25,11 @@ class FormTest : public testing::FormsTest {
     strblank(output, 42);
   }
   void define_converter_fields() {
-    allocs_before = core.alloc_count;
+    allocs_before = core_state.alloc_count;
     ASSERT_EQ(flddef(nullptr, dialog, 1, 41, input, k41x.c_str(), nullptr, "", "", -1, -1, -1, 0x0800,
                      nullptr, nullptr, nullptr),
               0);
-    ASSERT_EQ(flddef(forms.default_form, dialog, 3, 41, output, k41x.c_str(), nullptr, "", "", -1, -1, -1,
+    ASSERT_EQ(flddef(forms_state.default_form, dialog, 3, 41, output, k41x.c_str(), nullptr, "", "", -1, -1, -1,
                      0x0800, nullptr, nullptr, nullptr),
               0);
   }
@@ -50,14 +51,14 @@ TEST_F(FormTest, EnterGoesThroughBothFieldsAndStoresThePaths) {
   EXPECT_EQ(out(), padded("out"));
   EXPECT_EQ(host.beeps, 0);
   // The fields are gone, the form stays and counts the read.
-  Form* form = forms.default_form;
+  Form* form = forms_state.default_form;
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->first, nullptr);
   EXPECT_EQ(form->last, nullptr);
   EXPECT_EQ(form->current, nullptr);
   EXPECT_EQ(form->reads, 1);
   EXPECT_EQ(form->last_key, KEY_ENTER);
-  EXPECT_EQ(core.alloc_count, allocs_before + 1);  // the default form itself
+  EXPECT_EQ(core_state.alloc_count, allocs_before + 1);  // the default form itself
   // Both fields are shown in the field attribute again.
   EXPECT_EQ(shown(1, 41, 14), "/tmp/input.txt");
   EXPECT_EQ(shown_attr(1, 41), dialog_window().field_attr);
@@ -66,16 +67,16 @@ TEST_F(FormTest, EnterGoesThroughBothFieldsAndStoresThePaths) {
 
 TEST_F(FormTest, UpInTheFirstAndDownInTheLastStayWithoutABeep) {
   define_converter_fields();
-  host.press(keys.key_prev_field);
+  host.press(keytable_state.key_prev_field);
   host.press('a');
-  host.press(keys.key_next_field);  // to the second field
-  host.press(keys.key_next_field);  // already last: stays
+  host.press(keytable_state.key_next_field);  // to the second field
+  host.press(keytable_state.key_next_field);  // already last: stays
   host.press('b');
-  host.press(keys.key_prev_field);  // back to the first
-  host.press(keys.key_right);
+  host.press(keytable_state.key_prev_field);  // back to the first
+  host.press(keytable_state.key_right);
   host.press('c');
-  host.press(keys.key_accept);
-  EXPECT_EQ(formread(), keys.key_accept);
+  host.press(keytable_state.key_accept);
+  EXPECT_EQ(formread(), keytable_state.key_accept);
   EXPECT_EQ(in(), padded("ac"));
   EXPECT_EQ(out(), padded("b"));
   EXPECT_EQ(host.beeps, 0);
@@ -83,12 +84,12 @@ TEST_F(FormTest, UpInTheFirstAndDownInTheLastStayWithoutABeep) {
 
 TEST_F(FormTest, PageKeysBeepWhenAllFieldsShareOneWindow) {
   define_converter_fields();
-  host.press(keys.key_next_page);
-  host.press(keys.key_prev_page);
+  host.press(keytable_state.key_next_page);
+  host.press(keytable_state.key_prev_page);
   host.press('a');
   host.press(KEY_ENTER);
-  host.press(keys.key_prev_page);
-  host.press(keys.key_next_page);
+  host.press(keytable_state.key_prev_page);
+  host.press(keytable_state.key_next_page);
   host.press('b');
   host.press(KEY_ENTER);
   EXPECT_EQ(formread(), KEY_ENTER);
@@ -100,7 +101,7 @@ TEST_F(FormTest, PageKeysBeepWhenAllFieldsShareOneWindow) {
 TEST_F(FormTest, AcceptKeyEndsTheFormAtOnceAndStores) {
   define_converter_fields();
   host.type("abc");
-  host.press(keys.key_accept);
+  host.press(keytable_state.key_accept);
   EXPECT_EQ(formread(), 0x0A);
   EXPECT_EQ(in(), padded("abc"));
   EXPECT_EQ(out(), k41blank);
@@ -111,19 +112,19 @@ TEST_F(FormTest, EscapeStoresNothingAndReleasesTheFields) {
   host.type("abc");
   host.press(KEY_ENTER);
   host.type("def");
-  host.press(keys.key_escape);
+  host.press(keytable_state.key_escape);
   EXPECT_EQ(formread(), 0x1B);
   EXPECT_EQ(in(), k41blank);
   EXPECT_EQ(out(), k41blank);
   EXPECT_EQ(input[41], '\0');
-  EXPECT_EQ(forms.default_form->first, nullptr);
-  EXPECT_EQ(core.alloc_count, allocs_before + 1);
+  EXPECT_EQ(forms_state.default_form->first, nullptr);
+  EXPECT_EQ(core_state.alloc_count, allocs_before + 1);
 }
 
 TEST_F(FormTest, DragKeyMovesTheDialogAndEditingGoesOn) {
   define_converter_fields();
   host.type("ab");
-  host.press(keys.key_drag);
+  host.press(keytable_state.key_drag);
   host.press(0x150);  // Down: the dialog moves one row down
   host.press(KEY_ENTER);
   host.type("c");
@@ -139,24 +140,24 @@ TEST_F(FormTest, DragKeyMovesTheDialogAndEditingGoesOn) {
 
 TEST_F(FormTest, ReadingNeedsFields) {
   EXPECT_EQ(formread(), -1);
-  EXPECT_EQ(core.last_error, ERR_NO_DEFAULT_FORM);
+  EXPECT_EQ(core_state.last_error, ERR_NO_DEFAULT_FORM);
   define_converter_fields();
-  host.press(keys.key_escape);
+  host.press(keytable_state.key_escape);
   EXPECT_EQ(formread(), 0x1B);
   EXPECT_EQ(formread(), -1);
-  EXPECT_EQ(core.last_error, ERR_NO_FIELDS);
+  EXPECT_EQ(core_state.last_error, ERR_NO_FIELDS);
   EXPECT_EQ(formrun(nullptr), -1);
-  EXPECT_EQ(core.last_error, ERR_BAD_FORM);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FORM);
   EXPECT_EQ(formlink(nullptr), -1);
-  EXPECT_EQ(formclear(forms.default_form), -1);
-  EXPECT_EQ(core.last_error, ERR_NO_FIELDS);
+  EXPECT_EQ(formclear(forms_state.default_form), -1);
+  EXPECT_EQ(core_state.last_error, ERR_NO_FIELDS);
 }
 
 TEST_F(FormTest, InsertModeLastsAcrossFieldsAndReads) {
   std::strcpy(input, padded("bc").c_str());
   std::strcpy(output, padded("yz").c_str());
   define_converter_fields();
-  host.press(keys.key_insert);
+  host.press(keytable_state.key_insert);
   host.press('a');
   host.press(KEY_ENTER);
   host.press('x');  // still inserting in the second field
@@ -167,10 +168,10 @@ TEST_F(FormTest, InsertModeLastsAcrossFieldsAndReads) {
 
   define_converter_fields();
   host.press('_');  // and in the next read
-  host.press(keys.key_accept);
+  host.press(keytable_state.key_accept);
   formread();
   EXPECT_EQ(in(), padded("_abc"));
-  EXPECT_EQ(display.insert_mode, 1);
+  EXPECT_EQ(display_state.insert_mode, 1);
 }
 
 class TwoWindowFormTest : public FormTest {
@@ -180,7 +181,7 @@ class TwoWindowFormTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     define_converter_fields();
-    second = winopen(2, 2, 8, 30, " second", 0x29E, 0, 0, 2, ' ');
+    second = winopen(2, 2, 8, 30, " second", UPCASE_DIALOG_FLAGS, 0, 0, 2, ' ');
     ASSERT_EQ(second, 2);
     ASSERT_EQ(flddef(nullptr, second, 1, 1, third, "xxxxxxx", nullptr, "", "", -1, -1, -1, 0x0800, nullptr,
                      nullptr, nullptr),
@@ -190,25 +191,25 @@ class TwoWindowFormTest : public FormTest {
 };
 
 TEST_F(TwoWindowFormTest, PageKeysMoveBetweenWindows) {
-  host.press(keys.key_next_page);  // from the first field to the third
+  host.press(keytable_state.key_next_page);  // from the first field to the third
   host.press('c');
-  host.press(keys.key_prev_page);  // from the third back to the first
+  host.press(keytable_state.key_prev_page);  // from the third back to the first
   host.press('a');
-  host.press(keys.key_accept);
-  EXPECT_EQ(formread(), keys.key_accept);
+  host.press(keytable_state.key_accept);
+  EXPECT_EQ(formread(), keytable_state.key_accept);
   EXPECT_STREQ(third, "c      ");
   EXPECT_EQ(in(), padded("a"));
   EXPECT_EQ(out(), k41blank);
   EXPECT_EQ(host.beeps, 0);
-  EXPECT_EQ(wins.current_window, dialog);  // the window current at the start
+  EXPECT_EQ(window_state.current_window, dialog);  // the window current at the start
 }
 
 TEST_F(TwoWindowFormTest, TheFieldReadSelectsItsWindow) {
   int seen = -1;
   static int* seen_window;
   seen_window = &seen;
-  forms.after_field_hook = [](Form* form) -> std::int16_t {
-    if (form->current->window == 2) *seen_window = wins.current_window;
+  forms_state.after_field_hook = [](Form* form) -> std::int16_t {
+    if (form->current->window == 2) *seen_window = window_state.current_window;
     return 0;
   };
   host.press(KEY_ENTER);
@@ -216,7 +217,7 @@ TEST_F(TwoWindowFormTest, TheFieldReadSelectsItsWindow) {
   host.press(KEY_ENTER);
   EXPECT_EQ(formread(), KEY_ENTER);
   EXPECT_EQ(seen, 2);
-  EXPECT_EQ(wins.current_window, dialog);
+  EXPECT_EQ(window_state.current_window, dialog);
 }
 
 TEST_F(FormTest, FieldsThatCannotBeReadArePassedOverInTheDirectionOfTheMove) {
@@ -228,10 +229,10 @@ TEST_F(FormTest, FieldsThatCannotBeReadArePassedOverInTheDirectionOfTheMove) {
   }
   host.press(KEY_ENTER);            // a -> (b passed over) -> c
   host.press('C');
-  host.press(keys.key_prev_field);  // c -> (b passed over backwards) -> a
+  host.press(keytable_state.key_prev_field);  // c -> (b passed over backwards) -> a
   host.press('A');
-  host.press(keys.key_accept);
-  EXPECT_EQ(formread(), keys.key_accept);
+  host.press(keytable_state.key_accept);
+  EXPECT_EQ(formread(), keytable_state.key_accept);
   EXPECT_STREQ(a, "A");
   EXPECT_STREQ(b, "b");
   EXPECT_STREQ(c, "C");
@@ -260,7 +261,7 @@ TEST_F(FormTest, ValidationSendsTheUserBackToItsPosition) {
   ASSERT_EQ(flddef(nullptr, dialog, 1, 1, input, k41x.c_str(), validate, nullptr, nullptr, -1, -1, -1,
                    0x0800, nullptr, nullptr, nullptr),
             0);
-  host.press(keys.key_escape);
+  host.press(keytable_state.key_escape);
   EXPECT_EQ(formread(), 0x1B);
   EXPECT_EQ(calls, 0);
 }
@@ -270,21 +271,21 @@ TEST_F(FormTest, HelpTopicAndMessageLineFollowTheField) {
   msgwindow(dialog);
   EXPECT_EQ(msgwindowget(), dialog);
   FieldValidate look = [](char*, Form*) -> std::int16_t {
-    topic_seen = keyboard.help_topic;
+    topic_seen = keyboard_state.help_topic;
     return 0;
   };
   ASSERT_EQ(flddef(nullptr, dialog, 5, 1, input, k41x.c_str(), look, "Type a path", "paths", -1, -1, -1,
                    0x0800, nullptr, nullptr, nullptr),
             0);
   const char* before = "outer";
-  keyboard.help_topic = before;
+  keyboard_state.help_topic = before;
   host.press(KEY_ENTER);
   formread();
   EXPECT_STREQ(topic_seen, "paths");
-  EXPECT_EQ(keyboard.help_topic, before);
+  EXPECT_EQ(keyboard_state.help_topic, before);
   // Leaving the field wrote one blank over the message and blanked the rest of it.
   EXPECT_EQ(shown(0, 0, 12), std::string(12, ' '));
-  EXPECT_EQ(forms.msg_length, 1);
+  EXPECT_EQ(forms_state.msg_length, 1);
 
   msgshow("Longer message", 0x4E);
   EXPECT_EQ(shown(0, 0, 14), "Longer message");
@@ -293,7 +294,7 @@ TEST_F(FormTest, HelpTopicAndMessageLineFollowTheField) {
   EXPECT_EQ(shown(0, 0, 15), "Short          ");
   EXPECT_EQ(shown_attr(0, 0), dialog_window().text_attr);
   EXPECT_EQ(shown_attr(0, 6), dialog_window().fill_attr);
-  EXPECT_EQ(forms.msg_length, 5);
+  EXPECT_EQ(forms_state.msg_length, 5);
   EXPECT_EQ(msgwindow(0), dialog);
 }
 
@@ -301,16 +302,16 @@ TEST_F(FormTest, HooksSeeTheFormAndSteerTheRead) {
   static int before_calls, after_calls, end_calls;
   before_calls = after_calls = end_calls = 0;
   define_converter_fields();
-  forms.before_field_hook = [](Form*) -> std::int16_t {
+  forms_state.before_field_hook = [](Form*) -> std::int16_t {
     ++before_calls;
     return 0;
   };
-  forms.after_field_hook = [](Form*) -> std::int16_t {
+  forms_state.after_field_hook = [](Form*) -> std::int16_t {
     ++after_calls;
     return 0;
   };
   // The end hook sends the user round once more, to the first field.
-  forms.form_end_hook = [](Form* form) -> std::int16_t {
+  forms_state.form_end_hook = [](Form* form) -> std::int16_t {
     if (++end_calls > 1) return 0;
     form->current = form->first;
     return 1;
@@ -348,16 +349,16 @@ TEST_F(FormTest, EnterAndLeaveFunctionsRunAroundTheField) {
 
 TEST_F(FormTest, DamagedFieldStopsTheReadAndStoresNothing) {
   define_converter_fields();
-  forms.default_form->last->magic = 0;
+  forms_state.default_form->last->magic = 0;
   host.type("abc");
   host.press(KEY_ENTER);
-  EXPECT_EQ(formrun(forms.default_form), -1);
-  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  EXPECT_EQ(formrun(forms_state.default_form), -1);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FIELD);
   EXPECT_EQ(in(), k41blank);
-  EXPECT_EQ(forms.default_form->reads, 0);
-  EXPECT_EQ(fldread(forms.default_form, forms.default_form->last), 0);
-  EXPECT_EQ(core.last_error, ERR_BAD_FORM);
-  forms.default_form->last->magic = FIELD_MAGIC;
+  EXPECT_EQ(forms_state.default_form->reads, 0);
+  EXPECT_EQ(fldread(forms_state.default_form, forms_state.default_form->last), 0);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FORM);
+  forms_state.default_form->last->magic = FIELD_MAGIC;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 
 namespace casement::testing {
@@ -19,10 +20,10 @@ class FormsTest : public LayerTest {
   }
   // The converter's dialog window: window 1 over screen rows 0-21, interior 20 x 78.
   void open_dialog() {
-    dialog = winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x29E, 0, 0, 1, ' ');
+    dialog = upcase_dialog();
     ASSERT_EQ(dialog, 1);
   }
-  const Window& dialog_window() const { return wins.table[dialog]; }
+  const Window& dialog_window() const { return window_state.table[dialog]; }
   // Screen text of n cells at (row, col) of the bordered dialog window.
   std::string shown(int row, int col, int n) const { return m->text(row + 1, col + 1, n); }
   unsigned shown_attr(int row, int col) const { return cell_attr(m->cell(row + 1, col + 1)); }
@@ -33,7 +34,7 @@ class FormsTest : public LayerTest {
     EXPECT_EQ(flddef(nullptr, dialog, row, col, buffer, picture, validate, "", "", -1, -1, max_width,
                      options, nullptr, nullptr, nullptr),
               0);
-    return forms.default_form != nullptr ? forms.default_form->last : nullptr;
+    return forms_state.default_form != nullptr ? forms_state.default_form->last : nullptr;
   }
 };
 

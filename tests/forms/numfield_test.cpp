@@ -28,7 +28,7 @@ class NumFieldTest : public LayerTest {
     EXPECT_EQ(flddef(nullptr, -1, 2, 4, variable, picture, nullptr, nullptr, nullptr, -1, -1, -1,
                      options, nullptr, nullptr, nullptr),
               0);
-    Field* field = forms.default_form->last;
+    Field* field = forms_state.default_form->last;
     field->attr = field->edit_attr;
     return field;
   }
@@ -59,9 +59,9 @@ TEST_F(NumFieldTest, SetUpWithoutPictureGeneratesTheMask) {
   EXPECT_EQ(std::string(c->text), std::string(19, ' ') + "3");
   EXPECT_EQ(std::string(c->mask), std::string(20, '#'));
   // Each field owns its text and its generated mask, given back with the form.
-  const int live = core.alloc_count;
-  formclear(forms.default_form);
-  EXPECT_EQ(core.alloc_count, live - 9);
+  const int live = core_state.alloc_count;
+  formclear(forms_state.default_form);
+  EXPECT_EQ(core_state.alloc_count, live - 9);
 }
 
 TEST_F(NumFieldTest, SetUpWithPictureUsesItAsTheMask) {
@@ -261,8 +261,8 @@ TEST_F(NumFieldTest, ASignAsTheFirstKeyClearsAndTheEditingSlotsAreReadWhenCompar
   // the new ones do the work.
   double real = 0;
   Field* g = define(&real, "###.##", FLD_DOUBLE);
-  keys.key_backspace = 'b';
-  keys.key_decimals = 'd';
+  keytable_state.key_backspace = 'b';
+  keytable_state.key_decimals = 'd';
   EXPECT_EQ(edit(g, {'1', '2', BACKSPACE, 'b', '3', 'd', '5', 'd', '9', KEY_ENTER}), KEY_ENTER);
   EXPECT_STREQ(g->text, "139.50");
   EXPECT_EQ(host.beeps, 1);
@@ -300,35 +300,35 @@ TEST_F(NumFieldTest, MaskWithoutIntegerPositionsEditsOnlyDecimals) {
 TEST_F(NumFieldTest, LeavingKeysAndABadRecord) {
   std::int16_t value = 0;
   Field* f = define(&value, "###", FLD_INT);
-  for (KeyCode key : {keys.key_prev_field, keys.key_next_field, keys.key_prev_page,
-                      keys.key_next_page, keys.key_escape, keys.key_accept, KEY_ENTER}) {
+  for (KeyCode key : {keytable_state.key_prev_field, keytable_state.key_next_field, keytable_state.key_prev_page,
+                      keytable_state.key_next_page, keytable_state.key_escape, keytable_state.key_accept, KEY_ENTER}) {
     EXPECT_EQ(edit(f, {'1', key}), key);
   }
   EXPECT_STREQ(f->text, "111");
   f->magic = 0;
-  core.last_error = 0;
+  core_state.last_error = 0;
   EXPECT_EQ(edit(f, {'1'}), 0);
-  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FIELD);
   f->magic = FIELD_MAGIC;
 }
 
 TEST_F(NumFieldTest, WinsaynumShowsOnceAndGivesEverythingBack) {
-  const int live = core.alloc_count;
+  const int live = core_state.alloc_count;
   std::int16_t value = -42;
   double real = 7.25;
   EXPECT_EQ(winsaynum(5, 3, &value, nullptr, FLD_INT), 0);
   EXPECT_EQ(m->text(6, 4, 6), "   -42");
-  EXPECT_EQ(cell_attr(m->cell(6, 4)), wins.table[win].text_attr);
+  EXPECT_EQ(cell_attr(m->cell(6, 4)), window_state.table[win].text_attr);
   EXPECT_EQ(winsaynumattr(6, 3, &real, "$##.##", FLD_DOUBLE, 0x4E), 0);
   EXPECT_EQ(m->text(7, 4, 6), " $7.25");
   EXPECT_EQ(cell_attr(m->cell(7, 5)), 0x4E);
   EXPECT_EQ(winsaynumattr(7, 3, &real, "**#.##", FLD_DOUBLE, -1), 0);
   EXPECT_EQ(m->text(8, 4, 6), "**7.25");
-  EXPECT_EQ(core.alloc_count, live);
+  EXPECT_EQ(core_state.alloc_count, live);
   EXPECT_EQ(winsaynum(8, 3, &value, nullptr, 0), -1);
   const std::string long_mask(NUM_MASK_MAX + 1, '#');
   EXPECT_EQ(winsaynum(8, 3, &value, long_mask.c_str(), FLD_INT), -1);
-  EXPECT_EQ(core.alloc_count, live);
+  EXPECT_EQ(core_state.alloc_count, live);
 }
 
 }  // namespace

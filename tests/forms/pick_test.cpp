@@ -36,42 +36,42 @@ TEST_F(PickListTest, PickaddAppendsAndStartsLists) {
   PickItem* blue = pickadd(red, "Blue", "b");
   EXPECT_EQ(walk(head), (Texts{"Colours", "Red", "Green", "Blue"}));
   EXPECT_STREQ(blue->value, "b");
-  EXPECT_EQ(core.alloc_count, 4);
+  EXPECT_EQ(core_state.alloc_count, 4);
 }
 
 TEST_F(PickListTest, BuildersMakeWholeListsAndClearTheErrorCode) {
-  core.last_error = ERR_BAD_FORM;
+  core_state.last_error = ERR_BAD_FORM;
   const char* strings[] = {"Colours", "Red", "Green", "Blue", nullptr};
   PickItem* head = picklist(strings);
   EXPECT_EQ(walk(head), (Texts{"Colours", "Red", "Green", "Blue"}));
   for (PickItem* item = head; item != nullptr; item = item->next) EXPECT_EQ(item->value, item->text);
-  EXPECT_EQ(core.last_error, ERR_PICK_COMPLETE);
+  EXPECT_EQ(core_state.last_error, ERR_PICK_COMPLETE);
 
-  core.last_error = ERR_BAD_FORM;
+  core_state.last_error = ERR_BAD_FORM;
   const char* pairs[] = {"Size", "", "Small", "S", "Large", "L", nullptr, "ignored"};
   PickItem* sizes = picklistpairs(pairs);
   EXPECT_EQ(walk(sizes), (Texts{"Size", "Small", "Large"}));
   EXPECT_STREQ(sizes->next->value, "S");
   EXPECT_STREQ(sizes->next->next->value, "L");
-  EXPECT_EQ(core.last_error, ERR_PICK_COMPLETE);
+  EXPECT_EQ(core_state.last_error, ERR_PICK_COMPLETE);
 
   const char* none[] = {nullptr};
   EXPECT_EQ(picklist(none), nullptr);
-  EXPECT_EQ(core.last_error, ERR_PICK_COMPLETE);
+  EXPECT_EQ(core_state.last_error, ERR_PICK_COMPLETE);
 }
 
 TEST_F(PickListTest, BuildersOutOfMemoryGiveThePartBuiltSoFar) {
   const char* strings[] = {"Colours", "Red", "Green", "Blue", nullptr};
   const char* pairs[] = {"Size", "", "Small", "S", "Large", "L", nullptr};
-  core.alloc_budget = 2;
+  core_state.alloc_budget = 2;
   EXPECT_EQ(walk(picklist(strings)), (Texts{"Colours", "Red"}));
-  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
-  core.alloc_budget = 0;
+  EXPECT_EQ(core_state.last_error, ERR_NO_MEMORY);
+  core_state.alloc_budget = 0;
   EXPECT_EQ(picklistpairs(pairs), nullptr);
-  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
+  EXPECT_EQ(core_state.last_error, ERR_NO_MEMORY);
   EXPECT_EQ(pickalloc(), nullptr);
-  core.alloc_budget = -1;
-  EXPECT_EQ(core.alloc_count, 2);
+  core_state.alloc_budget = -1;
+  EXPECT_EQ(core_state.alloc_count, 2);
 }
 
 TEST_F(PickListTest, PickfindMatchesHeadIncludedAndTreatsEmptyAsAnything) {
@@ -84,14 +84,14 @@ TEST_F(PickListTest, PickfindMatchesHeadIncludedAndTreatsEmptyAsAnything) {
   EXPECT_EQ(pickfind(head->next, nullptr, "x"), head->next->next) << "the search starts at the given item";
   EXPECT_EQ(pickfind(head, nullptr, nullptr), head);
 
-  core.last_error = 0;
+  core_state.last_error = 0;
   EXPECT_EQ(pickfind(head, "Two", "2"), nullptr);
-  EXPECT_EQ(core.last_error, ERR_NO_MATCH);
+  EXPECT_EQ(core_state.last_error, ERR_NO_MATCH);
   PickItem bad{};
   EXPECT_EQ(pickfind(&bad, nullptr, nullptr), nullptr);
-  EXPECT_EQ(core.last_error, ERR_BAD_PICKLIST);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_PICKLIST);
   EXPECT_EQ(pickfind(nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(core.last_error, ERR_BAD_PICKLIST);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_PICKLIST);
 }
 
 TEST_F(PickListTest, PickremoveUnlinksAndReportsTheNewHead) {
@@ -113,19 +113,19 @@ TEST_F(PickListTest, PickremoveUnlinksAndReportsTheNewHead) {
   // Removing the head hands on its successor as the head.
   EXPECT_EQ(pickremove(head, head), a);
   EXPECT_EQ(walk(a), (Texts{"A"}));
-  EXPECT_EQ(core.alloc_count, 4) << "nothing is freed";
+  EXPECT_EQ(core_state.alloc_count, 4) << "nothing is freed";
 }
 
 TEST_F(PickListTest, PickremoveToHeadOnlyAndToEmpty) {
   PickItem* head = pickadd(nullptr, "Head", "");
   PickItem* only = pickadd(head, "Only", "o");
-  core.last_error = 0;
+  core_state.last_error = 0;
   EXPECT_EQ(pickremove(head, only), head);
   EXPECT_EQ(head->next, nullptr);
-  EXPECT_EQ(core.last_error, 0) << "a head-only list is not empty";
+  EXPECT_EQ(core_state.last_error, 0) << "a head-only list is not empty";
 
   EXPECT_EQ(pickremove(head, head), nullptr);
-  EXPECT_EQ(core.last_error, ERR_PICK_EMPTY);
+  EXPECT_EQ(core_state.last_error, ERR_PICK_EMPTY);
 }
 
 TEST_F(PickListTest, PickremoveRefusesBadHeadsItemsAndStrangers) {
@@ -136,14 +136,14 @@ TEST_F(PickListTest, PickremoveRefusesBadHeadsItemsAndStrangers) {
   PickItem bad{};
 
   EXPECT_EQ(pickremove(&bad, head->next), nullptr);
-  EXPECT_EQ(core.last_error, ERR_BAD_PICKLIST);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_PICKLIST);
   EXPECT_EQ(pickremove(head, &bad), nullptr);
-  EXPECT_EQ(core.last_error, ERR_BAD_PICKITEM);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_PICKITEM);
   EXPECT_EQ(pickremove(head, nullptr), nullptr);
-  EXPECT_EQ(core.last_error, ERR_BAD_PICKITEM);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_PICKITEM);
   // An item of another list is not in this one: both lists stay whole.
   EXPECT_EQ(pickremove(head, other), nullptr);
-  EXPECT_EQ(core.last_error, ERR_NO_MATCH);
+  EXPECT_EQ(core_state.last_error, ERR_NO_MATCH);
   EXPECT_EQ(walk(head), (Texts{"Head", "A"}));
   EXPECT_EQ(walk(other), (Texts{"Other", "Z"}));
 }

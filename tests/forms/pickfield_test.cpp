@@ -12,7 +12,7 @@ namespace {
 constexpr KeyCode END = 0x14F, UP = 0x148, DOWN = 0x150, ESC = 0x1B, CTRL_ENTER = 0x0A;
 
 struct Watch {
-  pc::ScriptedHost* host = nullptr;
+  testing::ScriptedHost* host = nullptr;
   int idle_enters = 0;      // the idle hook supplies this many Enters
   int validate_calls = 0;
   std::vector<std::string> validated;
@@ -77,7 +77,7 @@ TEST_F(PickFieldTest, AChosenValueFillsAStringFieldsText) {
   EXPECT_STREQ(colour, "G     ") << "the value, then blanks to the text's length";
   EXPECT_EQ(host.exhausted_reads, 0);
   EXPECT_EQ(shown(2, 3, 6), "G     ");
-  EXPECT_EQ(wins.current_window, win) << "the list's window is gone";
+  EXPECT_EQ(window_state.current_window, win) << "the list's window is gone";
 }
 
 TEST_F(PickFieldTest, AcceptingAChoiceEndsTheForm) {
@@ -105,7 +105,7 @@ TEST_F(PickFieldTest, WithoutHandEntryTypeAheadIsDiscarded) {
   ASSERT_EQ(define(colour, nullptr, FLD_STRING | FLD_PICK_ONLY, colours), 0);
   keys_in({'a', 'b', 'c'});
   watch.idle_enters = 1;  // once the keyboard is empty, Enter on the first choice
-  keyboard.idle_hook = idle_enter;
+  keyboard_state.idle_hook = idle_enter;
   EXPECT_EQ(formread(), KEY_ENTER);
   EXPECT_STREQ(colour, "R     ");
   EXPECT_EQ(host.exhausted_reads, 0);
@@ -156,7 +156,7 @@ TEST_F(PickFieldTest, AChosenNumberIsAlignedAtTheFieldsPoint) {
 TEST_F(PickFieldTest, NumberFieldsAreEditedAndStored) {
   std::int16_t count = 5;
   double price = 2.5;
-  const int live = core.alloc_count;
+  const int live = core_state.alloc_count;
   ASSERT_EQ(define(&count, "#####", FLD_INT, nullptr), 0);
   ASSERT_EQ(define(&price, "###.##", FLD_DOUBLE, nullptr, nullptr, 4), 0);
   EXPECT_EQ(shown(2, 3, 5), "    5");
@@ -165,7 +165,7 @@ TEST_F(PickFieldTest, NumberFieldsAreEditedAndStored) {
   EXPECT_EQ(formread(), KEY_ENTER);
   EXPECT_EQ(count, 512);
   EXPECT_DOUBLE_EQ(price, 24.57) << "decimals go on after the digits already there";
-  EXPECT_EQ(core.alloc_count, live + 1) << "only the default form stays; the fields are given back";
+  EXPECT_EQ(core_state.alloc_count, live + 1) << "only the default form stays; the fields are given back";
 
   std::int16_t kept = 9;
   ASSERT_EQ(define(&kept, "###", FLD_INT, nullptr), 0);
@@ -193,11 +193,11 @@ TEST_F(PickFieldTest, NumberFieldValidationEditsAgain) {
 TEST_F(PickFieldTest, ANumberFieldIsDrawnInTheEditAttributeWhileRead) {
   std::int16_t count = 42;
   ASSERT_EQ(define(&count, "####", FLD_INT, nullptr), 0);
-  const Window& w = wins.table[win];
+  const Window& w = window_state.table[win];
   watch.field_row = 10 + 2;
   watch.field_col = 3;
   EXPECT_EQ(cell_attr(m->cell(13, 4)), w.field_attr);
-  keyboard.key_filter = record_attr;
+  keyboard_state.key_filter = record_attr;
   keys_in({KEY_ENTER});
   EXPECT_EQ(formread(), KEY_ENTER);
   EXPECT_EQ(watch.attrs, std::vector<unsigned>{w.edit_attr});

@@ -27,8 +27,8 @@ Snapshot snap;
 KeyCode take_snapshot(KeyCode key) {
   if (!snap.taken) {
     snap.taken = true;
-    snap.window = wins.current_window;
-    snap.record = wins.table[snap.window];
+    snap.window = window_state.current_window;
+    snap.record = window_state.table[snap.window];
     snap.title = snap.record.title != nullptr ? snap.record.title : "";
     const Window& w = snap.record;
     const int b = (w.flags & WIN_BORDER) ? 1 : 0;
@@ -48,7 +48,7 @@ class PickRunTest : public LayerTest {
     scrstart(0);
     snap = Snapshot{};
     snap.m = m;
-    keyboard.key_filter = take_snapshot;
+    keyboard_state.key_filter = take_snapshot;
   }
   PickItem* list(std::initializer_list<const char*> strings) {
     std::vector<const char*> all(strings);
@@ -87,13 +87,13 @@ TEST_F(PickRunTest, HeadWithoutNumbersOpensAtTheTopLeft) {
   EXPECT_EQ(snap.rows[1].substr(1, 7), "Red    ");
   EXPECT_EQ(snap.rows[2].substr(1, 7), "Green  ");
   EXPECT_EQ(snap.rows[3].substr(1, 7), "Blue   ");
-  const ColourScheme& six = scheme_table.scheme[6];
+  const ColourScheme& six = scheme_state.scheme[6];
   EXPECT_EQ(snap.first_attrs[1], six.slot[SLOT_EDIT]) << "the start choice is highlighted";
   EXPECT_EQ(snap.first_attrs[2], six.slot[SLOT_TEXT]);
   EXPECT_EQ(snap.first_attrs[3], six.slot[SLOT_TEXT]);
   EXPECT_TRUE(snap.cursor_hidden);
   // The window is gone again and the screen is as it was.
-  EXPECT_EQ(wins.open_count, 0);
+  EXPECT_EQ(window_state.open_count, 0);
   EXPECT_EQ(m->text(2), before);
 }
 
@@ -203,7 +203,7 @@ TEST_F(PickRunTest, TheViewFollowsTheCurrentChoice) {
   struct Watch {
     static KeyCode filter(KeyCode key) {
       if (key == KEY_ENTER) {
-        const Window& w = wins.table[wins.current_window];
+        const Window& w = window_state.table[window_state.current_window];
         for (int r = w.top + 1; r < w.bottom; ++r) {
           if (cell_attr(snap.m->cell(r, w.left + 1)) == w.edit_attr)
             snap.rows.push_back(snap.m->text(r, w.left + 1, 3));
@@ -212,7 +212,7 @@ TEST_F(PickRunTest, TheViewFollowsTheCurrentChoice) {
       return key;
     }
   };
-  keyboard.key_filter = Watch::filter;
+  keyboard_state.key_filter = Watch::filter;
   EXPECT_EQ(run(head, {CTRL_END, KEY_ENTER}), 4);
   EXPECT_EQ(snap.rows, std::vector<std::string>{"c4 "});
 }
@@ -237,7 +237,7 @@ TEST_F(PickRunTest, EndingKeysGiveTheirResults) {
     PickItem* chosen = nullptr;
     EXPECT_EQ(run(head, {END, c.key}, &chosen), c.want) << c.key;
     EXPECT_EQ(chosen, choice(head, 2)) << c.key;
-    EXPECT_EQ(wins.open_count, 0);
+    EXPECT_EQ(window_state.open_count, 0);
   }
 }
 
@@ -255,13 +255,13 @@ TEST_F(PickRunTest, ListsThatCannotRunReadNoKeys) {
     EXPECT_EQ(pickrun(head, &chosen), PICK_CANNOT_RUN);
     EXPECT_EQ(chosen, nullptr);
     EXPECT_EQ(host.keys.size(), 1u) << "no key is read";
-    EXPECT_EQ(wins.open_count, 0);
+    EXPECT_EQ(window_state.open_count, 0);
     host.keys.clear();
   }
-  EXPECT_EQ(core.last_error, ERR_BAD_PICKLIST);
-  core.last_error = 0;
+  EXPECT_EQ(core_state.last_error, ERR_BAD_PICKLIST);
+  core_state.last_error = 0;
   EXPECT_EQ(pickrun(wide, nullptr), PICK_CANNOT_RUN);
-  EXPECT_EQ(core.last_error, ERR_TOO_LARGE) << "a list wider than the screen";
+  EXPECT_EQ(core_state.last_error, ERR_TOO_LARGE) << "a list wider than the screen";
 }
 
 
@@ -273,14 +273,14 @@ TEST_F(PickRunTest, ListsOfThousandsOfChoicesRunToTheirLastChoice) {
   struct Watch {
     static KeyCode filter(KeyCode key) {
       if (key == KEY_ENTER) {
-        const Window& w = wins.table[wins.current_window];
+        const Window& w = window_state.table[window_state.current_window];
         for (int r = w.top + 1; r < w.bottom; ++r)
           if (cell_attr(snap.m->cell(r, w.left + 1)) == w.edit_attr) snap.rows.push_back(snap.m->text(r, w.left + 1, 20));
       }
       return key;
     }
   };
-  keyboard.key_filter = Watch::filter;
+  keyboard_state.key_filter = Watch::filter;
   for (int n : {1000, 2000, 30000, 30001}) {
     std::vector<std::string> names;
     for (int i = 1; i <= n; ++i) {
@@ -292,27 +292,27 @@ TEST_F(PickRunTest, ListsOfThousandsOfChoicesRunToTheirLastChoice) {
     strings.push_back(nullptr);
     PickItem* head = picklist(strings.data());
     ASSERT_NE(head, nullptr);
-    const int live = core.alloc_count;
+    const int live = core_state.alloc_count;
     snap.rows.clear();
     host.keys.clear();
     for (int i = 0; i < n / 23 + 1; ++i) host.press(CTRL_END);
     host.press(KEY_ENTER);
     PickItem* chosen = nullptr;
-    core.last_error = 0;
+    core_state.last_error = 0;
     const int result = pickrun(head, &chosen);
     if (n <= PICK_MAX_CHOICES) {
       EXPECT_EQ(result, n);
       EXPECT_EQ(chosen, choice(head, n)) << n;
       EXPECT_EQ(snap.rows, std::vector<std::string>{names.back()}) << n;
-      EXPECT_EQ(core.last_error, 0) << n;
+      EXPECT_EQ(core_state.last_error, 0) << n;
       EXPECT_EQ(host.exhausted_reads, 0);
     } else {
       EXPECT_EQ(result, PICK_CANNOT_RUN);
-      EXPECT_EQ(core.last_error, ERR_TOO_LARGE);
+      EXPECT_EQ(core_state.last_error, ERR_TOO_LARGE);
       EXPECT_EQ(chosen, nullptr);
     }
-    EXPECT_EQ(wins.open_count, 0);
-    EXPECT_EQ(core.alloc_count, live) << n;
+    EXPECT_EQ(window_state.open_count, 0);
+    EXPECT_EQ(core_state.alloc_count, live) << n;
     for (PickItem* item = head; item != nullptr;) {
       PickItem* next = item->next;
       memfree(item);

@@ -80,7 +80,7 @@ TEST_F(PictureTest, WipeAndBlankTest) {
 }
 
 TEST_F(PictureTest, MakeGivesOneCharacterPerPosition) {
-  const int before = core.alloc_count;
+  const int before = core_state.alloc_count;
   char* p = picmake("abcd", '#');
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(p, "####");
@@ -88,11 +88,11 @@ TEST_F(PictureTest, MakeGivesOneCharacterPerPosition) {
   EXPECT_STREQ(q, "xxx");
   char* e = picmake("", 'x');
   EXPECT_STREQ(e, "");
-  EXPECT_EQ(core.alloc_count, before + 3);
+  EXPECT_EQ(core_state.alloc_count, before + 3);
   memfree(p);
   memfree(q);
   memfree(e);
-  EXPECT_EQ(core.alloc_count, before);
+  EXPECT_EQ(core_state.alloc_count, before);
 }
 
 TEST_F(PictureTest, AccessRuleComparesTensAndUnitsWithTheLevel) {
@@ -113,7 +113,7 @@ TEST_F(PictureTest, AccessRuleComparesTensAndUnitsWithTheLevel) {
   };
   Field field{};
   for (const Case& c : cases) {
-    forms.access_level = c.level;
+    forms_state.access_level = c.level;
     field.options = static_cast<std::uint16_t>(FLD_STRING | c.code);
     EXPECT_EQ(fldaccess(&field), c.expected) << "level " << c.level << " code " << c.code;
   }

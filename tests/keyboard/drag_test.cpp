@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 
 namespace casement::testing {
@@ -42,7 +43,7 @@ class DragTest : public LayerTest {
     installschemes();
     // A mark in the bottom-right corner, which the help line must leave alone.
     scrput(24, 79, &corner_mark, 1);
-    dialog = winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x29E, 0, 0, 1, ' ');
+    dialog = upcase_dialog();
     ASSERT_EQ(dialog, 1);
     screens = Screens{};
     screens.m = m;
@@ -54,7 +55,7 @@ class DragTest : public LayerTest {
   void press(KeyCode key, int times) {
     for (int i = 0; i < times; ++i) host.press(key);
   }
-  const Window& win() const { return wins.table[dialog]; }
+  const Window& win() const { return window_state.table[dialog]; }
   void expect_corners(int t, int l, int b, int r, const char* what) {
     EXPECT_EQ(win().top, t) << what;
     EXPECT_EQ(win().left, l) << what;
@@ -122,7 +123,7 @@ TEST_F(DragTest, SizeModeShrinksButNeverGrowsBeyondTheBuffer) {
 }
 
 TEST_F(DragTest, RefusedStepsTouchNothing) {
-  keyboard.key_filter = record_screen;
+  keyboard_state.key_filter = record_screen;
   press({UP, LEFT, RIGHT, END, DOWN, RIGHT, 'q', UP, ENTER});
   ASSERT_EQ(windrag(dialog), 0);
   // Seen at each key: what the previous key did to the display. Only End (new help
@@ -133,7 +134,7 @@ TEST_F(DragTest, RefusedStepsTouchNothing) {
 }
 
 TEST_F(DragTest, OutlineFollowsTheKeysAndTheWindowMovesAtTheEnd) {
-  keyboard.key_filter = record_screen;
+  keyboard_state.key_filter = record_screen;
   const Cell frame = static_cast<Cell>(win().border_attr << 8);
   press({DOWN, DOWN, UP, ENTER});
   ASSERT_EQ(windrag(dialog), 0);
@@ -165,7 +166,7 @@ TEST_F(DragTest, OutlineFollowsTheKeysAndTheWindowMovesAtTheEnd) {
 }
 
 TEST_F(DragTest, HelpLineFromColumnThreeAndEndSwitchesModes) {
-  keyboard.key_filter = record_screen;
+  keyboard_state.key_filter = record_screen;
   press({END, END, DOWN, ENTER});
   ASSERT_EQ(windrag(dialog), 0);
   ASSERT_EQ(screens.before_key.size(), 4u);
@@ -180,7 +181,7 @@ TEST_F(DragTest, HelpLineFromColumnThreeAndEndSwitchesModes) {
   // End twice is move mode again: Down moved the window.
   expect_corners(1, 0, 22, 79, "after");
   EXPECT_EQ(m->cell(24, 79), corner_mark);
-  EXPECT_EQ(wins.current_window, dialog);
+  EXPECT_EQ(window_state.current_window, dialog);
 }
 
 TEST_F(DragTest, EveryEndKeyKeepsTheNewPlaceAndEveryDragStartsInMoveMode) {
@@ -191,7 +192,7 @@ TEST_F(DragTest, EveryEndKeyKeepsTheNewPlaceAndEveryDragStartsInMoveMode) {
     expect_corners(1, 0, 21, 79, "shrunk by one, moved down by one");
     EXPECT_TRUE(host.keys.empty());
   }
-  EXPECT_EQ(keyboard.drag_busy, 0);
+  EXPECT_EQ(keyboard_state.drag_busy, 0);
 }
 
 TEST_F(DragTest, KeygetRunsTheDragOnF2AndGoesOnReading) {
@@ -199,9 +200,9 @@ TEST_F(DragTest, KeygetRunsTheDragOnF2AndGoesOnReading) {
   press({F2, DOWN, DOWN, F2, 'a'});
   EXPECT_EQ(keyget(), 'a');
   expect_corners(2, 0, 23, 79, "after F2");
-  EXPECT_EQ(keyboard.drag_busy, 0);
-  EXPECT_EQ(wins.current_window, dialog);
-  EXPECT_EQ(wins.open_count, 1);
+  EXPECT_EQ(keyboard_state.drag_busy, 0);
+  EXPECT_EQ(window_state.current_window, dialog);
+  EXPECT_EQ(window_state.open_count, 1);
   // The cursor stands at the window's cursor again, in its new place.
   EXPECT_EQ(win().cur_row, 4);
   EXPECT_EQ(win().cur_col, 10);
@@ -250,18 +251,18 @@ TEST_F(DragTest, RefusedWindowsAreLeftAlone) {
   EXPECT_EQ(windrag(-1), -1);
   EXPECT_EQ(host.keys.size(), 2u);  // no key was read
   EXPECT_EQ(std::vector<Cell>(m->cells(), m->cells() + 80 * 25), before);
-  EXPECT_EQ(keyboard.drag_busy, 0);
+  EXPECT_EQ(keyboard_state.drag_busy, 0);
   // F2 on the fixed window: consumed, nothing moves, reading goes on.
   host.keys.clear();
   press({F2, 'q'});
   EXPECT_EQ(keyget(), 'q');
-  EXPECT_EQ(wins.table[fixed].top, 5);
+  EXPECT_EQ(window_state.table[fixed].top, 5);
 }
 
 TEST_F(DragTest, NoRoomForTheHelpLineLeavesTheCornersAsTheyWere) {
   while (winopen(23, 70, 23, 72, nullptr, WIN_SHOWN, 0, 0, 0, '.') > 0) {
   }
-  ASSERT_EQ(wins.open_count, MAX_WINDOWS);
+  ASSERT_EQ(window_state.open_count, MAX_WINDOWS);
   press({DOWN, ENTER});
   std::int16_t t = 0, l = 0, b = 21, r = 79;
   EXPECT_EQ(dragloop(&t, &l, &b, &r, 0, 0, 24, 79, 0x1F, 1, 20, 78, F2), -3);
@@ -276,7 +277,7 @@ TEST_F(DragTest, NoRoomForTheHelpLineLeavesTheCornersAsTheyWere) {
 TEST_F(DragTest, WinmoveCutsTheCornersBackToTheBuffer) {
   int small = winopen(2, 2, 7, 20, nullptr, 0x000E, 0, 0, 4, ' ');  // buffer 4 x 17
   ASSERT_GT(small, 0);
-  const Window& w = wins.table[small];
+  const Window& w = window_state.table[small];
   ASSERT_EQ(w.buf_rows, 4);
   ASSERT_EQ(w.buf_cols, 17);
   EXPECT_EQ(winmove(small, 5, 10, 24, 79), 0);
@@ -311,18 +312,18 @@ TEST_F(DragTest, WinmoveRefusesBadCornersAndHiddenWindows) {
   int cell = winopen(10, 10, 10, 10, nullptr, WIN_SHOWN, 0, 0, 5, '*');
   ASSERT_GT(cell, 0);
   EXPECT_EQ(winmove(cell, 12, 12, 12, 12), 0);
-  EXPECT_EQ(m->cell(12, 12), make_cell('*', wins.table[cell].fill_attr));
+  EXPECT_EQ(m->cell(12, 12), make_cell('*', window_state.table[cell].fill_attr));
 }
 
 TEST_F(DragTest, MovedWindowKeepsItsStackingPlace) {
   int top = winopen(5, 10, 12, 40, nullptr, 0x000E, 0, 0, 3, '#');
   ASSERT_EQ(top, 2);
   EXPECT_EQ(winmove(dialog, 2, 0, 23, 79), 0);
-  ASSERT_EQ(wins.stack_count, 2);
-  EXPECT_EQ(wins.window_stack[1], dialog);
-  EXPECT_EQ(wins.window_stack[2], top);
-  EXPECT_EQ(m->cell(8, 20), make_cell('#', wins.table[top].fill_attr));  // still over the dialog
-  EXPECT_EQ(wins.current_window, top);
+  ASSERT_EQ(window_state.stack_count, 2);
+  EXPECT_EQ(window_state.window_stack[1], dialog);
+  EXPECT_EQ(window_state.window_stack[2], top);
+  EXPECT_EQ(m->cell(8, 20), make_cell('#', window_state.table[top].fill_attr));  // still over the dialog
+  EXPECT_EQ(window_state.current_window, top);
 }
 
 TEST_F(DragTest, DraggingAWindowUnderAnotherKeepsItCurrent) {
@@ -330,14 +331,14 @@ TEST_F(DragTest, DraggingAWindowUnderAnotherKeepsItCurrent) {
   ASSERT_EQ(other, 2);
   ASSERT_EQ(winselect(dialog), other);
   ASSERT_EQ(winshow(other), 0);  // on top, the dialog stays current
-  ASSERT_EQ(wins.current_window, dialog);
+  ASSERT_EQ(window_state.current_window, dialog);
   press({F2, DOWN, ENTER, 'k'});
   EXPECT_EQ(keyget(), 'k');
   expect_corners(1, 0, 22, 79, "moved");
-  EXPECT_EQ(wins.current_window, dialog);
-  EXPECT_EQ(wins.open_count, 2);
+  EXPECT_EQ(window_state.current_window, dialog);
+  EXPECT_EQ(window_state.open_count, 2);
   // Made current again the way winselect does it: raised over the other window.
-  EXPECT_EQ(wins.window_stack[2], dialog);
+  EXPECT_EQ(window_state.window_stack[2], dialog);
   EXPECT_EQ(m->cursor().row, 2);
   EXPECT_EQ(m->cursor().col, 1);
 }

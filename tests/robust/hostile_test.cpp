@@ -92,7 +92,7 @@ class HostileTest : public LayerTest {
     boot(config);
     ASSERT_EQ(scrstart(0), 0);
     installschemes();
-    wins.effect_delay = 0;
+    window_state.effect_delay = 0;
   }
   void keys_for(Dice& d, int count) {
     host.keys.clear();
@@ -105,7 +105,7 @@ class HostileTest : public LayerTest {
   const std::vector<Cell> want = expected_screen();
   const Cell* shown = pc::machine().cells();
   for (std::size_t i = 0; i < want.size(); ++i) {
-    if (wins.screen_image[i] != want[i])
+    if (window_state.screen_image[i] != want[i])
       return ::testing::AssertionFailure() << "screen image differs at cell " << i;
     if (shown[i] != want[i]) return ::testing::AssertionFailure() << "display differs at cell " << i;
   }
@@ -124,11 +124,11 @@ TEST_F(HostileTest, WindowAndTextCallsKeepTheScreenComposed) {
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns << " seed " << seed);
       start_on(size.rows, size.columns);
-      const int base = core.alloc_count;
+      const int base = core_state.alloc_count;
       Dice d(seed * 100 + static_cast<std::uint64_t>(size.rows));
       for (int step = 0; step < 250; ++step) {
         const int n = d.in(-5, 60);
-        const int rows = screen.rows, cols = screen.columns;
+        const int rows = screen_state.rows, cols = screen_state.columns;
         std::string what;
         switch (d.in(0, 15)) {
           case 0:
@@ -274,8 +274,8 @@ TEST_F(HostileTest, WindowAndTextCallsKeepTheScreenComposed) {
             wincursor(n);
             // The painters work on what they are given; only a shown window belongs
             // in the screen image.
-            if (n >= 0 && n <= MAX_WINDOWS && stackhas(n) && (wins.table[n].flags & WIN_SHOWN) &&
-                (wins.table[n].flags & WIN_OPEN)) {
+            if (n >= 0 && n <= MAX_WINDOWS && stackhas(n) && (window_state.table[n].flags & WIN_SHOWN) &&
+                (window_state.table[n].flags & WIN_OPEN)) {
               winborder(n, d.in(-3, 6));
               wincompose(n);
             }
@@ -286,14 +286,14 @@ TEST_F(HostileTest, WindowAndTextCallsKeepTheScreenComposed) {
         }
         // With no window open, output goes straight to the screen, and the next
         // window takes what it left as its backdrop.
-        if (wins.open_count > 0) {
+        if (window_state.open_count > 0) {
           ASSERT_TRUE(composed()) << "step " << step << ": " << what << " " << n;
         }
       }
       for (int w = 1; w <= MAX_WINDOWS; ++w) winclose(w);
-      EXPECT_EQ(wins.open_count, 0);
-      EXPECT_EQ(wins.stack_count, 0);
-      EXPECT_EQ(core.alloc_count, base);
+      EXPECT_EQ(window_state.open_count, 0);
+      EXPECT_EQ(window_state.stack_count, 0);
+      EXPECT_EQ(core_state.alloc_count, base);
     }
   }
 }
@@ -355,21 +355,21 @@ TEST_F(HostileTest, FieldsOfEveryShapeTakeAnyKeys) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
       SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns << " seed " << seed);
       start_on(size.rows, size.columns);
-      const int base = core.alloc_count;
+      const int base = core_state.alloc_count;
       Dice d(seed * 7919 + static_cast<std::uint64_t>(size.columns));
       Variable vars;
       std::vector<std::string> texts;
       for (int i = 0; i < 6; ++i) texts.push_back(hostile_text(d));
       std::vector<PickItem*> items;
-      forms.access_level = static_cast<std::uint16_t>(d.one_in(2) ? 0 : d.in(0, 99));
+      forms_state.access_level = static_cast<std::uint16_t>(d.one_in(2) ? 0 : d.in(0, 99));
       int window = -1;
       if (!d.one_in(4)) {
-        window = winopen(d.in(0, 3), d.in(0, 3), d.in(0, screen.rows + 2), d.in(0, screen.columns + 2), "Form",
+        window = winopen(d.in(0, 3), d.in(0, 3), d.in(0, screen_state.rows + 2), d.in(0, screen_state.columns + 2), "Form",
                          d.next() & 0x0FFF & ~WIN_OPEN, d.of(kSizes), d.of(kSizes), d.in(-1, 9), ' ');
       }
       msgwindow(d.in(-5, 60));
-      forms.msg_row = static_cast<std::int16_t>(d.in(-50, 300));
-      forms.msg_col = static_cast<std::int16_t>(d.in(-50, 300));
+      forms_state.msg_row = static_cast<std::int16_t>(d.in(-50, 300));
+      forms_state.msg_col = static_cast<std::int16_t>(d.in(-50, 300));
 
       for (int round = 0; round < 12; ++round) {
         Form* own = d.one_in(3) ? formalloc(texts[0].c_str()) : nullptr;
@@ -423,14 +423,14 @@ TEST_F(HostileTest, FieldsOfEveryShapeTakeAnyKeys) {
           formclear(own);
           memfree(own);
         }
-        if (wins.open_count > 0) {
+        if (window_state.open_count > 0) {
           ASSERT_TRUE(composed()) << "round " << round;
         }
       }
       for (PickItem* item : items) memfree(item);
       if (window > 0) winclose(window);
-      EXPECT_EQ(wins.open_count, 0);
-      EXPECT_EQ(core.alloc_count, base + (forms.default_form != nullptr ? 1 : 0));
+      EXPECT_EQ(window_state.open_count, 0);
+      EXPECT_EQ(core_state.alloc_count, base + (forms_state.default_form != nullptr ? 1 : 0));
     }
   }
 }
@@ -444,13 +444,13 @@ TEST_F(HostileTest, LowLevelCallsStayInsideTheirBuffers) {
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns << " seed " << seed);
       start_on(size.rows, size.columns);
-      const int base = core.alloc_count;
+      const int base = core_state.alloc_count;
       Dice d(seed * 31337 + static_cast<std::uint64_t>(size.rows * size.columns));
       std::vector<std::string> texts;
       for (int i = 0; i < 6; ++i) texts.push_back(hostile_text(d));
       std::vector<PickItem*> items;
       const int window = d.one_in(3) ? -1
-                                     : winopen(0, 0, screen.rows - 1, screen.columns - 1, nullptr,
+                                     : winopen(0, 0, screen_state.rows - 1, screen_state.columns - 1, nullptr,
                                                WIN_SHOWN | WIN_BORDER | WIN_CONTROL | WIN_WRAP, 0, 0, -1, ' ');
       for (int step = 0; step < 60; ++step) {
         switch (d.in(0, 7)) {
@@ -517,7 +517,7 @@ TEST_F(HostileTest, LowLevelCallsStayInsideTheirBuffers) {
             std::vector<Cell> cells(400, make_cell('#', 0x2F));
             const int count = d.in(-5, 400);
             const int row = d.in(-300, 600), col = d.in(-300, 600);
-            screen.ZEM_VIO = static_cast<std::uint16_t>(d.in(1, 2));
+            screen_state.ZEM_VIO = static_cast<std::uint16_t>(d.in(1, 2));
             if (d.one_in(2))
               scrput(row, col, cells.data(), count);
             else
@@ -548,7 +548,7 @@ TEST_F(HostileTest, LowLevelCallsStayInsideTheirBuffers) {
           case 6: {
             for (int i = d.in(0, 200); i > 0; --i) keypush(hostile_key(d));
             for (int i = d.in(0, 250); i > 0; --i) keyready() ? keyget() : 0;
-            keyboard.key_queue_count = 0;
+            keyboard_state.key_queue_count = 0;
             host.keys.clear();
             break;
           }
@@ -556,9 +556,9 @@ TEST_F(HostileTest, LowLevelCallsStayInsideTheirBuffers) {
             EXPECT_EQ(memalloc(SIZE_MAX, 2), nullptr);
             EXPECT_EQ(memalloc(2, SIZE_MAX / 2 + 1), nullptr);
             int local = 0;
-            const int live = core.alloc_count;
+            const int live = core_state.alloc_count;
             EXPECT_EQ(memfree(&local), -1);  // never handed out
-            core.alloc_count = static_cast<std::int16_t>(live);
+            core_state.alloc_count = static_cast<std::int16_t>(live);
             std::vector<char> blank(static_cast<std::size_t>(d.in(1, 80)));
             strblank(blank.data(), d.in(-5, static_cast<int>(blank.size())));
             EXPECT_EQ(strnullcmp(nullptr, nullptr), 0);
@@ -567,13 +567,13 @@ TEST_F(HostileTest, LowLevelCallsStayInsideTheirBuffers) {
             break;
           }
         }
-        screen.ZEM_VIO = 2;
+        screen_state.ZEM_VIO = 2;
       }
       for (PickItem* item : items) memfree(item);
       if (window > 0) winclose(window);
       for (int w = 1; w <= MAX_WINDOWS; ++w) winclose(w);
-      EXPECT_EQ(wins.open_count, 0);
-      EXPECT_EQ(core.alloc_count, base);
+      EXPECT_EQ(window_state.open_count, 0);
+      EXPECT_EQ(core_state.alloc_count, base);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 #include "windows/compose_check.h"
 
@@ -31,7 +32,7 @@ std::int16_t count_visits(Form* form) {
 // Up from the second field onto a first field that may not be read: the form must
 // not spin on the first field; it passes it over forwards and reads the second again.
 TEST_F(RegressionTest, UnreadableFirstFieldReachedBackwardsIsPassedOverForwards) {
-  const int dialog = winopen(0, 0, 21, 79, "Form", 0x29E, 0, 0, 1, ' ');
+  const int dialog = winopen(0, 0, 21, 79, "Form", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
   ASSERT_EQ(dialog, 1);
   char a[] = "a", b[] = "b";
   ASSERT_EQ(flddef(nullptr, dialog, 1, 1, a, "x", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING | 0x35,
@@ -41,11 +42,11 @@ TEST_F(RegressionTest, UnreadableFirstFieldReachedBackwardsIsPassedOverForwards)
                    nullptr, nullptr),
             0);
   field_visits = 0;
-  forms.before_field_hook = count_visits;
-  host.press(keys.key_prev_field);  // b -> a, which cannot be read
+  forms_state.before_field_hook = count_visits;
+  host.press(keytable_state.key_prev_field);  // b -> a, which cannot be read
   host.press('B');                  // typed into b again
-  host.press(keys.key_accept);
-  EXPECT_EQ(formread(), keys.key_accept);
+  host.press(keytable_state.key_accept);
+  EXPECT_EQ(formread(), keytable_state.key_accept);
   EXPECT_LE(field_visits, 5);
   EXPECT_EQ(host.exhausted_reads, 0);
   EXPECT_STREQ(a, "a");
@@ -59,7 +60,7 @@ TEST_F(RegressionTest, OneCellUpdateAfterAModeChangeLandsInTheRightImageCell) {
   const int n = winopen(2, 2, 10, 30, "Echo", WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 0, 0, 2, ' ');
   ASSERT_EQ(n, 1);
   ASSERT_NE(scrmode(1, 5), 90);
-  ASSERT_EQ(screen.columns, 40);
+  ASSERT_EQ(screen_state.columns, 40);
   // The new mode starts blank: that is the backdrop now, with the window over it.
   backdropsave();
   composeall(0);
@@ -77,34 +78,34 @@ TEST_F(RegressionTest, OneCellUpdateAfterAModeChangeLandsInTheRightImageCell) {
 // Null strings and records that are not fields, handed to the field drawing calls:
 // they draw nothing and change nothing, as winputs does with a null string.
 TEST_F(RegressionTest, FieldDrawingCallsTakeNullsAndNonFieldsWithoutDrawing) {
-  const int n = winopen(2, 2, 10, 30, "Fields", 0x29E, 0, 0, 1, ' ');
+  const int n = winopen(2, 2, 10, 30, "Fields", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
   ASSERT_EQ(n, 1);
-  const int live = core.alloc_count;
+  const int live = core_state.alloc_count;
   fldwrite(n, 0, 0, nullptr, 0, 5, 0x70);
   fldwrite(0, 0, 0, nullptr, 0, 5, 0x70);
   EXPECT_EQ(fldwritenum(0, 0, nullptr, "##.#", 0x70), 0);
   EXPECT_EQ(fldwritenum(0, 0, "12.5", nullptr, 0x70), 0);
   EXPECT_EQ(fldaccess(nullptr), 0);
-  core.last_error = 0;
+  core_state.last_error = 0;
   EXPECT_EQ(fldshow(nullptr, n, 0x70, 0), 0);
-  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FIELD);
   Field stray{};  // never made by fldalloc: no mark, no text, no mask
-  core.last_error = 0;
+  core_state.last_error = 0;
   EXPECT_EQ(fldshow(&stray, n, 0x70, 0), 0);
-  EXPECT_EQ(core.last_error, ERR_BAD_FIELD);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FIELD);
   char* empty = picmake(nullptr, 'x');
   ASSERT_NE(empty, nullptr);
   EXPECT_STREQ(empty, "");
   memfree(empty);
-  EXPECT_EQ(core.alloc_count, live);
-  for (int r = 0; r < 20; ++r) EXPECT_EQ(wins.table[n].cells[r], make_cell(' ', wins.table[n].fill_attr)) << r;
+  EXPECT_EQ(core_state.alloc_count, live);
+  for (int r = 0; r < 20; ++r) EXPECT_EQ(window_state.table[n].cells[r], make_cell(' ', window_state.table[n].fill_attr)) << r;
   EXPECT_TRUE(display_matches());
 }
 
 // A closed window keeps its last flags: dragging or moving it by its old number must
 // be refused, not draw an outline of a window that is gone and rewrite its record.
 TEST_F(RegressionTest, ClosedWindowCannotBeDraggedOrMoved) {
-  const int n = winopen(2, 2, 10, 30, "Gone", 0x29E, 0, 0, 1, ' ');
+  const int n = winopen(2, 2, 10, 30, "Gone", UPCASE_DIALOG_FLAGS, 0, 0, 1, ' ');
   ASSERT_EQ(n, 1);
   ASSERT_EQ(winclose(n), 0);
   host.press(0x14D);  // Right, then Enter: a drag would move it one column
@@ -112,9 +113,9 @@ TEST_F(RegressionTest, ClosedWindowCannotBeDraggedOrMoved) {
   EXPECT_EQ(windrag(n), -1);
   EXPECT_EQ(host.keys.size(), 2u);  // no key was read
   EXPECT_EQ(winmove(n, 5, 5, 12, 40), -1);
-  EXPECT_EQ(wins.table[n].top, 2);
-  EXPECT_EQ(wins.table[n].left, 2);
-  EXPECT_EQ(wins.open_count, 0);
+  EXPECT_EQ(window_state.table[n].top, 2);
+  EXPECT_EQ(window_state.table[n].left, 2);
+  EXPECT_EQ(window_state.open_count, 0);
 }
 
 
@@ -127,10 +128,10 @@ TEST_F(RegressionTest, OneRowLineBreakKeepsTheMovedRunInsideTheRow) {
   {  // the smallest case, as found: an empty window, the cursor at column 0
     const int n = winopen(5, 10, 5, 29, "", flags, 0, 0, 1, ' ');
     ASSERT_EQ(n, 1);
-    wins.table[n].margin_left = 5;
+    window_state.table[n].margin_left = 5;
     winputsattr("\r", 0x07);
-    EXPECT_EQ(wins.table[n].cur_row, 0);
-    EXPECT_EQ(wins.table[n].cur_col, 5);
+    EXPECT_EQ(window_state.table[n].cur_row, 0);
+    EXPECT_EQ(window_state.table[n].cur_col, 5);
     EXPECT_TRUE(display_matches());
     ASSERT_EQ(winclose(n), 0);
   }
@@ -147,11 +148,11 @@ TEST_F(RegressionTest, OneRowLineBreakKeepsTheMovedRunInsideTheRow) {
   for (const auto& c : cases) {
     const int n = winopen(5, 10, 5, 29, "", flags, 0, 0, 1, ' ');
     ASSERT_EQ(n, 1);
-    Window& w = wins.table[n];
+    Window& w = window_state.table[n];
     for (int i = 0; i < w.buf_cols; ++i) w.cells[i] = make_cell(static_cast<unsigned char>('A' + i), 0x1E);
     w.margin_left = static_cast<std::int16_t>(c.margin);
     w.cur_col = static_cast<std::int16_t>(c.col);
-    const int live = core.alloc_count;
+    const int live = core_state.alloc_count;
     winputsattr("\r", 0x07);
     std::string row;
     for (int i = 0; i < w.buf_cols; ++i) {
@@ -161,7 +162,7 @@ TEST_F(RegressionTest, OneRowLineBreakKeepsTheMovedRunInsideTheRow) {
     EXPECT_EQ(row, c.want) << "cursor " << c.col << ", margin " << c.margin;
     EXPECT_EQ(w.cur_row, 0);
     EXPECT_EQ(w.cur_col, std::min(c.margin, w.buf_cols - 1));
-    EXPECT_EQ(core.alloc_count, live);
+    EXPECT_EQ(core_state.alloc_count, live);
     EXPECT_TRUE(display_matches());
     ASSERT_EQ(winclose(n), 0);
   }

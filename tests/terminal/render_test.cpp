@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "casement/pc.h"
+#include "casement/testing.h"
 #include "terminal/cp437.h"
 #include "terminal/host.h"
 #include "terminal/render.h"
@@ -37,7 +38,7 @@ std::string shown(const std::string& s) {
 
 class RenderTest : public ::testing::Test {
  protected:
-  pc::ScriptedHost host;
+  casement::testing::ScriptedHost host;
   pc::Machine* m = nullptr;
 
   // No machine may keep pointing at this fixture's hosts once it is gone.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "casement/pc.h"
+#include "casement/testing.h"
 #include "terminal/render.h"
 #include "terminal/terminfo.h"
 
@@ -31,7 +32,7 @@ std::string shown(const std::string& s) {
 // Loads the description of a terminal by name, as terminal_start does for $TERM.
 class Description : public ::testing::Test {
  protected:
-  pc::ScriptedHost host;
+  casement::testing::ScriptedHost host;
   int null_fd = -1;
 
   void SetUp() override { null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC); }

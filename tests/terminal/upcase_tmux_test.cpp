@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "casement/casement.h"
+#include "casement/testing.h"
 #include "casement/upcase.h"
 #include "terminal/cp437.h"
 #include "tests/fixture.h"
@@ -405,7 +406,7 @@ TEST_F(UpcaseInTmux, LongConversionEndsWithExactlyTheEmulatedScreen) {
   const std::string work = dir.string();
   casement::testing::ChildResult child = casement::testing::run_child([&] {
     if (chdir(work.c_str()) != 0) std::_Exit(99);
-    casement::pc::ScriptedHost keys;
+    casement::testing::ScriptedHost keys;
     casement::layer_reset();
     casement::pc::install_machine(casement::pc::MachineConfig{}, &keys);
     keys.type("feed\r");

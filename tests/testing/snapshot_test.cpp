@@ -1,5 +1,6 @@
 // Screenshots of the emulated screen: the text dump and the SVG image of a small screen
-// against expected files, cropping, and the converter's first screen as a whole.
+// against expected files, cropping, the converter's first screen as a whole, and the
+// machine counts a test attaches.
 #include "casement/testing.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,16 @@ TEST_F(Screenshot, SvgOfASmallScreen) {
   expect_fixture("small_screen.svg", testing::screenshot_svg(testing::screenshot(*m)));
 }
 
+
+TEST_F(Screenshot, RowAsUtf8) {
+  small_screen();
+  put(0, 3, 0x82, 0x07);  // é
+  const testing::ScreenShot shot = testing::screenshot(*m);
+  EXPECT_EQ(testing::screenshot_row(shot, 0), "╔A<é");
+  EXPECT_EQ(testing::screenshot_row(shot, 1), " █░☺") << "a NUL shows as a blank";
+  EXPECT_EQ(testing::screenshot_row(shot, 2), "") << "no such row";
+  EXPECT_EQ(testing::screenshot_row(shot, -1), "");
+}
 TEST_F(Screenshot, CropKeepsTheCursorOnlyWhenItIsInside) {
   small_screen();
   const testing::ScreenShot whole = testing::screenshot(*m);
@@ -96,8 +107,28 @@ TEST_F(Screenshot, HiddenCursorIsNotDrawn) {
 }
 
 // The converter's dialog as it first waits for a key, characters and colours both.
+
+// The counts of what the layer asked of the machine: kept only while a test attaches
+// them, and without changing what the status port reads.
+TEST_F(Screenshot, MachineCountsOnlyWhileAttached) {
+  m->count_into(nullptr);
+  portout(0x3D4, 1);
+  const std::uint8_t first = portin(0x3DA);
+  testing::MachineCounts counts;
+  m->count_into(&counts);
+  portout(0x3D4, 2);
+  const std::uint8_t second = portin(0x3DA);
+  m->count_into(nullptr);
+  portout(0x3D4, 3);
+  const std::uint8_t third = portin(0x3DA);
+  EXPECT_EQ(counts.port_writes, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x3D4, 2}}));
+  EXPECT_EQ(counts.status_reads, 1);
+  EXPECT_EQ(first & 1, 1);
+  EXPECT_EQ(second & 1, 0);
+  EXPECT_EQ(third & 1, 1);
+}
 TEST_F(Screenshot, ConverterFirstScreen) {
-  class FirstKey : public pc::ScriptedHost {
+  class FirstKey : public testing::ScriptedHost {
    public:
     KeyCode key_read() override {
       std::fputs(testing::screenshot_text(testing::screenshot(pc::machine())).c_str(), stdout);

@@ -37,10 +37,10 @@ const Scene scenes[] = {
     {"NoControlCodesAndArrowSlotsAsBytes",
      [] {  // control bytes are stored as cells; 'k' and 'j' move the cursor instead
        ASSERT_EQ(winopen(2, 2, 20, 70, " raw ", 0x021E, 0, 0, 2, ' '), 2);
-       keys.key_left = 'K';
-       keys.key_up = 'J';
+       keytable_state.key_left = 'K';
+       keytable_state.key_up = 'J';
      }},
-    {"NotCurrentCursorHidden", [] { wins.table[1].flags &= static_cast<std::uint16_t>(~WIN_CURSOR); }},
+    {"NotCurrentCursorHidden", [] { window_state.table[1].flags &= static_cast<std::uint16_t>(~WIN_CURSOR); }},
 };
 
 // Sample text with NUL bytes, carets, escapes and every control byte now and then.
@@ -56,16 +56,16 @@ std::string block_text() {
 class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
   State state() {
-    const Window& w = wins.table[wins.current_window];
-    return {buffer(wins.current_window),
+    const Window& w = window_state.table[window_state.current_window];
+    return {buffer(window_state.current_window),
             image(),
             video(),
             w.cur_row,
             w.cur_col,
             w.view_row,
             w.view_col,
-            display.cursor_row,
-            display.cursor_col,
+            display_state.cursor_row,
+            display_state.cursor_col,
             m->cursor().row,
             m->cursor().col,
             m->cursor().start,
@@ -76,9 +76,9 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
   std::vector<State> echo(const Scene& scene, const std::string& s, bool by_block) {
     boot(pc::MachineConfig{});
     start();
-    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
-    m->status_reads = 0;
+    counts.status_reads = 0;
     std::vector<State> states;
     std::uint32_t seed = 1;
     for (std::size_t i = 0; i < s.size();) {
@@ -96,8 +96,8 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
       i += n;
       states.push_back(state());
     }
-    keys = KeyTable{};
-    status_reads = m->status_reads;
+    keytable_state = KeyTable{};
+    status_reads = counts.status_reads;
     return states;
   }
 };
@@ -122,10 +122,10 @@ TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
 }
 
 TEST_P(EchoBytesTest, ARunAlongARowReachesTheDisplayAsOneRun) {
-  screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+  screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
   curset(4, 0);
   int notices = 0;
-  struct Counter : pc::ScriptedHost {
+  struct Counter : testing::ScriptedHost {
     int* count;
     void video_changed() override { ++*count; }
   } counter;
@@ -147,7 +147,7 @@ TEST_P(EchoBytesTest, WithoutAWindowTheBytesGoStraightToTheScreenAsWinputsPutsTh
   for (bool by_block : {false, true}) {
     boot(pc::MachineConfig{});
     scrstart(0);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     curset(22, 70);
     if (by_block) {
       winputbytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());

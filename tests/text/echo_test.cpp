@@ -19,7 +19,7 @@ class EchoTest : public TextTest {
  protected:
   Snapshot snapshot() {
     return {buffer(),           image(),           video(),          win().cur_row, win().cur_col,
-            display.cursor_row, display.cursor_col, m->cursor().row, m->cursor().col};
+            display_state.cursor_row, display_state.cursor_col, m->cursor().row, m->cursor().col};
   }
   // Echoes the text byte by byte as the converter does, on a fresh layer, optionally
   // under a second window that covers part of the dialog.
@@ -37,9 +37,9 @@ class EchoTest : public TextTest {
       winselect(1);
       winshow(3);
       winshow(4);
-      EXPECT_EQ(wins.current_window, 1);
+      EXPECT_EQ(window_state.current_window, 1);
     }
-    text.always_recompose = recompose_always ? 1 : 0;
+    text_state.always_recompose = recompose_always ? 1 : 0;
     std::vector<Snapshot> shots;
     char one[2] = {0, 0};
     for (std::size_t i = 0; i < s.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "casement/upcase.h"
 #include "text_fixture.h"
 
 namespace casement::testing {
@@ -17,7 +18,7 @@ TEST_F(RobustTest, ArbitraryOutputKeepsEveryWriteInsideItsBuffers) {
     int buf_rows, buf_cols;
     int margin_left, margin_right;
   } cases[] = {
-      {3, 3, 12, 40, 0x029E, 0, 0, 0, 0},
+      {3, 3, 12, 40, UPCASE_DIALOG_FLAGS, 0, 0, 0, 0},
       {5, 5, 5, 5, WIN_SHOWN | WIN_CONTROL | WIN_WRAP | WIN_SCROLL, 0, 0, 0, 0},  // one cell
       {0, 0, 24, 79, WIN_SHOWN | WIN_CONTROL | WIN_WRAP | WIN_INSERT | WIN_SCROLL | WIN_CURSOR, 0, 0, 0, 0},
       {2, 10, 8, 30, WIN_SHOWN | WIN_BORDER | WIN_CONTROL | WIN_WRAP | WIN_MARGINS, 12, 60, 5, 40},
@@ -38,7 +39,7 @@ TEST_F(RobustTest, ArbitraryOutputKeepsEveryWriteInsideItsBuffers) {
     Window& w = win(n);
     w.margin_left = static_cast<std::int16_t>(k.margin_left);
     w.margin_right = static_cast<std::int16_t>(k.margin_right);
-    int live = core.alloc_count;
+    int live = core_state.alloc_count;
     for (int round = 0; round < 300; ++round) {
       std::string s;
       for (int i = next(40); i > 0; --i) s.push_back(static_cast<char>(next(256) == 0 ? 0x5E : 1 + next(255)));
@@ -70,8 +71,8 @@ TEST_F(RobustTest, ArbitraryOutputKeepsEveryWriteInsideItsBuffers) {
           break;
       }
     }
-    EXPECT_EQ(core.alloc_count, live);
-    EXPECT_EQ(text.cursor_update, 1);
+    EXPECT_EQ(core_state.alloc_count, live);
+    EXPECT_EQ(text_state.cursor_update, 1);
     if (w.flags & WIN_SHOWN) expect_composed(n);
     winclose(n);
   }

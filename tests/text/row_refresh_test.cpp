@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/sample_text.h"
+#include "casement/upcase.h"
 #include "text_fixture.h"
 #include "windows/compose_check.h"
 
@@ -36,9 +37,9 @@ std::string echo_text() {
 class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
   State state() {
-    const Window& w = wins.table[wins.current_window];
-    return {buffer(wins.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
-            display.cursor_row, display.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
+    const Window& w = window_state.table[window_state.current_window];
+    return {buffer(window_state.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
+            display_state.cursor_row, display_state.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
             m->cursor().end};
   }
   std::vector<State> echo(const Scene& scene, const std::string& s, bool recompose_always) {
@@ -46,10 +47,10 @@ class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int
     paint_pattern();
     scrstart(1);  // keep the pattern as the backdrop, so that what shows through is seen
     installschemes();
-    EXPECT_EQ(winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' '), 1);
-    screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+    EXPECT_EQ(upcase_dialog(), 1);
+    screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
-    text.always_recompose = recompose_always ? 1 : 0;
+    text_state.always_recompose = recompose_always ? 1 : 0;
     std::vector<State> states;
     char one[2] = {0, 0};
     for (char ch : std::string(scene.lead) + s) {
@@ -57,7 +58,7 @@ class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int
       winputs(one);
       states.push_back(state());
     }
-    text.always_recompose = 0;
+    text_state.always_recompose = 0;
     return states;
   }
 };
@@ -88,7 +89,7 @@ const Scene scenes[] = {
     {"WideWindowOverTheBackdrop",
      [] {  // the rows move in one piece; the dialog's text at both sides must stay
        winputs(sample::text(1500, 3).c_str());
-       ASSERT_EQ(winopen(2, 5, 16, 74, " wide ", 0x029E, 0, 0, 5, ' '), 2);
+       ASSERT_EQ(winopen(2, 5, 16, 74, " wide ", UPCASE_DIALOG_FLAGS, 0, 0, 5, ' '), 2);
      }},
     {"SmallWindowWithFillAndMarkers",
      [] {  // inside the dialog, on top, with a fill that is not a blank
@@ -101,7 +102,7 @@ const Scene scenes[] = {
      }},
     {"PartlyOffScreen",
      [] {  // the dialog's rectangle reaches below the screen, as after a mode change
-       Window& w = wins.table[1];
+       Window& w = window_state.table[1];
        w.top = 10;
        w.bottom = 31;
        composeall(0);
@@ -109,9 +110,9 @@ const Scene scenes[] = {
      }},
     {"RefreshSuspendedForAWhile",
      [] {  // the display lags behind the screen image until a recomposition
-       wins.refresh_suspended = 1;
+       window_state.refresh_suspended = 1;
        winputs(sample::text(700, 5).c_str());
-       wins.refresh_suspended = 0;
+       window_state.refresh_suspended = 0;
        curset(19, 5);
      },
      "\n"},
@@ -135,13 +136,13 @@ TEST_P(RowRefreshTest, EveryCellAsAFullRecompositionWouldLeaveIt) {
 }
 
 TEST_P(RowRefreshTest, AScrollOnTopMovesTheRowsAndStoresOnlyTheNewRow) {
-  screen.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+  screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
   for (int r = 0; r < DIALOG_ROWS; ++r) fill_row(r, "row " + std::to_string(r));
   composeall(0);
   winflush(1);
   curset(19, 10);
   m->clear_dirty();
-  m->status_reads = 0;
+  counts.status_reads = 0;
   winputs("\n");
   // The interior moved up one row; the border stayed.
   for (int r = 1; r < 20; ++r) EXPECT_EQ(m->text(r, 1, 6), "row " + std::to_string(r) + (r < 10 ? " " : ""));
@@ -152,7 +153,7 @@ TEST_P(RowRefreshTest, AScrollOnTopMovesTheRowsAndStoresOnlyTheNewRow) {
   for (int r = 1; r <= 20; ++r) EXPECT_EQ(m->dirty()[static_cast<std::size_t>(r)].first, 1) << r;
   // The new last row is already what the BIOS scroll left: no Cell goes through the
   // retrace-synchronised transfer.
-  EXPECT_EQ(m->status_reads, 0);
+  EXPECT_EQ(counts.status_reads, 0);
   expect_composed();
 }
 

@@ -15,11 +15,11 @@ TEST_F(SayTest, ConverterPromptLandsInTheInteriorInTheTextAttribute) {
   EXPECT_EQ(m->cell(2, 2), make_cell('E', DIALOG_TEXT));
   EXPECT_EQ(win().cur_row, 1);
   EXPECT_EQ(win().cur_col, 40);
-  EXPECT_EQ(display.cursor_row, 1);
-  EXPECT_EQ(display.cursor_col, 40);
+  EXPECT_EQ(display_state.cursor_row, 1);
+  EXPECT_EQ(display_state.cursor_col, 40);
   EXPECT_EQ(m->cursor().row, 2);
   EXPECT_EQ(m->cursor().col, 41);
-  EXPECT_EQ(text.cursor_update, 1);
+  EXPECT_EQ(text_state.cursor_update, 1);
   expect_composed();
 }
 
@@ -54,21 +54,21 @@ TEST_F(SayTest, AttributeArgumentsOfWinsayAndWinsayinattr) {
 
 TEST_F(SayTest, WinsayinMovesOnlyTheWindowCursor) {
   curset(2, 2);
-  text.cursor_update = 0;  // string writers always leave it at 1
+  text_state.cursor_update = 0;  // string writers always leave it at 1
   winsayin(1, 9, 4, "abc");
   EXPECT_EQ(row_text(9, 4, 3), "abc");
   EXPECT_EQ(win().cur_row, 9);
   EXPECT_EQ(win().cur_col, 7);
-  EXPECT_EQ(display.cursor_row, 2);
-  EXPECT_EQ(display.cursor_col, 2);
-  EXPECT_EQ(text.cursor_update, 1);
+  EXPECT_EQ(display_state.cursor_row, 2);
+  EXPECT_EQ(display_state.cursor_col, 2);
+  EXPECT_EQ(text_state.cursor_update, 1);
 }
 
 TEST_F(SayTest, WinlocateSetsTheCursor) {
   EXPECT_EQ(winlocate(1, 4, 6), 0);
   EXPECT_EQ(win().cur_row, 4);
   EXPECT_EQ(win().cur_col, 6);
-  EXPECT_EQ(display.cursor_row, 4);
+  EXPECT_EQ(display_state.cursor_row, 4);
   EXPECT_EQ(m->cursor().row, 5);
   EXPECT_EQ(m->cursor().col, 7);
   EXPECT_EQ(winlocate(2, 1, 1), -1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "casement/upcase.h"
 #include "fixture.h"
 
 namespace casement::testing {
@@ -29,10 +30,10 @@ class TextTest : public LayerTest {
   void start() {
     scrstart(0);
     installschemes();
-    dialog = winopen(0, 0, 21, 79, " Lower case to upper case converter.", 0x029E, 0, 0, 1, ' ');
+    dialog = upcase_dialog();
     ASSERT_EQ(dialog, 1);
   }
-  Window& win(int n = 1) { return wins.table[n]; }
+  Window& win(int n = 1) { return window_state.table[n]; }
   Cell cell(int r, int c, int n = 1) {
     Window& w = win(n);
     return w.cells[static_cast<std::size_t>(r) * w.buf_cols + c];
@@ -57,7 +58,7 @@ class TextTest : public LayerTest {
     return {w.cells, w.cells + static_cast<std::size_t>(w.buf_rows) * w.buf_cols};
   }
   std::vector<Cell> image() {
-    return {wins.screen_image, wins.screen_image + static_cast<std::size_t>(screen.rows) * screen.columns};
+    return {window_state.screen_image, window_state.screen_image + static_cast<std::size_t>(screen_state.rows) * screen_state.columns};
   }
   std::vector<Cell> video() {
     return {m->cells(), m->cells() + static_cast<std::size_t>(m->rows()) * m->columns()};
@@ -71,7 +72,7 @@ class TextTest : public LayerTest {
     const Window& w = win(n);
     for (int r = w.top; r <= w.bottom; ++r)
       for (int c = w.left; c <= w.right; ++c)
-        ASSERT_EQ(m->cell(r, c), wins.screen_image[static_cast<std::size_t>(r) * screen.columns + c])
+        ASSERT_EQ(m->cell(r, c), window_state.screen_image[static_cast<std::size_t>(r) * screen_state.columns + c])
             << "display differs from the screen image at " << r << "," << c;
   }
   // Number of display cells written since the last clear_dirty.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text_fixture.h"
+#include "windows/cursor_cases.h"
 
 namespace casement::testing {
 namespace {
@@ -34,8 +35,8 @@ TEST_F(WriteTest, EmptyTextAndLoneCaretWriteNothing) {
     EXPECT_EQ(buffer(), before);
     EXPECT_EQ(win().cur_row, 4);
     EXPECT_EQ(win().cur_col, 9);
-    EXPECT_EQ(display.cursor_row, 4);
-    EXPECT_EQ(display.cursor_col, 9);
+    EXPECT_EQ(display_state.cursor_row, 4);
+    EXPECT_EQ(display_state.cursor_col, 9);
   }
   winputs(nullptr);  // no text at all: nothing either
   EXPECT_EQ(win().cur_col, 9);
@@ -84,7 +85,7 @@ TEST_F(WriteTest, TabGoesToTheNextMultipleOfFourFromTheLayerCursor) {
     SCOPED_TRACE(k.from);
     curset(6, k.from);
     winputs("\t");
-    EXPECT_EQ(display.cursor_col, k.layer_col);
+    EXPECT_EQ(display_state.cursor_col, k.layer_col);
     EXPECT_EQ(win().cur_row, k.win_row);
     EXPECT_EQ(win().cur_col, k.win_col);
   }
@@ -124,7 +125,7 @@ TEST_F(WriteTest, CarriageReturnReturnsToTheMarginColumn) {
   winputsindent("one\rtwo\nsix", 1);
   EXPECT_EQ(row_text(5, 10, 3), "two");
   EXPECT_EQ(row_text(6, 10, 3), "six");
-  EXPECT_EQ(display.cursor_col, 10);
+  EXPECT_EQ(display_state.cursor_col, 10);
 }
 
 TEST_F(WriteTest, ControlCodesOnlyActInWindowsWithWinControl) {
@@ -142,8 +143,8 @@ TEST_F(WriteTest, ControlCodesOnlyActInWindowsWithWinControl) {
 TEST_F(WriteTest, KeySlotsAreComparedAtTheMomentOfTheCall) {
   EXPECT_EQ(isbufctrl(8), 1);
   EXPECT_EQ(isbufctrl('L'), 0);
-  keys.key_left = 'L';
-  keys.key_up = 'U';
+  keytable_state.key_left = 'L';
+  keytable_state.key_up = 'U';
   EXPECT_EQ(isbufctrl('L'), 1);
   curset(5, 5);
   winputsattr("LU", 0x1E);
@@ -179,6 +180,32 @@ TEST_F(WriteTest, CursorLeftOutsideTheBufferByAControlCodeIsBroughtBackBeforeASt
   EXPECT_EQ(win().cur_row, 0);
   EXPECT_EQ(win().cur_col, 0);
   expect_composed();
+}
+
+TEST_F(WriteTest, CellStoredAtACursorOutsideTheBufferLandsWhereWincursorBringsIt) {
+  const int n = winopen(2, 2, 10, 30, nullptr, WIN_SHOWN | WIN_CURSOR | WIN_BORDER, CURSOR_CASE_ROWS,
+                        CURSOR_CASE_COLS, 1, ' ');
+  ASSERT_GT(n, 0);
+  Window& w = win(n);
+  for (const auto& c : cursor_cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+    winclear(n, -1);
+    std::vector<Cell> want = buffer(n);
+    want[static_cast<std::size_t>(c.want_row) * CURSOR_CASE_COLS + c.want_col] = make_cell('Z', 0x4E);
+    w.cur_row = static_cast<std::int16_t>(c.row);
+    w.cur_col = static_cast<std::int16_t>(c.col);
+    EXPECT_EQ(bufputc(n, 'Z', 0x4E), 0);
+    EXPECT_EQ(buffer(n), want);
+    EXPECT_EQ(m->cell(3 + c.want_row, 3 + c.want_col), make_cell('Z', 0x4E)) << "the cell is on the display";
+    expect_composed(n);
+  }
+  // Insert mode breaks the line from the same place: the cursor goes to the row after 3.
+  w.flags |= WIN_INSERT | WIN_CONTROL;
+  w.cur_row = 5;
+  w.cur_col = -28;
+  bufputc(n, 13, 0x4E);
+  EXPECT_EQ(w.cur_row, 4);
+  EXPECT_EQ(w.cur_col, 0);
 }
 
 // ---- Word wrap and line breaks ----
@@ -315,7 +342,7 @@ TEST_F(WriteTest, CellUnderAWindowAboveIsStoredButNotDrawn) {
   winsayinattr(1, 6, 14, "XY", 0x4E);  // buffer (6,14) shows at screen (7,15): covered
   EXPECT_EQ(cell(6, 14), make_cell('X', 0x4E));
   EXPECT_EQ(m->cell(7, 15), covered);
-  EXPECT_EQ(wins.screen_image[7 * 80 + 15], covered);
+  EXPECT_EQ(window_state.screen_image[7 * 80 + 15], covered);
   winsayinattr(1, 12, 14, "XY", 0x4E);  // not covered
   EXPECT_EQ(m->cell(13, 15), make_cell('X', 0x4E));
   EXPECT_EQ(winexposed(1, 7, 15), 0);
@@ -330,7 +357,7 @@ TEST_F(WriteTest, CellUnderAWindowAboveIsStoredButNotDrawn) {
 
 TEST_F(WriteTest, WithNoWindowOpenTextGoesStraightToTheScreen) {
   winclose(1);
-  ASSERT_EQ(wins.open_count, 0);
+  ASSERT_EQ(window_state.open_count, 0);
   struct Case {
     int row, col;
     int end_row, end_col;
@@ -341,8 +368,8 @@ TEST_F(WriteTest, WithNoWindowOpenTextGoesStraightToTheScreen) {
     curset(k.row, k.col);
     winputs("ab");
     EXPECT_EQ(m->cell(k.b_row, k.b_col), make_cell('b', 0x07));
-    EXPECT_EQ(display.cursor_row, k.end_row);
-    EXPECT_EQ(display.cursor_col, k.end_col);
+    EXPECT_EQ(display_state.cursor_row, k.end_row);
+    EXPECT_EQ(display_state.cursor_col, k.end_col);
     EXPECT_EQ(m->cursor().row, k.end_row);
     EXPECT_EQ(m->cursor().col, k.end_col);
   }
@@ -356,7 +383,7 @@ TEST_F(WriteTest, WithNoWindowOpenTextGoesStraightToTheScreen) {
 }
 
 TEST_F(WriteTest, DirectModeWritesToTheScreenWhileTheWindowStays) {
-  screen.direct_mode = 1;
+  screen_state.direct_mode = 1;
   std::vector<Cell> before = buffer();
   curset(23, 0);
   winputs("done");
@@ -397,7 +424,7 @@ TEST_F(WriteTest, InsertModeCarriageReturnBreaksTheLine) {
   EXPECT_EQ(row_text(4, 0, 5), "third");
   EXPECT_EQ(win().cur_row, 3);
   EXPECT_EQ(win().cur_col, 0);
-  EXPECT_EQ(wins.refresh_suspended, 0);
+  EXPECT_EQ(window_state.refresh_suspended, 0);
   expect_composed();
 
   // On the last row the buffer scrolls to make room.
@@ -407,6 +434,13 @@ TEST_F(WriteTest, InsertModeCarriageReturnBreaksTheLine) {
   EXPECT_EQ(row_text(18, 0, 6), "last  ");
   EXPECT_EQ(row_text(19, 0, 6), " line ");
   EXPECT_EQ(win().cur_row, 19);
+  // A suspension the caller set outlasts the break.
+  window_state.refresh_suspended = 1;
+  curset(5, 2);
+  winputsattr("\r", 0x1E);
+  EXPECT_EQ(window_state.refresh_suspended, 1);
+  EXPECT_EQ(win().cur_row, 6);
+  window_state.refresh_suspended = 0;
 }
 
 TEST_F(WriteTest, MarginsBoundTheCursorAndWordWrap) {

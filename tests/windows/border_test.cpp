@@ -157,12 +157,12 @@ TEST_F(BorderTest, BorderOfAWindowLargerThanTheScreenStaysInsideTheImage) {
   std::string title(120, 'T');
   Window& w = make(1, WIN_BORDER | WIN_MARKERS, 20, 70, 40, 110, 100, 100);
   w.title = title.data();
-  const int live = core.alloc_count;
+  const int live = core_state.alloc_count;
   winborder(1, -1);
   EXPECT_EQ(image(20, 70), make_cell(0xC9, 0x1F));
   EXPECT_EQ(image(24, 70), make_cell(0xBA, 0x1F));
   EXPECT_EQ(cell_char(image(20, 79)), 'T');
-  EXPECT_EQ(core.alloc_count, live);
+  EXPECT_EQ(core_state.alloc_count, live);
 }
 
 TEST_F(BorderTest, FrameflushCopiesOnlyTheOutline) {
@@ -194,7 +194,7 @@ TEST_F(BorderTest, FrameflushRefusesEmptyRectangles) {
 }
 
 TEST_F(BorderTest, FrameflushIgnoresSuspendedRefresh) {
-  wins.refresh_suspended = 1;
+  window_state.refresh_suspended = 1;
   EXPECT_EQ(frameflush(0, 0, 24, 79), 0);
   EXPECT_EQ(m->cell(0, 0), image(0, 0));
   EXPECT_EQ(m->cell(24, 79), image(24, 79));
@@ -210,9 +210,9 @@ TEST_F(BorderTest, FrameflushCutsAnOutlineAtTheScreenEdge) {
 }
 
 TEST_F(BorderTest, FramedrawDrawsASingleLineBoxOnTheDisplayOnly) {
-  const int live = core.alloc_count;
+  const int live = core_state.alloc_count;
   framedraw(3, 5, 7, 15, 0x4E);
-  EXPECT_EQ(core.alloc_count, live);
+  EXPECT_EQ(core_state.alloc_count, live);
   EXPECT_EQ(m->cell(3, 5), make_cell(0xDA, 0x4E));
   EXPECT_EQ(m->cell(3, 15), make_cell(0xBF, 0x4E));
   EXPECT_EQ(m->cell(7, 5), make_cell(0xC0, 0x4E));
@@ -250,14 +250,14 @@ TEST_F(BorderTest, FramedrawCutsABoxAtTheScreenEdge) {
 TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {
   for (long budget : {0L, 1L}) {  // either of its two row buffers
     ChildResult child = run_child([budget] {
-      core.alloc_budget = budget;
+      core_state.alloc_budget = budget;
       framedraw(1, 1, 5, 10, 0x07);
     });
     EXPECT_EQ(child.status, 1) << budget;
     EXPECT_EQ(child.out, "\r\nTERMINAL ERROR: Zem OUT OF SYSTEM MEMORY!\r\n") << budget;
   }
   ChildResult child = run_child([] {  // both buffers had: the box is drawn
-    core.alloc_budget = 2;
+    core_state.alloc_budget = 2;
     framedraw(1, 1, 5, 10, 0x07);
   });
   EXPECT_EQ(child.status, 0);
@@ -265,7 +265,7 @@ TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {
 }
 
 // Records the order in which display rows change.
-class RowOrderHost : public pc::ScriptedHost {
+class RowOrderHost : public testing::ScriptedHost {
  public:
   pc::Machine* machine = nullptr;
   std::vector<int> rows;
@@ -295,7 +295,7 @@ TEST_F(BorderTest, WinflushupCopiesTheRectangleBottomRowFirst) {
 
 TEST_F(BorderTest, WinflushupCopiesNothingWhileRefreshIsSuspended) {
   make(4, WIN_BORDER, 6, 20, 10, 50);
-  wins.refresh_suspended = 1;
+  window_state.refresh_suspended = 1;
   winflushup(4);
   EXPECT_EQ(changed_outside(0, 0, -1, -1), 0);
 }

@@ -16,20 +16,20 @@
 namespace casement::testing {
 
 inline std::vector<Cell> expected_screen() {
-  const int rows = screen.rows, cols = screen.columns;
+  const int rows = screen_state.rows, cols = screen_state.columns;
   const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-  std::vector<Cell> out(wins.backdrop, wins.backdrop + cells);
-  for (int p = 1; p <= wins.stack_count; ++p) {
-    const int n = wins.window_stack[p];
-    const Window& w = wins.table[n];
+  std::vector<Cell> out(window_state.backdrop, window_state.backdrop + cells);
+  for (int p = 1; p <= window_state.stack_count; ++p) {
+    const int n = window_state.window_stack[p];
+    const Window& w = window_state.table[n];
     if (!(w.flags & WIN_SHOWN)) continue;
     const int b = (w.flags & WIN_BORDER) ? 1 : 0;
     if (b) {
       // winborder paints into the screen image; point it at the expected screen.
-      Cell* image = wins.screen_image;
-      wins.screen_image = out.data();
+      Cell* image = window_state.screen_image;
+      window_state.screen_image = out.data();
       winborder(n, -1);
-      wins.screen_image = image;
+      window_state.screen_image = image;
     }
     const int ih = w.bottom - w.top + 1 - 2 * b, iw = w.right - w.left + 1 - 2 * b;
     int vr = w.view_row, vc = w.view_col;
@@ -51,10 +51,10 @@ namespace detail {
 inline ::testing::AssertionResult cells_match(const char* what, const Cell* actual, int top, int left, int bottom,
                                               int right) {
   const std::vector<Cell> want = expected_screen();
-  const int cols = screen.columns;
+  const int cols = screen_state.columns;
   top = std::max(top, 0);
   left = std::max(left, 0);
-  bottom = std::min<int>(bottom, screen.rows - 1);
+  bottom = std::min<int>(bottom, screen_state.rows - 1);
   right = std::min<int>(right, cols - 1);
   int wrong = 0;
   std::ostringstream first;
@@ -81,12 +81,12 @@ inline ::testing::AssertionResult display_matches(int top = 0, int left = 0, int
 // The screen image against the painting order over a rectangle (default: the screen).
 inline ::testing::AssertionResult image_matches(int top = 0, int left = 0, int bottom = 1 << 14,
                                                 int right = 1 << 14) {
-  return detail::cells_match("screen image", wins.screen_image, top, left, bottom, right);
+  return detail::cells_match("screen image", window_state.screen_image, top, left, bottom, right);
 }
 
 // A window's outer rectangle, for the calls above.
 inline ::testing::AssertionResult display_matches_window(int number) {
-  const Window& w = wins.table[number];
+  const Window& w = window_state.table[number];
   return display_matches(w.top, w.left, w.bottom, w.right);
 }
 
@@ -98,7 +98,7 @@ inline void paint_pattern() {
   for (int r = 0; r < m.rows(); ++r) {
     for (int c = 0; c < m.columns(); ++c)
       row[c] = make_cell(static_cast<unsigned char>('A' + (r * 7 + c) % 26), 0x01 + (r + c) % 0x7F);
-    farpoke(screen.video_segment, static_cast<std::uint32_t>(r) * m.columns() * 2, row.data(), row.size() * 2);
+    farpoke(screen_state.video_segment, static_cast<std::uint32_t>(r) * m.columns() * 2, row.data(), row.size() * 2);
   }
 }
 

@@ -12,7 +12,7 @@ constexpr std::uint16_t EFFECT_GROW = 0x4000;
 constexpr std::uint16_t EFFECT_ROLL = 0x6000;
 
 // Keeps a copy of the display every time an effect pauses.
-class SnapshotHost : public pc::ScriptedHost {
+class SnapshotHost : public testing::ScriptedHost {
  public:
   pc::Machine* machine = nullptr;
   std::vector<std::vector<Cell>> shots;
@@ -29,7 +29,7 @@ class EffectTest : public ImageTest {
     ImageTest::SetUp();
     snap.machine = m;
     m->set_host(&snap);
-    wins.effect_delay = 0;
+    window_state.effect_delay = 0;
   }
   void TearDown() override { m->set_host(&host); }
   Cell shot(std::size_t k, int r, int c) const { return snap.shots[k][static_cast<std::size_t>(r) * 80 + c]; }
@@ -58,7 +58,7 @@ TEST_F(EffectTest, EveryEffectEndsWithTheDisplayEqualToTheImage) {
     bool show;
   } ways[] = {{0, true},          {0, false},          {EFFECT_EXPLODE, true}, {EFFECT_EXPLODE, false},
               {EFFECT_GROW, true}, {EFFECT_GROW, false}, {EFFECT_ROLL, true},    {EFFECT_ROLL, false}};
-  screen.ZEM_VIO = 1;  // no retrace waits: this loop draws a great many cells
+  screen_state.ZEM_VIO = 1;  // no retrace waits: this loop draws a great many cells
   for (const auto& way : ways) {
     for (const auto& s : sizes) {
       SCOPED_TRACE(::testing::Message() << "effect " << (way.effect >> 13) << (way.show ? " show " : " hide ")
@@ -68,7 +68,7 @@ TEST_F(EffectTest, EveryEffectEndsWithTheDisplayEqualToTheImage) {
       const int b = t + s.rows - 1, r = l + s.cols - 1;
       make(5, static_cast<std::uint16_t>(way.effect | (s.rows >= 3 && s.cols >= 3 ? WIN_BORDER : 0)), t, l, b,
            r);
-      const int live = core.alloc_count;
+      const int live = core_state.alloc_count;
       if (way.show) {
         showeffect(5);
       } else {
@@ -76,7 +76,7 @@ TEST_F(EffectTest, EveryEffectEndsWithTheDisplayEqualToTheImage) {
       }
       ASSERT_EQ(differences(t, l, b, r), 0);
       ASSERT_EQ(changed_outside(t, l, b, r), 0);
-      ASSERT_EQ(core.alloc_count, live);
+      ASSERT_EQ(core_state.alloc_count, live);
     }
   }
 }
@@ -84,7 +84,7 @@ TEST_F(EffectTest, EveryEffectEndsWithTheDisplayEqualToTheImage) {
 TEST_F(EffectTest, ExplodeShowsTheWindowRingByRingFromTheCentreOut) {
   // 11 rows by 40 columns: five rings of two columns and one row a side.
   make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
-  wins.effect_delay = 200 * 5 + 2;  // the shortest pause that still pauses
+  window_state.effect_delay = 200 * 5 + 2;  // the shortest pause that still pauses
   showeffect(1);
   ASSERT_EQ(snap.shots.size(), 5u);
   // The innermost ring is the middle row from column 14 to 33.
@@ -109,7 +109,7 @@ TEST_F(EffectTest, ExplodeShowsTheWindowRingByRingFromTheCentreOut) {
 
 TEST_F(EffectTest, ImplodeTakesTheWindowAwayFromTheOutsideIn) {
   make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
-  wins.effect_delay = 200 * 5 + 2;
+  window_state.effect_delay = 200 * 5 + 2;
   hideeffect(1);
   ASSERT_EQ(snap.shots.size(), 5u);
   // Before the first pause only the outer ring and the columns inside it are gone.
@@ -129,7 +129,7 @@ TEST_F(EffectTest, ImplodeTakesTheWindowAwayFromTheOutsideIn) {
 TEST_F(EffectTest, ShrinkDrawsEverSmallerBoxesFromTheTopLeftCorner) {
   // 11 rows by 40 columns: steps = min(20, 11) = 11, ten boxes.
   make(1, WIN_BORDER | EFFECT_GROW, 2, 4, 12, 43).border_attr = 0x4F;
-  wins.effect_delay = 200 * 11 + 2;
+  window_state.effect_delay = 200 * 11 + 2;
   hideeffect(1);
   ASSERT_EQ(snap.shots.size(), 10u);
   for (int i = 1; i <= 9; ++i) {
@@ -152,7 +152,7 @@ TEST_F(EffectTest, ShrinkDrawsEverSmallerBoxesFromTheTopLeftCorner) {
 TEST_F(EffectTest, GrowDrawsEverLargerBoxesFromTheTopLeftCorner) {
   // 11 rows by 40 columns: steps = min(20, 11) = 11, ten boxes, then the window.
   make(1, WIN_BORDER | EFFECT_GROW, 2, 4, 12, 43).border_attr = 0x4F;
-  wins.effect_delay = 200 * 11 + 2;
+  window_state.effect_delay = 200 * 11 + 2;
   showeffect(1);
   ASSERT_EQ(snap.shots.size(), 10u);
   for (int i = 1; i <= 10; ++i) {
@@ -181,7 +181,7 @@ TEST_F(EffectTest, GrowDrawsEverLargerBoxesFromTheTopLeftCorner) {
 // at all: the minimum belongs to the explosion only.
 TEST_F(EffectTest, SmallWindowsExplodeInMinimumStepsAndImplodeAtOnce) {
   make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 4, 6);  // 3 x 3: (3 / 2 = 1, 3) / 2 = 0 steps
-  wins.effect_delay = 2;
+  window_state.effect_delay = 2;
   showeffect(1);
   EXPECT_EQ(snap.shots.size(), 3u);  // min(3, 3) steps at the pause of 0 steps
   EXPECT_EQ(differences(2, 4, 4, 6), 0);
@@ -196,7 +196,7 @@ TEST_F(EffectTest, SmallWindowsExplodeInMinimumStepsAndImplodeAtOnce) {
   snap.shots.clear();
   prepare();
   make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 4, 9);
-  wins.effect_delay = 200 + 2;
+  window_state.effect_delay = 200 + 2;
   showeffect(1);
   ASSERT_EQ(snap.shots.size(), 3u);
   // Rings 3 and 2 are empty; ring 1 is the middle of row 3, columns 6 and 7.
@@ -212,7 +212,7 @@ TEST_F(EffectTest, SmallWindowsExplodeInMinimumStepsAndImplodeAtOnce) {
 TEST_F(EffectTest, RollDownUnrollsFromTheTopEdgeLastRowLeading) {
   // 6 rows by 20 columns: pause = delay / 2 - 120.
   make(1, WIN_BORDER | EFFECT_ROLL, 3, 10, 8, 29);
-  wins.effect_delay = 2 * (120 + 2);
+  window_state.effect_delay = 2 * (120 + 2);
   showeffect(1);
   ASSERT_EQ(snap.shots.size(), 6u);
   for (int i = 0; i < 6; ++i) {
@@ -229,7 +229,7 @@ TEST_F(EffectTest, RollDownUnrollsFromTheTopEdgeLastRowLeading) {
 
 TEST_F(EffectTest, RollUpRollsTheWindowIntoItsTopEdge) {
   make(1, WIN_BORDER | EFFECT_ROLL, 3, 10, 8, 29);
-  wins.effect_delay = 2 * (120 + 2);
+  window_state.effect_delay = 2 * (120 + 2);
   hideeffect(1);
   ASSERT_EQ(snap.shots.size(), 6u);
   for (int i = 0; i < 6; ++i) {
@@ -245,7 +245,7 @@ TEST_F(EffectTest, RollUpRollsTheWindowIntoItsTopEdge) {
 
 TEST_F(EffectTest, LargeWindowsAnimateWithoutPauses) {
   // At the usual base length the counts of a full-screen window are all negative.
-  wins.effect_delay = 2000;
+  window_state.effect_delay = 2000;
   for (std::uint16_t effect : {EFFECT_EXPLODE, EFFECT_GROW, EFFECT_ROLL}) {
     make(1, static_cast<std::uint16_t>(WIN_BORDER | effect), 0, 0, 24, 79);
     hideeffect(1);
@@ -255,22 +255,22 @@ TEST_F(EffectTest, LargeWindowsAnimateWithoutPauses) {
 }
 
 TEST_F(EffectTest, ExplodeWithoutMemoryForItsTableDrawsNothing) {
-  wins.effect_delay = 0;
+  window_state.effect_delay = 0;
   prepare();
   make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 12, 43);
-  const Window* w = &wins.table[1];
-  const int live = core.alloc_count;
-  core.alloc_budget = 0;
+  const Window* w = &window_state.table[1];
+  const int live = core_state.alloc_count;
+  core_state.alloc_budget = 0;
   showeffect(1);
-  core.alloc_budget = -1;
-  EXPECT_EQ(core.last_error, ERR_NO_MEMORY);
-  EXPECT_EQ(core.alloc_count, live);
+  core_state.alloc_budget = -1;
+  EXPECT_EQ(core_state.last_error, ERR_NO_MEMORY);
+  EXPECT_EQ(core_state.alloc_count, live);
   for (int r = w->top; r <= w->bottom; ++r)
     for (int c = w->left; c <= w->right; ++c) ASSERT_EQ(m->cell(r, c), display_pattern(r, c)) << r << "," << c;
-  core.last_error = 0;
+  core_state.last_error = 0;
   // With memory the same call explodes the window onto the display.
   showeffect(1);
-  EXPECT_EQ(core.last_error, 0);
+  EXPECT_EQ(core_state.last_error, 0);
   EXPECT_EQ(differences(2, 4, 12, 43), 0);
 }
 

@@ -31,19 +31,19 @@ class ImageTest : public LayerTest {
   // the patterns on the display and in the image.
   void prepare() {
     scrdetect();
-    wins.screen_image = static_cast<Cell*>(memalloc(cells(), sizeof(Cell)));
-    wins.backdrop = static_cast<Cell*>(memalloc(cells(), sizeof(Cell)));
-    for (int r = 0; r < screen.rows; ++r) {
-      std::vector<Cell> row(static_cast<std::size_t>(screen.columns));
-      for (int c = 0; c < screen.columns; ++c) {
+    window_state.screen_image = static_cast<Cell*>(memalloc(cells(), sizeof(Cell)));
+    window_state.backdrop = static_cast<Cell*>(memalloc(cells(), sizeof(Cell)));
+    for (int r = 0; r < screen_state.rows; ++r) {
+      std::vector<Cell> row(static_cast<std::size_t>(screen_state.columns));
+      for (int c = 0; c < screen_state.columns; ++c) {
         row[static_cast<std::size_t>(c)] = display_pattern(r, c);
         image(r, c) = image_pattern(r, c);
       }
-      scrput(r, 0, row.data(), screen.columns);
+      scrput(r, 0, row.data(), screen_state.columns);
     }
   }
-  std::size_t cells() const { return static_cast<std::size_t>(screen.rows) * screen.columns; }
-  Cell& image(int r, int c) { return wins.screen_image[static_cast<std::size_t>(r) * screen.columns + c]; }
+  std::size_t cells() const { return static_cast<std::size_t>(screen_state.rows) * screen_state.columns; }
+  Cell& image(int r, int c) { return window_state.screen_image[static_cast<std::size_t>(r) * screen_state.columns + c]; }
   std::string image_text(int r, int from, int count) {
     std::string s;
     for (int c = from; c < from + count; ++c) s.push_back(static_cast<char>(cell_char(image(r, c))));
@@ -51,7 +51,7 @@ class ImageTest : public LayerTest {
   }
   // A window record built by hand, owning nothing.
   Window& make(int n, std::uint16_t flags, int t, int l, int b, int r, int buf_rows = 0, int buf_cols = 0) {
-    Window& w = wins.table[n];
+    Window& w = window_state.table[n];
     w = Window{};
     w.flags = flags;
     w.top = static_cast<std::int16_t>(t);
@@ -75,8 +75,8 @@ class ImageTest : public LayerTest {
   // Cells outside the rectangle where the display lost its own pattern.
   int changed_outside(int t, int l, int b, int r) {
     int n = 0;
-    for (int row = 0; row < screen.rows; ++row)
-      for (int c = 0; c < screen.columns; ++c) {
+    for (int row = 0; row < screen_state.rows; ++row)
+      for (int c = 0; c < screen_state.columns; ++c) {
         bool inside = row >= t && row <= b && c >= l && c <= r;
         if (!inside) n += m->cell(row, c) != display_pattern(row, c);
       }

@@ -1,6 +1,7 @@
 // Stacking, composition, the copy to the display, the view and the window cursor.
 #include <random>
 
+#include "cursor_cases.h"
 #include "window_fixture.h"
 
 namespace casement {
@@ -12,9 +13,9 @@ using WinStackTest = testing::LayerTest;
 using WinRefreshTest = testing::StackedWindowsTest;
 
 TEST_F(WinStackTest, TopRemoveAndHas) {
-  auto list = [] { return std::vector<int>(wins.window_stack + 1, wins.window_stack + 1 + wins.stack_count); };
+  auto list = [] { return std::vector<int>(window_state.window_stack + 1, window_state.window_stack + 1 + window_state.stack_count); };
   for (int n : {4, 7, 9}) {
-    ++wins.stack_count;
+    ++window_state.stack_count;
     stacktop(n);
   }
   EXPECT_EQ(list(), (std::vector<int>{4, 7, 9}));
@@ -25,17 +26,17 @@ TEST_F(WinStackTest, TopRemoveAndHas) {
   EXPECT_EQ(stackhas(9), 1);
   EXPECT_EQ(stackhas(5), 0);
   stackremove(9);
-  --wins.stack_count;
+  --window_state.stack_count;
   EXPECT_EQ(list(), (std::vector<int>{7, 4}));
   EXPECT_EQ(stackhas(9), 0);  // the stale entry above the top does not count
-  ++wins.stack_count;
+  ++window_state.stack_count;
   stacktop(9);  // the stale entry at the new top is the number itself
   EXPECT_EQ(list(), (std::vector<int>{7, 4, 9}));
-  ++wins.stack_count;
+  ++window_state.stack_count;
   stacktop(2);
   EXPECT_EQ(list(), (std::vector<int>{7, 4, 9, 2}));
   stackremove(7);
-  --wins.stack_count;
+  --window_state.stack_count;
   EXPECT_EQ(list(), (std::vector<int>{4, 9, 2}));
 }
 
@@ -43,20 +44,20 @@ TEST_F(WinRefreshTest, WincomposeClampsTheViewAndPaintsTheInteriorOnly) {
   const int n = winopen(2, 10, 11, 29, nullptr, WIN_BORDER | WIN_SHOWN, 30, 100, 3, ' ');
   ASSERT_EQ(n, 1);
   mark(n);
-  Window& w = wins.table[n];
+  Window& w = window_state.table[n];
   struct {
     int view_row, view_col, want_row, want_col;
   } cases[] = {{0, 0, 0, 0}, {50, 200, 22, 82}, {22, 82, 22, 82}, {-3, -1, 0, 0}, {5, 90, 5, 82}};
   for (const auto& c : cases) {
     w.view_row = static_cast<std::int16_t>(c.view_row);
     w.view_col = static_cast<std::int16_t>(c.view_col);
-    const Cell border = wins.screen_image[2 * 80 + 10];
+    const Cell border = window_state.screen_image[2 * 80 + 10];
     ASSERT_EQ(wincompose(n), 0);
     EXPECT_EQ(w.view_row, c.want_row) << c.view_row;
     EXPECT_EQ(w.view_col, c.want_col) << c.view_col;
-    EXPECT_EQ(wins.screen_image[3 * 80 + 11], w.cells[c.want_row * 100 + c.want_col]);
-    EXPECT_EQ(wins.screen_image[10 * 80 + 28], w.cells[(c.want_row + 7) * 100 + c.want_col + 17]);
-    EXPECT_EQ(wins.screen_image[2 * 80 + 10], border);
+    EXPECT_EQ(window_state.screen_image[3 * 80 + 11], w.cells[c.want_row * 100 + c.want_col]);
+    EXPECT_EQ(window_state.screen_image[10 * 80 + 28], w.cells[(c.want_row + 7) * 100 + c.want_col + 17]);
+    EXPECT_EQ(window_state.screen_image[2 * 80 + 10], border);
     EXPECT_TRUE(image_matches());
   }
   w.bottom = static_cast<std::int16_t>(w.top);  // a bordered window one row high
@@ -71,16 +72,16 @@ TEST_F(WinRefreshTest, SelectRaisesAWindowAndReturnsThePreviousOne) {
   composeall(0);
   winflush(a);
   winflush(b);
-  wins.table[a].cur_row = 2;
-  wins.table[a].cur_col = 3;
+  window_state.table[a].cur_row = 2;
+  window_state.table[a].cur_col = 3;
   m->clear_dirty();
   EXPECT_EQ(winselect(a), b);
-  EXPECT_EQ(wins.current_window, a);
+  EXPECT_EQ(window_state.current_window, a);
   EXPECT_EQ(stack(), (std::vector<int>{b, a}));
-  EXPECT_EQ(display.cursor_row, 2);
-  EXPECT_EQ(display.cursor_col, 3);
+  EXPECT_EQ(display_state.cursor_row, 2);
+  EXPECT_EQ(display_state.cursor_col, 3);
   EXPECT_TRUE(display_matches());
-  EXPECT_EQ(m->cell(12, 30), wins.table[a].cells[6 * 34 + 24]);  // A now covers B there
+  EXPECT_EQ(m->cell(12, 30), window_state.table[a].cells[6 * 34 + 24]);  // A now covers B there
   EXPECT_EQ(m->cursor().row, 5 + 1 + 2);
   EXPECT_EQ(m->cursor().col, 5 + 1 + 3);
   for (int r = 0; r < m->rows(); ++r) {
@@ -101,7 +102,7 @@ TEST_F(WinRefreshTest, SelectOfTheCurrentWindowRepaintsNothing) {
   const int c = winopen(8, 8, 18, 50, nullptr, WIN_BORDER | WIN_CURSOR, 0, 0, 4, ' ');  // not shown
   ASSERT_EQ(winselect(a), c);
   ASSERT_EQ(winshow(c), 0);  // goes on top; a stays current
-  EXPECT_EQ(wins.current_window, a);
+  EXPECT_EQ(window_state.current_window, a);
   EXPECT_EQ(stack(), (std::vector<int>{a, c}));
   EXPECT_TRUE(display_matches());
   m->clear_dirty();
@@ -115,7 +116,7 @@ TEST_F(WinRefreshTest, SelectOfAHiddenWindowMakesItCurrentWithoutPainting) {
   ASSERT_EQ(winhide(a), 0);
   m->clear_dirty();
   EXPECT_EQ(winselect(a), b);
-  EXPECT_EQ(wins.current_window, a);
+  EXPECT_EQ(window_state.current_window, a);
   EXPECT_EQ(stack(), (std::vector<int>{b, a}));
   EXPECT_FALSE(m->any_dirty());
   EXPECT_TRUE(display_matches());
@@ -133,23 +134,23 @@ TEST_F(WinRefreshTest, HideAndShowKeepTheStackingPosition) {
   winflush(b);
   ASSERT_TRUE(display_matches());
   EXPECT_EQ(winhide(a), 0);
-  EXPECT_FALSE(wins.table[a].flags & WIN_SHOWN);
-  EXPECT_TRUE(wins.table[a].flags & WIN_OPEN);
+  EXPECT_FALSE(window_state.table[a].flags & WIN_SHOWN);
+  EXPECT_TRUE(window_state.table[a].flags & WIN_OPEN);
   EXPECT_EQ(stack(), (std::vector<int>{a, b}));
   EXPECT_TRUE(display_matches());
-  EXPECT_EQ(m->cell(6, 6), wins.backdrop[6 * 80 + 6]);
+  EXPECT_EQ(m->cell(6, 6), window_state.backdrop[6 * 80 + 6]);
   EXPECT_EQ(winhide(a), 0);  // hidden already
   EXPECT_EQ(winshow(a), 0);
   EXPECT_EQ(stack(), (std::vector<int>{a, b}));
   EXPECT_TRUE(display_matches());
-  EXPECT_EQ(m->cell(12, 30), wins.table[b].cells[1 * 39 + 9]);  // b still covers a there
-  EXPECT_EQ(wins.current_window, b);
+  EXPECT_EQ(m->cell(12, 30), window_state.table[b].cells[1 * 39 + 9]);  // b still covers a there
+  EXPECT_EQ(window_state.current_window, b);
   EXPECT_EQ(winshow(a), 0);  // shown already
 
   // Hiding the current window hides the hardware cursor; it stays current.
   EXPECT_EQ(winhide(b), 0);
   EXPECT_TRUE(m->cursor().hidden());
-  EXPECT_EQ(wins.current_window, b);
+  EXPECT_EQ(window_state.current_window, b);
   EXPECT_TRUE(display_matches());
   EXPECT_EQ(winhide(7), -1);
   EXPECT_EQ(winshow(7), -1);
@@ -164,17 +165,17 @@ TEST_F(WinRefreshTest, ShowOfANewWindowPutsItOnTopAndKeepsTheCurrentOne) {
   curset(4, 6);
   ASSERT_EQ(winshow(c), 0);
   EXPECT_EQ(stack(), (std::vector<int>{a, c}));
-  EXPECT_EQ(wins.current_window, a);
+  EXPECT_EQ(window_state.current_window, a);
   EXPECT_TRUE(display_matches());
   EXPECT_EQ(m->cursor().row, 5 + 1 + 4);
   EXPECT_EQ(m->cursor().col, 5 + 1 + 6);
 
   // A rectangle that no longer lies on the screen is refused before anything else.
   const int d = winopen(0, 0, 3, 3, nullptr, 0, 0, 0, 0, ' ');
-  wins.table[d].bottom = 25;
+  window_state.table[d].bottom = 25;
   EXPECT_EQ(winshow(d), -2);
-  wins.table[d].bottom = 3;
-  wins.table[d].right = 80;
+  window_state.table[d].bottom = 3;
+  window_state.table[d].right = 80;
   EXPECT_EQ(winshow(d), -2);
 }
 
@@ -188,7 +189,7 @@ TEST_F(WinRefreshTest, ViewFollowsTheCursor) {
       {0, 0, 25, 0, 6, 0, 1},    {10, 0, 3, 0, 3, 0, 1},    {10, 0, 29, 0, 10, 0, 0}, {0, 0, 49, 199, 30, 122, 1},
   };
   const int n = winopen(0, 0, 21, 79, nullptr, WIN_BORDER | WIN_CURSOR, 50, 200, 1, ' ');
-  Window& w = wins.table[n];
+  Window& w = window_state.table[n];
   for (const auto& c : cases) {
     w.view_row = static_cast<std::int16_t>(c.view_row);
     w.view_col = static_cast<std::int16_t>(c.view_col);
@@ -200,7 +201,7 @@ TEST_F(WinRefreshTest, ViewFollowsTheCursor) {
   }
   // An interior narrower than 8 columns moves one column at a time.
   const int narrow = winopen(0, 0, 5, 6, nullptr, WIN_BORDER, 4, 40, 1, ' ');
-  Window& x = wins.table[narrow];
+  Window& x = window_state.table[narrow];
   x.cur_col = 5;
   EXPECT_EQ(viewfollow(narrow), 1);
   EXPECT_EQ(x.view_col, 1);
@@ -217,7 +218,7 @@ TEST_F(WinRefreshTest, CursorOutOfViewRecomposesTheWindow) {
   const int n = winopen(2, 0, 12, 79, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 40, 200, 1, ' ');
   mark(n);
   curset(30, 150);
-  Window& w = wins.table[n];
+  Window& w = window_state.table[n];
   EXPECT_EQ(w.view_col, 150 + 8 - 78);
   EXPECT_EQ(w.view_row, 30 - 9 + 1);
   EXPECT_TRUE(display_matches());
@@ -234,7 +235,7 @@ TEST_F(WinRefreshTest, WincursorPutsTheCursorBackInsideTheBuffer) {
   };
   const int n = open_dialog();
   ASSERT_EQ(n, 1);
-  Window& w = wins.table[n];
+  Window& w = window_state.table[n];
   for (const auto& c : cases) {
     w.cur_row = static_cast<std::int16_t>(c.row);
     w.cur_col = static_cast<std::int16_t>(c.col);
@@ -252,6 +253,20 @@ TEST_F(WinRefreshTest, WincursorPutsTheCursorBackInsideTheBuffer) {
     }
 }
 
+TEST_F(WinRefreshTest, WincursorBringsAColumnFarBelowZeroBackByWholeRows) {
+  const int n = winopen(2, 2, 10, 30, nullptr, WIN_SHOWN | WIN_CURSOR | WIN_BORDER, testing::CURSOR_CASE_ROWS,
+                        testing::CURSOR_CASE_COLS, 1, ' ');
+  ASSERT_GT(n, 0);
+  Window& w = window_state.table[n];
+  for (const auto& c : testing::cursor_cases) {
+    w.cur_row = static_cast<std::int16_t>(c.row);
+    w.cur_col = static_cast<std::int16_t>(c.col);
+    wincursor(n);
+    EXPECT_EQ(w.cur_row, c.want_row) << c.row << ',' << c.col;
+    EXPECT_EQ(w.cur_col, c.want_col) << c.row << ',' << c.col;
+  }
+}
+
 TEST_F(WinRefreshTest, DialogCursorOnTheScreenAndItsShape) {
   ASSERT_EQ(open_dialog(), 1);
   struct {
@@ -259,20 +274,20 @@ TEST_F(WinRefreshTest, DialogCursorOnTheScreenAndItsShape) {
   } cases[] = {{0, 0, 1, 1}, {19, 77, 20, 78}, {1, 41, 2, 42}};
   for (const auto& c : cases) {
     curset(c.row, c.col);
-    EXPECT_EQ(display.cursor_row, c.row);
-    EXPECT_EQ(display.cursor_col, c.col);
+    EXPECT_EQ(display_state.cursor_row, c.row);
+    EXPECT_EQ(display_state.cursor_col, c.col);
     EXPECT_EQ(m->cursor().row, c.screen_row);
     EXPECT_EQ(m->cursor().col, c.screen_col);
     EXPECT_EQ(m->cursor().start, 6);
     EXPECT_EQ(m->cursor().end, 7);
   }
-  display.insert_mode = 1;
+  display_state.insert_mode = 1;
   wincursor(1);
   EXPECT_EQ(m->cursor().start, 0);
   EXPECT_EQ(m->cursor().end, 7);
   // A current window without WIN_CURSOR hides the hardware cursor.
   open_box(3, 3, 8, 8, WIN_BORDER, 2);
-  wins.table[2].flags &= static_cast<std::uint16_t>(~WIN_CURSOR);
+  window_state.table[2].flags &= static_cast<std::uint16_t>(~WIN_CURSOR);
   wincursor(2);
   EXPECT_TRUE(m->cursor().hidden());
 }
@@ -283,15 +298,15 @@ TEST_F(WinRefreshTest, SuspendedRefreshCopiesNothing) {
   composeall(0);
   curset(2, 2);
   m->clear_dirty();
-  wins.refresh_suspended = 1;
+  window_state.refresh_suspended = 1;
   winflush(n);
   curset(5, 78);  // still put back inside the buffer, but the hardware cursor stays
-  EXPECT_EQ(wins.table[n].cur_row, 6);
-  EXPECT_EQ(wins.table[n].cur_col, 0);
+  EXPECT_EQ(window_state.table[n].cur_row, 6);
+  EXPECT_EQ(window_state.table[n].cur_col, 0);
   EXPECT_FALSE(m->any_dirty());
   EXPECT_FALSE(m->cursor_changed());
   EXPECT_EQ(m->cursor().row, 3);
-  wins.refresh_suspended = 0;
+  window_state.refresh_suspended = 0;
   winflush(n);
   EXPECT_TRUE(display_matches());
 }
@@ -325,7 +340,7 @@ TEST_F(WinRefreshTest, RandomOperationsKeepThePaintingOrder) {
             mark(n, static_cast<unsigned char>('a' + n));
             winclear(n, -1);
             mark(n, static_cast<unsigned char>('a' + n));
-            if (wins.table[n].flags & WIN_SHOWN) {
+            if (window_state.table[n].flags & WIN_SHOWN) {
               composeall(0);
               winflush(n);
             }
@@ -340,8 +355,8 @@ TEST_F(WinRefreshTest, RandomOperationsKeepThePaintingOrder) {
         case 2: {
           // Selecting the current window while another lies over it repaints nothing by
           // design; that case has a test of its own.
-          if (any == wins.current_window && wins.stack_count > 0 &&
-              wins.window_stack[wins.stack_count] != any && (wins.table[any].flags & WIN_SHOWN))
+          if (any == window_state.current_window && window_state.stack_count > 0 &&
+              window_state.window_stack[window_state.stack_count] != any && (window_state.table[any].flags & WIN_SHOWN))
             break;
           what = "select " + std::to_string(any);
           winselect(any);
@@ -357,7 +372,7 @@ TEST_F(WinRefreshTest, RandomOperationsKeepThePaintingOrder) {
           break;
         case 5:
           what = "cursor " + std::to_string(any);
-          if (any == wins.current_window) curset(pick(-1, 40), pick(-1, 100));
+          if (any == window_state.current_window) curset(pick(-1, 40), pick(-1, 100));
           break;
         case 6:
           what = "clear " + std::to_string(any);
@@ -365,7 +380,7 @@ TEST_F(WinRefreshTest, RandomOperationsKeepThePaintingOrder) {
           break;
         default: {
           what = "view " + std::to_string(any);
-          Window& w = wins.table[any];
+          Window& w = window_state.table[any];
           w.cur_row = static_cast<std::int16_t>(pick(0, w.buf_rows - 1));
           w.cur_col = static_cast<std::int16_t>(pick(0, w.buf_cols - 1));
           wincursor(any);
@@ -376,13 +391,13 @@ TEST_F(WinRefreshTest, RandomOperationsKeepThePaintingOrder) {
       ASSERT_TRUE(image_matches()) << "seed " << seed << " step " << step << ": " << what;
       int shown = 0;
       for (int n : open) shown += stackhas(n);
-      ASSERT_LE(shown, wins.stack_count);
-      ASSERT_EQ(wins.open_count, static_cast<int>(open.size()));
+      ASSERT_LE(shown, window_state.stack_count);
+      ASSERT_EQ(window_state.open_count, static_cast<int>(open.size()));
     }
     for (int n : open) ASSERT_EQ(winclose(n), 0);
     EXPECT_TRUE(display_matches());
-    EXPECT_EQ(wins.stack_count, 0);
-    EXPECT_EQ(core.alloc_count, 3);  // the two screen buffers and window 0
+    EXPECT_EQ(window_state.stack_count, 0);
+    EXPECT_EQ(core_state.alloc_count, 3);  // the two screen buffers and window 0
   }
 }
 

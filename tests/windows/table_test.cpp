@@ -25,7 +25,7 @@ int build(int number, unsigned flags, int top, int left, int bottom, int right, 
 
 TEST_F(WinRecordTest, WininitSizesTheBufferFromTheInterior) {
   ASSERT_EQ(build(1, WIN_BORDER | WIN_SHOWN, 0, 0, 21, 79), 0);
-  const Window& w = wins.table[1];
+  const Window& w = window_state.table[1];
   EXPECT_EQ(w.buf_rows, 20);
   EXPECT_EQ(w.buf_cols, 78);
   EXPECT_EQ(w.margin_left, 0);
@@ -35,14 +35,14 @@ TEST_F(WinRecordTest, WininitSizesTheBufferFromTheInterior) {
   EXPECT_EQ(w.fill_attr, 0x1E);
   EXPECT_EQ(w.border_attr, 0x70);
   EXPECT_EQ(w.title_attr, 0x71);
-  EXPECT_EQ(core.alloc_count, 1);  // the cells; no title
+  EXPECT_EQ(core_state.alloc_count, 1);  // the cells; no title
   for (int i = 0; i < 20 * 78; ++i) ASSERT_EQ(w.cells[i], 0) << i;
 
   // A larger request is built as asked; a smaller one gives the interior.
   ASSERT_EQ(build(2, 0, 5, 10, 9, 49, nullptr, 3, 100), 0);
-  EXPECT_EQ(wins.table[2].buf_rows, 5);
-  EXPECT_EQ(wins.table[2].buf_cols, 100);
-  EXPECT_EQ(wins.table[2].margin_right, 99);
+  EXPECT_EQ(window_state.table[2].buf_rows, 5);
+  EXPECT_EQ(window_state.table[2].buf_cols, 100);
+  EXPECT_EQ(window_state.table[2].margin_right, 99);
 }
 
 TEST_F(WinRecordTest, WininitClampsCornersToTheScreen) {
@@ -56,7 +56,7 @@ TEST_F(WinRecordTest, WininitClampsCornersToTheScreen) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(build(3, 0, c.top, c.left, c.bottom, c.right), 0);
-    const Window& w = wins.table[3];
+    const Window& w = window_state.table[3];
     EXPECT_EQ(w.top, c.want_top) << c.top << ',' << c.left << ',' << c.bottom << ',' << c.right;
     EXPECT_EQ(w.left, c.want_left) << c.top << ',' << c.left << ',' << c.bottom << ',' << c.right;
     EXPECT_EQ(w.bottom, c.want_bottom) << c.top << ',' << c.left << ',' << c.bottom << ',' << c.right;
@@ -70,28 +70,28 @@ TEST_F(WinRecordTest, WininitClampsCornersToTheScreen) {
 TEST_F(WinRecordTest, WininitCopiesTheTitleAndTreatsEmptyAsNone) {
   char title[] = "Mine";
   ASSERT_EQ(build(1, WIN_BORDER, 0, 0, 5, 20, title), 0);
-  EXPECT_NE(wins.table[1].title, title);
+  EXPECT_NE(window_state.table[1].title, title);
   title[0] = 'X';
-  EXPECT_STREQ(wins.table[1].title, "Mine");
-  EXPECT_EQ(core.alloc_count, 2);
+  EXPECT_STREQ(window_state.table[1].title, "Mine");
+  EXPECT_EQ(core_state.alloc_count, 2);
 
   ASSERT_EQ(build(2, WIN_BORDER, 0, 0, 5, 20, ""), 0);
-  EXPECT_EQ(wins.table[2].title, nullptr);
-  EXPECT_EQ(core.alloc_count, 3);
+  EXPECT_EQ(window_state.table[2].title, nullptr);
+  EXPECT_EQ(core_state.alloc_count, 3);
 }
 
 TEST_F(WinRecordTest, WininitRefusesAnOpenSlotAndChangesNothing) {
   ASSERT_EQ(build(4, WIN_BORDER, 0, 0, 5, 20, "T"), 0);
-  wins.table[4].flags |= WIN_OPEN;
-  const Window before = wins.table[4];
-  const int count = core.alloc_count;
+  window_state.table[4].flags |= WIN_OPEN;
+  const Window before = window_state.table[4];
+  const int count = core_state.alloc_count;
   EXPECT_EQ(build(4, 0, 1, 1, 3, 3), -1);
-  EXPECT_EQ(core.last_error, ERR_WINDOW_OPEN);
-  EXPECT_EQ(core.alloc_count, count);
-  EXPECT_EQ(wins.table[4].cells, before.cells);
-  EXPECT_EQ(wins.table[4].title, before.title);
-  EXPECT_EQ(wins.table[4].top, before.top);
-  EXPECT_EQ(wins.table[4].right, before.right);
+  EXPECT_EQ(core_state.last_error, ERR_WINDOW_OPEN);
+  EXPECT_EQ(core_state.alloc_count, count);
+  EXPECT_EQ(window_state.table[4].cells, before.cells);
+  EXPECT_EQ(window_state.table[4].title, before.title);
+  EXPECT_EQ(window_state.table[4].top, before.top);
+  EXPECT_EQ(window_state.table[4].right, before.right);
   EXPECT_EQ(build(-1, 0, 0, 0, 1, 1), -1);
   EXPECT_EQ(build(MAX_WINDOWS + 1, 0, 0, 0, 1, 1), -1);
 }
@@ -107,19 +107,19 @@ TEST_F(WinRecordTest, WininitRefusesABufferOverTheLimit) {
                {2048, 4096, 0},   {4096, 2048, 0},  {2049, 4096, -1},  {4096, 2049, -1}, {32768, 1, -1},
                {1, 32768, -1},    {65535, 1, -1},   {30000, 30000, -1}, {70000, 70000, -1}};
   for (const auto& c : cases) {
-    core.last_error = ERR_NO_MATCH;
-    const int count = core.alloc_count;
+    core_state.last_error = ERR_NO_MATCH;
+    const int count = core_state.alloc_count;
     EXPECT_EQ(build(5, 0, 0, 0, 0, 0, nullptr, c.rows, c.cols), c.want) << c.rows << 'x' << c.cols;
     if (c.want == 0) {
-      EXPECT_EQ(static_cast<long>(wins.table[5].buf_rows) * wins.table[5].buf_cols,
+      EXPECT_EQ(static_cast<long>(window_state.table[5].buf_rows) * window_state.table[5].buf_cols,
                 static_cast<long>(c.rows) * c.cols);
-      EXPECT_EQ(core.last_error, ERR_NO_MATCH);
-      memfree(wins.table[5].cells);
-      wins.table[5] = Window{};
+      EXPECT_EQ(core_state.last_error, ERR_NO_MATCH);
+      memfree(window_state.table[5].cells);
+      window_state.table[5] = Window{};
     } else {
-      EXPECT_EQ(core.last_error, ERR_TOO_LARGE) << c.rows << 'x' << c.cols;
+      EXPECT_EQ(core_state.last_error, ERR_TOO_LARGE) << c.rows << 'x' << c.cols;
     }
-    EXPECT_EQ(core.alloc_count, count) << c.rows << 'x' << c.cols;
+    EXPECT_EQ(core_state.alloc_count, count) << c.rows << 'x' << c.cols;
   }
 }
 
@@ -131,13 +131,13 @@ TEST_F(WinRecordTest, WindowZeroCoversTheLargestScreen) {
   big.columns = 255;
   boot(big);
   ASSERT_EQ(scrstart(0), 0);
-  const Window& w = wins.table[0];
+  const Window& w = window_state.table[0];
   EXPECT_EQ(w.bottom, 254);
   EXPECT_EQ(w.right, 254);
   EXPECT_EQ(w.buf_rows, 255);
   EXPECT_EQ(w.buf_cols, 255);
   ASSERT_NE(w.cells, nullptr);
-  EXPECT_GE(wins.screen_cells, 255u * 255u);
+  EXPECT_GE(window_state.screen_cells, 255u * 255u);
   EXPECT_EQ(m->cell(254, 254), make_cell(' ', 0x07));
 }
 
@@ -157,12 +157,12 @@ TEST_F(WinRecordTest, FullScreenWindowsOpenOnTheLargestScreen) {
                {WIN_SHOWN | WIN_BORDER | WIN_CONTROL, 0, 0, 253, 253},
                {WIN_SHOWN | WIN_CONTROL, 510, 510, 510, 510}};
   for (const auto& c : cases) {
-    const int live = core.alloc_count;
-    core.last_error = 0;
+    const int live = core_state.alloc_count;
+    core_state.last_error = 0;
     const int n = winopen(0, 0, 254, 254, "Full", c.flags, c.buf_rows, c.buf_cols, 1, ' ');
-    ASSERT_EQ(n, 1) << "last_error " << core.last_error;
-    EXPECT_EQ(wins.table[n].buf_rows, c.want_rows);
-    EXPECT_EQ(wins.table[n].buf_cols, c.want_cols);
+    ASSERT_EQ(n, 1) << "last_error " << core_state.last_error;
+    EXPECT_EQ(window_state.table[n].buf_rows, c.want_rows);
+    EXPECT_EQ(window_state.table[n].buf_cols, c.want_cols);
     winsay(c.want_rows - 1, c.want_cols - 4, "end", -1);
     winsay(0, 0, "top\rnext", -1);  // CR is a new line in a WIN_CONTROL window
     EXPECT_TRUE(testing::display_matches());
@@ -172,9 +172,9 @@ TEST_F(WinRecordTest, FullScreenWindowsOpenOnTheLargestScreen) {
     if (c.want_rows <= 255 - 2 * b) {
       EXPECT_EQ(m->text(254 - b, 251 - b, 3), "end");
     }
-    EXPECT_EQ(core.last_error, 0);
+    EXPECT_EQ(core_state.last_error, 0);
     ASSERT_EQ(winclose(n), 0);
-    EXPECT_EQ(core.alloc_count, live);
+    EXPECT_EQ(core_state.alloc_count, live);
   }
 }
 
@@ -185,16 +185,16 @@ TEST_F(WinRecordTest, AllocationFailuresGiveEverythingBack) {
   // Budget 0: the cell buffer is refused; budget 1: the cells are had, the title is not.
   for (long budget : {0L, 1L}) {
     SCOPED_TRACE(budget);
-    core.last_error = ERR_NO_MATCH;
-    const int count = core.alloc_count;
-    core.alloc_budget = budget;
+    core_state.last_error = ERR_NO_MATCH;
+    const int count = core_state.alloc_count;
+    core_state.alloc_budget = budget;
     const int result = build(6, WIN_BORDER, 0, 0, 5, 20, "A title");
-    core.alloc_budget = -1;
+    core_state.alloc_budget = -1;
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(core.alloc_count, count);
-    EXPECT_EQ(core.last_error, ERR_NO_MATCH);  // left as it was
-    EXPECT_EQ(wins.table[6].cells, nullptr);
-    EXPECT_EQ(wins.table[6].title, nullptr);
+    EXPECT_EQ(core_state.alloc_count, count);
+    EXPECT_EQ(core_state.last_error, ERR_NO_MATCH);  // left as it was
+    EXPECT_EQ(window_state.table[6].cells, nullptr);
+    EXPECT_EQ(window_state.table[6].title, nullptr);
   }
 }
 
@@ -207,7 +207,7 @@ std::string temp_path(const char* name) { return std::string(::testing::TempDir(
 
 TEST_F(WinSaveTest, WinsaveWritesTheDialogWindow) {
   ASSERT_EQ(open_dialog(), 1);
-  Window& w = wins.table[1];
+  Window& w = window_state.table[1];
   w.cells[0] = make_cell('H', 0x1F);
   w.cells[20 * 78 - 1] = make_cell(0xE9, 0x4E);
   w.cur_row = 3;
@@ -243,7 +243,7 @@ TEST_F(WinSaveTest, WinsaveOfAWindowWithoutTitleWritesAnEmptyLine) {
 TEST_F(WinSaveTest, WinsaveWritesTheWordsAsSignedNumbers) {
   const int n = winopen(2, 3, 4, 6, nullptr, WIN_SHOWN, 0, 0, 4, '.');
   ASSERT_EQ(n, 1);
-  Window& w = wins.table[n];
+  Window& w = window_state.table[n];
   w.fill_attr = 0xFFFF;
   w.title_attr = 0x80FE;
   w.flags = static_cast<std::uint16_t>(w.flags | 0x8000);
