@@ -118,6 +118,7 @@ bool TerminalHost::send_all() {
 void TerminalHost::start_frame(std::string_view suffix) {
   block_signals();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
+  changed_since_frame_ = false;
   if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
   out_ += suffix;
   last_flush_ = clock();
@@ -155,6 +156,7 @@ void TerminalHost::tick(std::int64_t now) {
 
 void TerminalHost::video_changed() {
   changed_since_wait_ = true;
+  changed_since_frame_ = true;
   if (finished_) return;
   int stride = std::min(stride_, clock_stride);
   if (flushed_once_ && ++changes_ < stride) return;
@@ -173,6 +175,18 @@ void TerminalHost::video_changed() {
   }
   last_look_ = now;
   tick(now);
+}
+
+int TerminalHost::input_wait() {
+  if (finished_) return -1;
+  check_signals();  // a new size or a resume while the program waited
+  if (!behind() && !changed_since_frame_) return -1;
+  std::int64_t now = clock();
+  tick(now);
+  if (finished_) return -1;
+  if (behind()) return 4;  // the terminal takes the rest bit by bit: offer it again soon
+  if (!changed_since_frame_) return -1;
+  return static_cast<int>(std::max<std::int64_t>(flush_interval_ms - (now - last_flush_), 1));
 }
 
 void TerminalHost::beep() {

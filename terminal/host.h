@@ -38,6 +38,11 @@ class TerminalHost : public pc::Host {
   // terminal has taken it all. False when a write failed; what the terminal shows is
   // then unknown and the next flush repaints it.
   bool flush(std::string_view suffix = {});
+  // The program is about to wait for input from elsewhere (a pipe, say) and makes no
+  // layer call meanwhile: what changed goes out now, or as soon as the rate limit
+  // allows. Returns how long the wait may last before this is called again, -1 when
+  // there is nothing left to draw.
+  int input_wait();
   // True while the terminal has not taken all of the last frame.
   bool behind() const { return sent_ < out_.size(); }
   // The terminal has a new size: repaint what fits.
@@ -125,6 +130,7 @@ class TerminalHost : public pc::Host {
   int stride_ = 1;
   std::int64_t last_look_ = -1;
   bool changed_since_wait_ = false;
+  bool changed_since_frame_ = false;  // video changes the last frame does not show
   bool lost_ = false;
   bool finished_ = false;
   bool signal_keys_ = false;
