@@ -27,7 +27,9 @@ class TerminalHost : public pc::Host {
   // most once per flush_interval_ms while the program runs on, and never wait for
   // the terminal: a frame it has not taken yet goes out bit by bit between changes,
   // and no new frame is made until it is all out, so the states in between are
-  // dropped, never half shown.
+  // dropped, never half shown. A terminal found full has its pace learnt; then a new
+  // frame also waits until the terminal has room for it and for one more, so that a
+  // flush never waits behind frames the terminal has not shown yet.
   bool key_waiting() override;
   KeyCode key_read() override;
   void beep() override;
@@ -86,6 +88,9 @@ class TerminalHost : public pc::Host {
   // each would cost more than the stores. Changes that come rarely look at it sooner.
   int clock_stride = 64;
   int idle_wait_ms = 20;       // longest wait inside key_waiting
+  // Once the terminal has been found full, a new frame waits at most this long for the
+  // room the pace asks for (see held_back).
+  int max_hold_ms = 1000;
 
   int writes = 0;  // write calls made, for tests
   int lost_reads = 0;
@@ -104,9 +109,15 @@ class TerminalHost : public pc::Host {
   void start_frame(std::string_view suffix);
   enum class Sent { ALL, PART, FAILED };
   // Writes as much of the frame under way as the terminal takes without waiting.
-  Sent send_some();
+  Sent send_some(std::int64_t now);
   // Writes the rest of the frame under way, waiting for the terminal as long as needed.
   bool send_all();
+  // The terminal's pace, learnt from the writes: taken bytes went in, and full tells
+  // that the terminal took no more.
+  void note_taken(std::int64_t now, std::size_t taken, bool full);
+  // True while a new frame should wait for the terminal to show more of the older ones.
+  bool held_back(std::int64_t now) const;
+  void forget_pace();
   void block_signals();
   void unblock_signals();
   void publish_unsent();
@@ -121,6 +132,14 @@ class TerminalHost : public pc::Host {
   bool masked_ = false;
   sigset_t saved_mask_{};
   std::int64_t last_try_ = -1;  // when a write last found the terminal full
+  // The terminal's pace. A terminal that is full has as much of the program's output
+  // queued as it holds; what it takes between two such moments is what it showed
+  // meanwhile. From that rate and what went in since it was last full, the room it
+  // has now follows without asking it (a pseudo-terminal cannot say what it holds).
+  std::int64_t full_at_ = -1;        // when a write last found it full; -1: never, or forgotten
+  std::size_t taken_since_full_ = 0;  // bytes it took since then
+  double paced_bytes_ = 0, paced_ms_ = 0;  // taken between moments full, and how long that took
+  std::size_t largest_frame_ = 0;    // the size of the largest frame of late
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
   int changes_ = 0;  // video changes since the clock was last looked at

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <string>
@@ -651,6 +653,110 @@ TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
   }
   close(pipe_fds[0]);
   close(pipe_fds[1]);
+}
+
+
+// A terminal that takes its output at a steady pace, slower than the program makes
+// frames: a pipe of 16 KiB, of which the test reads a number of bytes every
+// millisecond of the host's clock.
+class SlowTerminalTest : public RenderTest {
+ protected:
+  int fds[2] = {-1, -1};
+  std::int64_t now = 1000;
+  std::string received;
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 16384), 16384);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    RenderTest::TearDown();
+    close(fds[0]);
+    close(fds[1]);
+  }
+  std::unique_ptr<TerminalHost> host_on_pipe(TermCaps caps) {
+    auto th = std::make_unique<TerminalHost>(-1, fds[1], Renderer(std::move(caps), 25, 80), KeyDecoder());
+    th->clock = [this] { return now; };
+    th->clock_stride = 1;
+    m = &pc::install_machine(pc::MachineConfig{}, th.get());
+    return th;
+  }
+  void take(std::size_t at_most) {
+    char buf[65536];
+    ssize_t n = read(fds[0], buf, std::min(at_most, sizeof buf));
+    if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+  }
+  // A flush, with a reader that steps in only if the flush still waits after a while:
+  // true when the flush needed it.
+  bool flush_needed_the_reader(TerminalHost& th) {
+    std::atomic<bool> done{false}, helped{false};
+    std::thread reader([&] {
+      for (int waited = 0; waited < 300 && !done; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!done) {
+        helped = true;
+        take(65536);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    EXPECT_TRUE(th.flush());
+    done = true;
+    reader.join();
+    take(65536);
+    return helped;
+  }
+  static int frames_in(const std::string& bytes) {
+    int n = 0;
+    for (std::size_t at = 0; (at = bytes.find("\x1b[?25l", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+};
+
+// Once the host has learnt the terminal's pace, a new frame waits until the terminal
+// has room for it and for one more: a flush (a key wait, a beep, the end) then goes
+// out at once instead of waiting behind frames the terminal has not shown yet. Frames
+// still come all along, whole, and the terminal ends showing video memory exactly.
+TEST_F(SlowTerminalTest, AFlushNeverWaitsBehindFramesNotYetShown) {
+  auto th = host_on_pipe(TermCaps{});
+  th->sync();
+  take(65536);
+  for (int ms = 0; ms < 3000; ++ms) {
+    // Four rows of new text each millisecond: every frame repaints the screen, some
+    // 2 KiB, about four times what the terminal takes in a frame's time.
+    for (int row = ms * 4 % 25, n = 0; n < 4; ++n, row = (row + 1) % 25)
+      for (int c = 0; c < 80; ++c) put(row, c, static_cast<unsigned char>('A' + (ms + row * 3 + c) % 26), 0x1E);
+    ++now;
+    take(32);  // 32 KB/s
+  }
+  const int frames = frames_in(received);
+  EXPECT_FALSE(flush_needed_the_reader(*th));
+  EXPECT_GE(frames, 20);  // the pace allows some 45
+  testing::TerminalModel model(25, 80, false);
+  model.feed(received);
+  EXPECT_FALSE(model.cut());
+  EXPECT_EQ(model.mismatch(*m), "");
+}
+
+// A terminal that stops taking its output for two seconds and then goes on at its
+// old pace: the pace learnt meanwhile (nothing taken) does not keep frames back once
+// it takes bytes again.
+TEST_F(SlowTerminalTest, ATerminalThatStopsAndGoesOnGetsFramesAgain) {
+  auto th = host_on_pipe(TermCaps{});
+  auto run = [&](int ms_long, std::size_t pace) {
+    for (int ms = 0; ms < ms_long; ++ms) {
+      for (int c = 0; c < 80; ++c) put(ms % 25, c, static_cast<unsigned char>('a' + (ms + c) % 26), 0x1E);
+      ++now;
+      take(pace);
+    }
+  };
+  run(2000, 32);
+  const int before = frames_in(received);
+  received.clear();
+  run(2000, 0);
+  received.clear();
+  run(2000, 32);
+  EXPECT_GE(frames_in(received), before / 2) << before;
+  EXPECT_FALSE(flush_needed_the_reader(*th));
 }
 
 }  // namespace
