@@ -114,6 +114,52 @@ TEST_F(RenderTest, AdjacentCellsNeedOneMoveAndOneAttribute) {
   EXPECT_BYTES(frame(r), "\x1b[?25l\x1b[2;3H\x1b[0;97;41mcdef\x1b[1;1H\x1b[?25h\x1b[3 q");
 }
 
+// Between two changed cells of a row, the cells the terminal already shows are sent
+// again when they cost fewer bytes than the cursor move over them: a few cells in the
+// attribute in force; not a longer run, not cells of another attribute, and without
+// UTF-8 not line-drawing glyphs.
+TEST_F(RenderTest, AShortRunOfUnchangedCellsIsSentAgainRatherThanMovedOver) {
+  struct Case {
+    const char* label;
+    int gap;             // unchanged cells between the two changes
+    unsigned gap_attr;   // their attribute (the changes are in 0x1E)
+    unsigned char glyph; // their character
+    bool utf8;
+    std::string between;  // what goes between "Q" and "R"
+  };
+  const Case cases[] = {
+      {"three cells", 3, 0x1E, 'k', true, "kkk"},
+      {"six cells", 6, 0x1E, 'k', true, "kkkkkk"},
+      {"eight cells: the move is shorter", 8, 0x1E, 'k', true, "\x1b[2;12H"},
+      {"another attribute", 3, 0x1F, 'k', true, "\x1b[2;7H"},
+      {"three-byte glyphs: nine bytes", 3, 0x1E, 0xC4, true, "\x1b[2;7H"},
+      {"a three-byte glyph", 1, 0x1E, 0xC4, true, "\xe2\x94\x80"},
+      {"line drawing without UTF-8", 3, 0x1E, 0xC4, false, "\x1b[2;7H"},
+      {"plain text without UTF-8", 3, 0x1E, 'k', false, "kkk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    boot(3, 20);
+    TermCaps caps;
+    caps.utf8 = c.utf8;
+    Renderer r(caps, 3, 20);
+    for (int col = 0; col < 20; ++col) put(1, col, c.glyph, c.gap_attr);
+    set_cursor(0, 0);
+    const std::string first = frame(r);
+    put(1, 2, 'Q', 0x1E);
+    put(1, 3 + c.gap, 'R', 0x1E);
+    std::string out = frame(r);
+    const std::string head = "\x1b[?25l\x1b[2;3H\x1b[0;93;44mQ";
+    ASSERT_EQ(out.compare(0, head.size(), head), 0) << shown(out);
+    EXPECT_BYTES(out.substr(head.size()), c.between + "R\x1b[1;1H\x1b[?25h\x1b[3 q");
+    if (c.utf8) {  // replayed, the terminal shows video memory exactly
+      testing::TerminalModel model(3, 20, false);
+      model.feed(first + out);
+      EXPECT_EQ(model.mismatch(*m), "");
+    }
+  }
+}
+
 TEST_F(RenderTest, CursorShapesAreDistinct) {
   boot(2, 4);
   Renderer r(TermCaps{}, 2, 4);
