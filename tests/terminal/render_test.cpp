@@ -715,8 +715,10 @@ class SlowTerminalTest : public RenderTest {
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 16384), 16384);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    alarm(30);  // a flush that waits for this test's reader would hang it
   }
   void TearDown() override {
+    alarm(0);
     RenderTest::TearDown();
     close(fds[0]);
     close(fds[1]);
@@ -803,6 +805,61 @@ TEST_F(SlowTerminalTest, ATerminalThatStopsAndGoesOnGetsFramesAgain) {
   run(2000, 32);
   EXPECT_GE(frames_in(received), before / 2) << before;
   EXPECT_FALSE(flush_needed_the_reader(*th));
+}
+
+// The dialog of the converter scrolls on while the terminal is behind: the frame
+// that follows once it has caught up moves the rows the text scrolled meanwhile with
+// the terminal's own scrolling and sends only the new ones, not the whole window.
+TEST_F(SlowTerminalTest, AFrameAfterTheTerminalCaughtUpCostsTheRowsScrolledNotTheWindow) {
+  auto th = host_on_pipe(xterm_scroll_caps("csr indn"));
+  // A border round rows 1-20 of text on an 80 x 25 screen; row r shows line first + r.
+  auto draw_dialog = [&](int first) {
+    for (int row = 0; row < 22; ++row)
+      for (int c = 0; c < 80; ++c) {
+        int line = first + row;
+        bool border = row == 0 || row == 21 || c == 0 || c == 79;
+        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
+        if (!border && (c + line) % 9 == 0) ch = ' ';
+        put(row, c, ch, border ? 0x70 : 0x1E);
+      }
+  };
+  int first = 0;
+  draw_dialog(first);
+  th->sync();
+  take(65536);
+  // The terminal reads nothing for a while: the frames fill its buffer.
+  for (int frames = 0; frames < 20 && !th->behind(); ++frames) {
+    draw_dialog(first += 40);  // a new window of text, some 2 KiB a frame
+    now += 20;
+    put(24, 0, static_cast<unsigned char>('a' + frames), 0x07);  // the frame, taken now
+  }
+  ASSERT_TRUE(th->behind());
+  const int before = first;
+  for (int k = 0; k < 5; ++k) {  // five scrolls of a row while the terminal is behind
+    now += 20;
+    draw_dialog(++first);
+  }
+  for (int i = 0; i < 100 && th->behind(); ++i) {  // it catches up: the frame under way goes out
+    take(65536);
+    now += 1;
+    th->input_wait();
+  }
+  ASSERT_FALSE(th->behind());
+  take(65536);
+  const std::size_t caught_up = received.size();
+  ASSERT_TRUE(th->flush());
+  take(65536);
+  const std::string next = received.substr(caught_up);
+  ASSERT_EQ(first - before, 5);
+  // Five rows up within the rows of the border's sides, then five rows of the text.
+  EXPECT_NE(next.find("\x1b[2;21r\x1b[5S\x1b[1;25r"), std::string::npos) << shown(next);
+  EXPECT_GE(next.size(), 5u * 78u);
+  // Each new row: 78 letters, two 3-byte borders, their moves and attributes.
+  EXPECT_LT(next.size(), 5u * (78 + 6 + 40) + 60) << shown(next);
+  testing::TerminalModel model(25, 80, false);
+  model.feed(received);
+  EXPECT_EQ(model.mismatch(*m), "");
+  EXPECT_FALSE(model.cut());
 }
 
 }  // namespace
