@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,7 +34,12 @@ std::int64_t monotonic_ms() {
 }
 
 TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder)
-    : in_fd_(in_fd), out_fd_(out_fd), renderer_(std::move(renderer)), decoder_(std::move(decoder)) {}
+    : in_fd_(in_fd), out_fd_(out_fd), renderer_(std::move(renderer)), decoder_(std::move(decoder)) {
+  output_queued = [fd = out_fd] {
+    int queued = 0;
+    return ioctl(fd, TIOCOUTQ, &queued) == 0 ? static_cast<long>(queued) : -1L;
+  };
+}
 
 pc::Machine* TerminalHost::machine() {
   if (!pc::machine_installed()) return nullptr;
@@ -76,6 +82,8 @@ void TerminalHost::publish_unsent() {
 void TerminalHost::note_taken(std::int64_t now, std::size_t taken, bool full) {
   if (full_at_ >= 0) taken_since_full_ += taken;
   if (!full) return;
+  // Full, it holds something for sure: a system that says it holds nothing cannot tell.
+  if (queue_told_ < 0) queue_told_ = output_queued && output_queued() > 0 ? 1 : 0;
   // Full then and full now, with writes tried all along: it showed what it took. A
   // longer gap may hide a moment when it had nothing left to show.
   if (full_at_ >= 0 && now - full_at_ <= PACE_GAP_MS) {
@@ -90,7 +98,17 @@ void TerminalHost::note_taken(std::int64_t now, std::size_t taken, bool full) {
   taken_since_full_ = 0;
 }
 
-bool TerminalHost::held_back(std::int64_t now) const {
+bool TerminalHost::held_back(std::int64_t now) {
+  if (queue_told_ != 0 && output_queued) {
+    if (now != queue_looked_at_) {  // asked at most once per tick of the clock
+      queue_looked_at_ = now;
+      queued_ = output_queued();
+      if (queued_ > 0) queue_told_ = 1;
+    }
+    // The system tells what the terminal holds: a new frame once at most a quarter of
+    // one is left, so that about one frame is ever on its way.
+    if (queue_told_ == 1) return queued_ > static_cast<long>(largest_frame_ / 4) && now - last_flush_ < max_hold_ms;
+  }
   // A terminal takes its bytes in spurts: its pace counts once it has been watched
   // taking two frames' worth.
   if (full_at_ < 0 || paced_ms_ < PACE_MIN_MS || paced_bytes_ < 2.0 * static_cast<double>(largest_frame_)) return false;

@@ -82,6 +82,9 @@ class TerminalHost : public pc::Host {
   };
   Unsent unsent;
   std::function<std::int64_t()> clock = monotonic_ms;
+  // The bytes written that the terminal has not taken yet, -1 when the system cannot
+  // tell (TIOCOUTQ, which a pseudo-terminal answers with 0 whatever it holds).
+  std::function<long()> output_queued;
   int flush_interval_ms = 16;  // about 60 batches a second at most
   // While changes come fast the clock is looked at only every clock_stride-th change:
   // a scroll of the dialog cell by cell is 1760 one-cell stores, and a clock read for
@@ -116,7 +119,7 @@ class TerminalHost : public pc::Host {
   // that the terminal took no more.
   void note_taken(std::int64_t now, std::size_t taken, bool full);
   // True while a new frame should wait for the terminal to show more of the older ones.
-  bool held_back(std::int64_t now) const;
+  bool held_back(std::int64_t now);
   void forget_pace();
   void block_signals();
   void unblock_signals();
@@ -140,6 +143,11 @@ class TerminalHost : public pc::Host {
   std::size_t taken_since_full_ = 0;  // bytes it took since then
   double paced_bytes_ = 0, paced_ms_ = 0;  // taken between moments full, and how long that took
   std::size_t largest_frame_ = 0;    // the size of the largest frame of late
+  // Whether output_queued tells what the terminal holds: -1 not yet known; yes once it
+  // has said anything but 0, no when it says 0 while the terminal is full.
+  int queue_told_ = -1;
+  std::int64_t queue_looked_at_ = -1;  // when output_queued was last asked, and what it said
+  long queued_ = 0;
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
   int changes_ = 0;  // video changes since the clock was last looked at

@@ -2,6 +2,7 @@
 // colour modes and the character fall-backs; and the host's batching of output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -860,6 +861,38 @@ TEST_F(SlowTerminalTest, AFrameAfterTheTerminalCaughtUpCostsTheRowsScrolledNotTh
   model.feed(received);
   EXPECT_EQ(model.mismatch(*m), "");
   EXPECT_FALSE(model.cut());
+}
+
+// Where the system tells how much of the output the terminal has not taken yet (a
+// serial line does; here the pipe's own count stands for it), a new frame starts
+// only once at most a quarter of one is left: about one frame is ever on its way,
+// and a flush goes out at once.
+TEST_F(SlowTerminalTest, WhereTheQueueIsToldAboutOneFrameIsOnItsWay) {
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 65536), 65536);
+  auto th = host_on_pipe(TermCaps{});
+  th->output_queued = [this] {
+    int queued = 0;
+    return ioctl(fds[0], FIONREAD, &queued) == 0 ? static_cast<long>(queued) : -1L;
+  };
+  th->sync();
+  take(65536);
+  int most = 0;
+  for (int ms = 0; ms < 3000; ++ms) {
+    for (int row = ms * 4 % 25, n = 0; n < 4; ++n, row = (row + 1) % 25)
+      for (int c = 0; c < 80; ++c) put(row, c, static_cast<unsigned char>('A' + (ms + row * 3 + c) % 26), 0x1E);
+    ++now;
+    take(32);
+    int queued = 0;
+    ioctl(fds[0], FIONREAD, &queued);
+    most = std::max(most, queued);
+  }
+  // Frames are some 2 KiB: the queue holds about one at a time, never the pipe's 64 KiB.
+  EXPECT_LE(most, 5000);
+  EXPECT_GE(frames_in(received), 30);  // the pace allows some 45
+  EXPECT_FALSE(flush_needed_the_reader(*th));
+  testing::TerminalModel model(25, 80, false);
+  model.feed(received);
+  EXPECT_EQ(model.mismatch(*m), "");
 }
 
 }  // namespace
