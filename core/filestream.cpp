@@ -37,6 +37,7 @@ struct FileStream {
   int fd = -1;
   bool writing = false;
   bool console = false;  // a terminal: every byte goes at once
+  bool may_wait = false;  // input that can keep a read waiting: not a file on a disk
   volatile std::sig_atomic_t failed = 0;
   std::atomic<std::size_t> count{0};  // bytes in buf: to write out, or read and not yet taken
   std::atomic<std::size_t> done{0};   // output bytes at the front of buf already written
@@ -45,6 +46,8 @@ struct FileStream {
   unsigned char buf[FILE_BLOCK];
   FileStream* next_open = nullptr;
 };
+
+FileWaitHooks filewait_hooks;
 
 namespace {
 
@@ -215,11 +218,13 @@ FileStream* fileopen(const char* path, const char* mode) {
   // A directory opens for reading on this system but holds no bytes to read; it is
   // refused here, so that the run stops before the output file is created or truncated.
   struct stat st;
-  if (!(flags & O_WRONLY) && ::fstat(s->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stat_ok = !(flags & O_WRONLY) && ::fstat(s->fd, &st) == 0;
+  if (stat_ok && S_ISDIR(st.st_mode)) {
     ::close(s->fd);
     delete s;
     return nullptr;
   }
+  s->may_wait = stat_ok && !S_ISREG(st.st_mode);
   s->writing = (flags & O_WRONLY) != 0;
   s->console = ::isatty(s->fd) == 1;
   if (!open_streams.exit_flush_armed) {
@@ -232,10 +237,22 @@ FileStream* fileopen(const char* path, const char* mode) {
 }
 
 namespace {
+// While the stream has nothing to read (its end and its errors count as something:
+// the read reports them), the platform's hook runs before each stretch of the wait;
+// once it has nothing left to do, the read itself waits.
+void wait_for_input(const FileStream* s) {
+  pollfd p{s->fd, POLLIN, 0};
+  for (int timeout = 0; timeout >= 0; timeout = filewait_hooks.waiting()) {
+    const int ready = ::poll(&p, 1, timeout);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+  }
+}
+
 // Bytes buffered for reading, reading the next block when none is: false at the end
 // of the input or after a read error.
 bool fill(FileStream* s) {
   if (s->taken < s->count.load(std::memory_order_relaxed)) return true;
+  if (s->may_wait && filewait_hooks.waiting != nullptr) wait_for_input(s);
   const std::size_t want = s->console ? 1 : FILE_BLOCK;
   ssize_t got;
   do {

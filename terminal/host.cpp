@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +12,17 @@
 #include <cerrno>
 
 namespace casement::term {
+
+namespace {
+
+// The terminal's pace (see TerminalHost::note_taken): moments full at most this far
+// apart measure it; it counts once this much time has been measured, and it is
+// forgotten when the terminal has not been full for a long while.
+constexpr std::int64_t PACE_GAP_MS = 50;
+constexpr double PACE_MIN_MS = 100, PACE_WINDOW_MS = 250;
+constexpr std::int64_t PACE_FORGET_MS = 5000;
+
+}  // namespace
 
 std::int64_t monotonic_ms() {
   // The coarse clock is read from memory the kernel keeps, without asking the
@@ -22,7 +34,12 @@ std::int64_t monotonic_ms() {
 }
 
 TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder)
-    : in_fd_(in_fd), out_fd_(out_fd), renderer_(std::move(renderer)), decoder_(std::move(decoder)) {}
+    : in_fd_(in_fd), out_fd_(out_fd), renderer_(std::move(renderer)), decoder_(std::move(decoder)) {
+  output_queued = [fd = out_fd] {
+    int queued = 0;
+    return ioctl(fd, TIOCOUTQ, &queued) == 0 ? static_cast<long>(queued) : -1L;
+  };
+}
 
 pc::Machine* TerminalHost::machine() {
   if (!pc::machine_installed()) return nullptr;
@@ -62,7 +79,53 @@ void TerminalHost::publish_unsent() {
   unsent.size = out_.size() - sent_;
 }
 
-TerminalHost::Sent TerminalHost::send_some() {
+void TerminalHost::note_taken(std::int64_t now, std::size_t taken, bool full) {
+  if (full_at_ >= 0) taken_since_full_ += taken;
+  if (!full) return;
+  // Full, it holds something for sure: a system that says it holds nothing cannot tell.
+  if (queue_told_ < 0) queue_told_ = output_queued && output_queued() > 0 ? 1 : 0;
+  // Full then and full now, with writes tried all along: it showed what it took. A
+  // longer gap may hide a moment when it had nothing left to show.
+  if (full_at_ >= 0 && now - full_at_ <= PACE_GAP_MS) {
+    paced_bytes_ += static_cast<double>(taken_since_full_);
+    paced_ms_ += static_cast<double>(now - full_at_);
+    if (paced_ms_ > PACE_WINDOW_MS) {  // the recent pace counts most
+      paced_bytes_ /= 2;
+      paced_ms_ /= 2;
+    }
+  }
+  full_at_ = now;
+  taken_since_full_ = 0;
+}
+
+bool TerminalHost::held_back(std::int64_t now) {
+  if (queue_told_ != 0 && output_queued) {
+    if (now != queue_looked_at_) {  // asked at most once per tick of the clock
+      queue_looked_at_ = now;
+      queued_ = output_queued();
+      if (queued_ > 0) queue_told_ = 1;
+    }
+    // The system tells what the terminal holds: a new frame once at most a quarter of
+    // one is left, so that about one frame is ever on its way.
+    if (queue_told_ == 1) return queued_ > static_cast<long>(largest_frame_ / 4) && now - last_flush_ < max_hold_ms;
+  }
+  // A terminal takes its bytes in spurts: its pace counts once it has been watched
+  // taking two frames' worth.
+  if (full_at_ < 0 || paced_ms_ < PACE_MIN_MS || paced_bytes_ < 2.0 * static_cast<double>(largest_frame_)) return false;
+  if (now - last_flush_ >= max_hold_ms) return false;  // a terminal that seems to take nothing: try
+  // Room for the next frame and for one more, the frame a flush may have to send at
+  // once: a key wait, a beep or the end never waits behind frames not yet shown.
+  double room = paced_bytes_ / paced_ms_ * static_cast<double>(now - full_at_) - static_cast<double>(taken_since_full_);
+  return room < 2.0 * static_cast<double>(largest_frame_);
+}
+
+void TerminalHost::forget_pace() {
+  full_at_ = -1;
+  taken_since_full_ = 0;
+  paced_bytes_ = paced_ms_ = 0;
+}
+
+TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
   block_signals();
   if (unsent.taken != 0) {  // a handler sent the rest (the process was stopped)
     unsent.taken = 0;
@@ -73,6 +136,8 @@ TerminalHost::Sent TerminalHost::send_some() {
   int flags = fcntl(out_fd_, F_GETFL);
   bool set = flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
   Sent result = Sent::PART;
+  const std::size_t before = sent_;
+  bool full = false;
   while (sent_ < out_.size()) {
     ssize_t n = ::write(out_fd_, out_.data() + sent_, out_.size() - sent_);
     ++writes;
@@ -81,6 +146,7 @@ TerminalHost::Sent TerminalHost::send_some() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      full = true;
       break;
     } else {
       result = Sent::FAILED;
@@ -88,6 +154,7 @@ TerminalHost::Sent TerminalHost::send_some() {
     }
   }
   if (set) fcntl(out_fd_, F_SETFL, flags);
+  note_taken(now, sent_ - before, full);
   if (result != Sent::FAILED && sent_ < out_.size()) {
     publish_unsent();
     unblock_signals();
@@ -106,7 +173,7 @@ TerminalHost::Sent TerminalHost::send_some() {
 
 bool TerminalHost::send_all() {
   for (;;) {
-    Sent sent = send_some();
+    Sent sent = send_some(clock());
     if (sent != Sent::PART) return sent == Sent::ALL;
     // A terminal may report room only once most of its buffer is free, while a write
     // would be taken sooner: look again after a short while in any case.
@@ -118,8 +185,10 @@ bool TerminalHost::send_all() {
 void TerminalHost::start_frame(std::string_view suffix) {
   block_signals();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
+  changed_since_frame_ = false;
   if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
   out_ += suffix;
+  if (!out_.empty()) largest_frame_ = std::max(out_.size(), largest_frame_ - largest_frame_ / 8);
   last_flush_ = clock();
   flushed_once_ = true;
   publish_unsent();
@@ -142,19 +211,21 @@ void TerminalHost::tick(std::int64_t now) {
     // tick of the clock, and make no new frame meanwhile.
     if (now != last_try_) {
       last_try_ = now;
-      send_some();
+      send_some(now);
     }
     return;
   }
   if (now - last_flush_ < flush_interval_ms) return;
+  if (full_at_ >= 0 && now - full_at_ > PACE_FORGET_MS) forget_pace();  // learnt afresh when full again
   check_signals();
-  if (finished_) return;
+  if (finished_ || held_back(now)) return;
   start_frame({});
-  if (behind()) send_some();
+  if (behind()) send_some(now);
 }
 
 void TerminalHost::video_changed() {
   changed_since_wait_ = true;
+  changed_since_frame_ = true;
   if (finished_) return;
   int stride = std::min(stride_, clock_stride);
   if (flushed_once_ && ++changes_ < stride) return;
@@ -173,6 +244,20 @@ void TerminalHost::video_changed() {
   }
   last_look_ = now;
   tick(now);
+}
+
+int TerminalHost::input_wait() {
+  if (finished_) return -1;
+  check_signals();  // a new size or a resume while the program waited
+  if (!behind() && !changed_since_frame_) return -1;
+  std::int64_t now = clock();
+  tick(now);
+  if (finished_) return -1;
+  if (behind()) return 4;  // the terminal takes the rest bit by bit: offer it again soon
+  if (!changed_since_frame_) return -1;
+  // Until the interval has passed, or a while when the frame waits for the terminal.
+  std::int64_t wait = flush_interval_ms - (now - last_flush_);
+  return wait > 0 ? static_cast<int>(wait) : 4;
 }
 
 void TerminalHost::beep() {
@@ -230,7 +315,9 @@ bool TerminalHost::key_waiting() {
     tick(clock());
     return false;
   }
-  // Asked again with nothing drawn in between: the program waits for a key.
+  // Asked again with nothing drawn in between: the program waits for a key. The
+  // terminal's pace is learnt afresh after it.
+  forget_pace();
   flush();
   int wait = idle_wait_ms;
   int pending = decoder_.wait_ms(clock());
@@ -257,6 +344,7 @@ KeyCode TerminalHost::next_key() {
       if (on_lost) on_lost();
       return 0x1B;
     }
+    forget_pace();
     flush();
     read_input(decoder_.wait_ms(clock()));
   }

@@ -27,7 +27,9 @@ class TerminalHost : public pc::Host {
   // most once per flush_interval_ms while the program runs on, and never wait for
   // the terminal: a frame it has not taken yet goes out bit by bit between changes,
   // and no new frame is made until it is all out, so the states in between are
-  // dropped, never half shown.
+  // dropped, never half shown. A terminal found full has its pace learnt; then a new
+  // frame also waits until the terminal has room for it and for one more, so that a
+  // flush never waits behind frames the terminal has not shown yet.
   bool key_waiting() override;
   KeyCode key_read() override;
   void beep() override;
@@ -38,6 +40,11 @@ class TerminalHost : public pc::Host {
   // terminal has taken it all. False when a write failed; what the terminal shows is
   // then unknown and the next flush repaints it.
   bool flush(std::string_view suffix = {});
+  // The program is about to wait for input from elsewhere (a pipe, say) and makes no
+  // layer call meanwhile: what changed goes out now, or as soon as the rate limit
+  // allows. Returns how long the wait may last before this is called again, -1 when
+  // there is nothing left to draw.
+  int input_wait();
   // True while the terminal has not taken all of the last frame.
   bool behind() const { return sent_ < out_.size(); }
   // The terminal has a new size: repaint what fits.
@@ -75,12 +82,18 @@ class TerminalHost : public pc::Host {
   };
   Unsent unsent;
   std::function<std::int64_t()> clock = monotonic_ms;
+  // The bytes written that the terminal has not taken yet, -1 when the system cannot
+  // tell (TIOCOUTQ, which a pseudo-terminal answers with 0 whatever it holds).
+  std::function<long()> output_queued;
   int flush_interval_ms = 16;  // about 60 batches a second at most
   // While changes come fast the clock is looked at only every clock_stride-th change:
   // a scroll of the dialog cell by cell is 1760 one-cell stores, and a clock read for
   // each would cost more than the stores. Changes that come rarely look at it sooner.
   int clock_stride = 64;
   int idle_wait_ms = 20;       // longest wait inside key_waiting
+  // Once the terminal has been found full, a new frame waits at most this long for the
+  // room the pace asks for (see held_back).
+  int max_hold_ms = 1000;
 
   int writes = 0;  // write calls made, for tests
   int lost_reads = 0;
@@ -99,9 +112,15 @@ class TerminalHost : public pc::Host {
   void start_frame(std::string_view suffix);
   enum class Sent { ALL, PART, FAILED };
   // Writes as much of the frame under way as the terminal takes without waiting.
-  Sent send_some();
+  Sent send_some(std::int64_t now);
   // Writes the rest of the frame under way, waiting for the terminal as long as needed.
   bool send_all();
+  // The terminal's pace, learnt from the writes: taken bytes went in, and full tells
+  // that the terminal took no more.
+  void note_taken(std::int64_t now, std::size_t taken, bool full);
+  // True while a new frame should wait for the terminal to show more of the older ones.
+  bool held_back(std::int64_t now);
+  void forget_pace();
   void block_signals();
   void unblock_signals();
   void publish_unsent();
@@ -116,6 +135,19 @@ class TerminalHost : public pc::Host {
   bool masked_ = false;
   sigset_t saved_mask_{};
   std::int64_t last_try_ = -1;  // when a write last found the terminal full
+  // The terminal's pace. A terminal that is full has as much of the program's output
+  // queued as it holds; what it takes between two such moments is what it showed
+  // meanwhile. From that rate and what went in since it was last full, the room it
+  // has now follows without asking it (a pseudo-terminal cannot say what it holds).
+  std::int64_t full_at_ = -1;        // when a write last found it full; -1: never, or forgotten
+  std::size_t taken_since_full_ = 0;  // bytes it took since then
+  double paced_bytes_ = 0, paced_ms_ = 0;  // taken between moments full, and how long that took
+  std::size_t largest_frame_ = 0;    // the size of the largest frame of late
+  // Whether output_queued tells what the terminal holds: -1 not yet known; yes once it
+  // has said anything but 0, no when it says 0 while the terminal is full.
+  int queue_told_ = -1;
+  std::int64_t queue_looked_at_ = -1;  // when output_queued was last asked, and what it said
+  long queued_ = 0;
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
   int changes_ = 0;  // video changes since the clock was last looked at
@@ -125,6 +157,7 @@ class TerminalHost : public pc::Host {
   int stride_ = 1;
   std::int64_t last_look_ = -1;
   bool changed_since_wait_ = false;
+  bool changed_since_frame_ = false;  // video changes the last frame does not show
   bool lost_ = false;
   bool finished_ = false;
   bool signal_keys_ = false;

@@ -264,6 +264,26 @@ void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::stri
   }
 }
 
+bool Renderer::step_over(std::string& out, const Cell* row, const std::uint32_t* shadow, int r, int c) {
+  // A few cells the terminal already shows, in the attribute in force, cost less sent
+  // again than a cursor move over them: "\x1b[12;40H" is eight bytes.
+  constexpr int MOST = 6;
+  if (row_ != r || col_ < 0 || col_ >= c || c - col_ > MOST) return false;
+  scratch_.clear();
+  for (int g = col_; g < c; ++g) {
+    Cell cell = row[g];
+    if (shadow[g] != cell || static_cast<int>(cell_attr(cell)) != attr_) return false;
+    // Without UTF-8 only plain characters, so that the line-drawing set stays as it is.
+    if (!caps_.utf8 && (acs_ != 0 || cp437_acs(cell_char(cell)) != 0)) return false;
+    put_char(scratch_, cell_char(cell), cell_attr(cell));
+  }
+  std::size_t gap = scratch_.size();
+  move_to(scratch_, r, c);
+  if (scratch_.size() - gap <= gap) return false;  // the move is no longer: the cursor moves
+  out.append(scratch_, 0, gap);
+  return true;
+}
+
 bool Renderer::frame(pc::Machine& m, std::string& out) {
   std::size_t start = out.size();
   int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
@@ -303,7 +323,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
       if (shadow[c] == cell) continue;
       if (skip_corner_ && r == rows_ - 1 && c == columns_ - 1) continue;
       begin_drawing(out);
-      if (row_ != r || col_ != c) move_to(out, r, c);
+      if ((row_ != r || col_ != c) && !step_over(out, row, shadow, r, c)) move_to(out, r, c);
       set_attr(out, cell_attr(cell));
       put_char(out, cell_char(cell), cell_attr(cell));
       shadow[c] = cell;

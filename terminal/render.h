@@ -92,6 +92,10 @@ class Renderer {
   void set_attr(std::string& out, unsigned attr);
   void put_char(std::string& out, unsigned char ch, unsigned attr);
   void set_acs(std::string& out, bool on);
+  // Brings the cursor from where it stands on row r to column c by sending again the
+  // cells in between, which the terminal already shows, when that is shorter than a
+  // move. False when it is not: the cursor has not moved.
+  bool step_over(std::string& out, const Cell* row, const std::uint32_t* shadow, int r, int c);
   // Finds rows of video memory that the terminal shows k rows lower and moves them up
   // there with the terminal's own scrolling; the rows it exposes are marked unknown.
   void scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::string& out);
@@ -114,6 +118,7 @@ class Renderer {
   std::vector<std::uint64_t> vram_hash_, shadow_hash_;
   std::vector<int> differing_;  // cells of each row that differ from the shadow
   std::vector<char> exposed_;   // rows to be drawn whole in this frame
+  std::string scratch_;         // the cells a cursor step would send again
 };
 
 }  // namespace casement::term

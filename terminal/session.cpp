@@ -14,6 +14,7 @@
 #include <string>
 
 #include "casement/core.h"
+#include "casement/filestream.h"
 #include "casement/pc.h"
 #include "casement/terminal.h"
 #include "terminal/host.h"
@@ -125,9 +126,15 @@ void after_error() {
   if (!problem.empty() && pc::current_machine == no_display) write_explanation(problem);
 }
 
-void install_error_hooks() {
+// A file read that would wait (a pipe, say) lets the host draw what changed first.
+int before_input_wait() {
+  return session.state == RUNNING && session.host != nullptr ? session.host->input_wait() : -1;
+}
+
+void install_platform_hooks() {
   termerror_hooks.before = before_error;
   termerror_hooks.after = after_error;
+  filewait_hooks.waiting = before_input_wait;
 }
 
 }  // namespace
@@ -135,7 +142,7 @@ void install_error_hooks() {
 int terminal_start() {
   if (session.state == RUNNING) return 0;
   problem.clear();
-  install_error_hooks();
+  install_platform_hooks();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_terminal(no_tty_reason(errno));
   termios saved{};

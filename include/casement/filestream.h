@@ -39,6 +39,18 @@ int filesame(const FileStream* stream, const char* path);
 // counted). Async-signal-safe.
 unsigned long long filewritten(const FileStream* stream);
 
+// A platform hook for input that can keep the program waiting (a pipe, a FIFO, a
+// terminal, a device; not a file on a disk): when a read of such a stream finds
+// nothing to read yet, waiting() is called before the wait, and again each time the
+// wait has lasted the milliseconds it returned or a signal has interrupted it, until
+// it returns -1 (nothing left to do: the read waits as long as it takes). The
+// terminal platform draws the screen's pending changes there, so that what was shown
+// before the wait reaches the display while the program waits.
+struct FileWaitHooks {
+  int (*waiting)() = nullptr;
+};
+extern FileWaitHooks filewait_hooks;
+
 // For a signal handler that is about to end the process: writes out, with write(2)
 // alone, what every open output stream holds buffered, and returns 1. When the signal
 // came while a stream operation was changing a buffer or the list of streams, nothing

@@ -1,4 +1,5 @@
 // The file streams: exact bytes, 1024-byte output blocks, failures reported.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,6 +192,53 @@ TEST_F(FileStreamTest, ReadErrorIsToldApartFromTheEnd) {
   EXPECT_EQ(filegetc(empty), FILE_END);
   EXPECT_EQ(fileerror(empty), 0);
   fileclose(empty);
+}
+
+// Input that can keep a read waiting: the platform's hook runs before the wait and
+// again after each stretch it asked for, and not at all while there is something to
+// read, at the end of the input, or for a file on a disk.
+struct Wait {
+  static int hook() {
+    ++calls;
+    if (calls == 3) {
+      EXPECT_EQ(::write(writer, "xyz", 3), 3);  // input arrives during the third stretch
+    }
+    return 5;
+  }
+  static inline int calls = 0;
+  static inline int writer = -1;
+};
+
+TEST_F(FileStreamTest, AReadThatWouldWaitCallsTheWaitHookFirst) {
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Wait::writer = ::open(fifo.c_str(), O_RDWR);  // a writer, so that the open for reading returns
+  ASSERT_GE(Wait::writer, 0);
+  spit(path("disk"), "on disk");
+  FileStream* in = fileopen(fifo.c_str(), "r");
+  FileStream* disk = fileopen(path("disk").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(disk, nullptr);
+  filewait_hooks.waiting = Wait::hook;
+
+  unsigned char got[16];
+  EXPECT_EQ(fileread(in, got, sizeof got), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 3), "xyz");
+  EXPECT_EQ(Wait::calls, 3);  // before the wait, then after two stretches with nothing
+  ASSERT_EQ(::write(Wait::writer, "ab", 2), 2);
+  EXPECT_EQ(filegetc(in), 'a');  // something to read: no wait, no call
+  EXPECT_EQ(filegetc(in), 'b');
+  EXPECT_EQ(fileread(disk, got, sizeof got), 7u);
+  EXPECT_EQ(filegetc(disk), FILE_END);
+  EXPECT_EQ(Wait::calls, 3);
+  ::close(Wait::writer);
+  EXPECT_EQ(filegetc(in), FILE_END);  // the writer gone: the end, without a wait
+  EXPECT_EQ(fileerror(in), 0);
+  EXPECT_EQ(Wait::calls, 3);
+
+  filewait_hooks.waiting = nullptr;
+  fileclose(in);
+  fileclose(disk);
 }
 
 TEST_F(FileStreamTest, SameFileIsRecognisedThroughLinks) {

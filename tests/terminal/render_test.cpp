@@ -2,8 +2,11 @@
 // colour modes and the character fall-backs; and the host's batching of output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <string>
@@ -111,6 +114,52 @@ TEST_F(RenderTest, AdjacentCellsNeedOneMoveAndOneAttribute) {
   frame(r);
   for (int c = 2; c < 6; ++c) put(1, c, static_cast<unsigned char>('a' + c), 0x4F);
   EXPECT_BYTES(frame(r), "\x1b[?25l\x1b[2;3H\x1b[0;97;41mcdef\x1b[1;1H\x1b[?25h\x1b[3 q");
+}
+
+// Between two changed cells of a row, the cells the terminal already shows are sent
+// again when they cost fewer bytes than the cursor move over them: a few cells in the
+// attribute in force; not a longer run, not cells of another attribute, and without
+// UTF-8 not line-drawing glyphs.
+TEST_F(RenderTest, AShortRunOfUnchangedCellsIsSentAgainRatherThanMovedOver) {
+  struct Case {
+    const char* label;
+    int gap;             // unchanged cells between the two changes
+    unsigned gap_attr;   // their attribute (the changes are in 0x1E)
+    unsigned char glyph; // their character
+    bool utf8;
+    std::string between;  // what goes between "Q" and "R"
+  };
+  const Case cases[] = {
+      {"three cells", 3, 0x1E, 'k', true, "kkk"},
+      {"six cells", 6, 0x1E, 'k', true, "kkkkkk"},
+      {"eight cells: the move is shorter", 8, 0x1E, 'k', true, "\x1b[2;12H"},
+      {"another attribute", 3, 0x1F, 'k', true, "\x1b[2;7H"},
+      {"three-byte glyphs: nine bytes", 3, 0x1E, 0xC4, true, "\x1b[2;7H"},
+      {"a three-byte glyph", 1, 0x1E, 0xC4, true, "\xe2\x94\x80"},
+      {"line drawing without UTF-8", 3, 0x1E, 0xC4, false, "\x1b[2;7H"},
+      {"plain text without UTF-8", 3, 0x1E, 'k', false, "kkk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    boot(3, 20);
+    TermCaps caps;
+    caps.utf8 = c.utf8;
+    Renderer r(caps, 3, 20);
+    for (int col = 0; col < 20; ++col) put(1, col, c.glyph, c.gap_attr);
+    set_cursor(0, 0);
+    const std::string first = frame(r);
+    put(1, 2, 'Q', 0x1E);
+    put(1, 3 + c.gap, 'R', 0x1E);
+    std::string out = frame(r);
+    const std::string head = "\x1b[?25l\x1b[2;3H\x1b[0;93;44mQ";
+    ASSERT_EQ(out.compare(0, head.size(), head), 0) << shown(out);
+    EXPECT_BYTES(out.substr(head.size()), c.between + "R\x1b[1;1H\x1b[?25h\x1b[3 q");
+    if (c.utf8) {  // replayed, the terminal shows video memory exactly
+      testing::TerminalModel model(3, 20, false);
+      model.feed(first + out);
+      EXPECT_EQ(model.mismatch(*m), "");
+    }
+  }
 }
 
 TEST_F(RenderTest, CursorShapesAreDistinct) {
@@ -652,6 +701,199 @@ TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
   }
   close(pipe_fds[0]);
   close(pipe_fds[1]);
+}
+
+
+// A terminal that takes its output at a steady pace, slower than the program makes
+// frames: a pipe of 16 KiB, of which the test reads a number of bytes every
+// millisecond of the host's clock.
+class SlowTerminalTest : public RenderTest {
+ protected:
+  int fds[2] = {-1, -1};
+  std::int64_t now = 1000;
+  std::string received;
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 16384), 16384);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    alarm(30);  // a flush that waits for this test's reader would hang it
+  }
+  void TearDown() override {
+    alarm(0);
+    RenderTest::TearDown();
+    close(fds[0]);
+    close(fds[1]);
+  }
+  std::unique_ptr<TerminalHost> host_on_pipe(TermCaps caps) {
+    auto th = std::make_unique<TerminalHost>(-1, fds[1], Renderer(std::move(caps), 25, 80), KeyDecoder());
+    th->clock = [this] { return now; };
+    th->clock_stride = 1;
+    m = &pc::install_machine(pc::MachineConfig{}, th.get());
+    return th;
+  }
+  void take(std::size_t at_most) {
+    char buf[65536];
+    ssize_t n = read(fds[0], buf, std::min(at_most, sizeof buf));
+    if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+  }
+  // A flush, with a reader that steps in only if the flush still waits after a while:
+  // true when the flush needed it.
+  bool flush_needed_the_reader(TerminalHost& th) {
+    std::atomic<bool> done{false}, helped{false};
+    std::thread reader([&] {
+      for (int waited = 0; waited < 300 && !done; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!done) {
+        helped = true;
+        take(65536);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    EXPECT_TRUE(th.flush());
+    done = true;
+    reader.join();
+    take(65536);
+    return helped;
+  }
+  static int frames_in(const std::string& bytes) {
+    int n = 0;
+    for (std::size_t at = 0; (at = bytes.find("\x1b[?25l", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+};
+
+// Once the host has learnt the terminal's pace, a new frame waits until the terminal
+// has room for it and for one more: a flush (a key wait, a beep, the end) then goes
+// out at once instead of waiting behind frames the terminal has not shown yet. Frames
+// still come all along, whole, and the terminal ends showing video memory exactly.
+TEST_F(SlowTerminalTest, AFlushNeverWaitsBehindFramesNotYetShown) {
+  auto th = host_on_pipe(TermCaps{});
+  th->sync();
+  take(65536);
+  for (int ms = 0; ms < 3000; ++ms) {
+    // Four rows of new text each millisecond: every frame repaints the screen, some
+    // 2 KiB, about four times what the terminal takes in a frame's time.
+    for (int row = ms * 4 % 25, n = 0; n < 4; ++n, row = (row + 1) % 25)
+      for (int c = 0; c < 80; ++c) put(row, c, static_cast<unsigned char>('A' + (ms + row * 3 + c) % 26), 0x1E);
+    ++now;
+    take(32);  // 32 KB/s
+  }
+  const int frames = frames_in(received);
+  EXPECT_FALSE(flush_needed_the_reader(*th));
+  EXPECT_GE(frames, 20);  // the pace allows some 45
+  testing::TerminalModel model(25, 80, false);
+  model.feed(received);
+  EXPECT_FALSE(model.cut());
+  EXPECT_EQ(model.mismatch(*m), "");
+}
+
+// A terminal that stops taking its output for two seconds and then goes on at its
+// old pace: the pace learnt meanwhile (nothing taken) does not keep frames back once
+// it takes bytes again.
+TEST_F(SlowTerminalTest, ATerminalThatStopsAndGoesOnGetsFramesAgain) {
+  auto th = host_on_pipe(TermCaps{});
+  auto run = [&](int ms_long, std::size_t pace) {
+    for (int ms = 0; ms < ms_long; ++ms) {
+      for (int c = 0; c < 80; ++c) put(ms % 25, c, static_cast<unsigned char>('a' + (ms + c) % 26), 0x1E);
+      ++now;
+      take(pace);
+    }
+  };
+  run(2000, 32);
+  const int before = frames_in(received);
+  received.clear();
+  run(2000, 0);
+  received.clear();
+  run(2000, 32);
+  EXPECT_GE(frames_in(received), before / 2) << before;
+  EXPECT_FALSE(flush_needed_the_reader(*th));
+}
+
+// The dialog of the converter scrolls on while the terminal is behind: the frame
+// that follows once it has caught up moves the rows the text scrolled meanwhile with
+// the terminal's own scrolling and sends only the new ones, not the whole window.
+TEST_F(SlowTerminalTest, AFrameAfterTheTerminalCaughtUpCostsTheRowsScrolledNotTheWindow) {
+  auto th = host_on_pipe(xterm_scroll_caps("csr indn"));
+  // A border round rows 1-20 of text on an 80 x 25 screen; row r shows line first + r.
+  auto draw_dialog = [&](int first) {
+    for (int row = 0; row < 22; ++row)
+      for (int c = 0; c < 80; ++c) {
+        int line = first + row;
+        bool border = row == 0 || row == 21 || c == 0 || c == 79;
+        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
+        if (!border && (c + line) % 9 == 0) ch = ' ';
+        put(row, c, ch, border ? 0x70 : 0x1E);
+      }
+  };
+  int first = 0;
+  draw_dialog(first);
+  th->sync();
+  take(65536);
+  // The terminal reads nothing for a while: the frames fill its buffer.
+  for (int frames = 0; frames < 20 && !th->behind(); ++frames) {
+    draw_dialog(first += 40);  // a new window of text, some 2 KiB a frame
+    now += 20;
+    put(24, 0, static_cast<unsigned char>('a' + frames), 0x07);  // the frame, taken now
+  }
+  ASSERT_TRUE(th->behind());
+  const int before = first;
+  for (int k = 0; k < 5; ++k) {  // five scrolls of a row while the terminal is behind
+    now += 20;
+    draw_dialog(++first);
+  }
+  for (int i = 0; i < 100 && th->behind(); ++i) {  // it catches up: the frame under way goes out
+    take(65536);
+    now += 1;
+    th->input_wait();
+  }
+  ASSERT_FALSE(th->behind());
+  take(65536);
+  const std::size_t caught_up = received.size();
+  ASSERT_TRUE(th->flush());
+  take(65536);
+  const std::string next = received.substr(caught_up);
+  ASSERT_EQ(first - before, 5);
+  // Five rows up within the rows of the border's sides, then five rows of the text.
+  EXPECT_NE(next.find("\x1b[2;21r\x1b[5S\x1b[1;25r"), std::string::npos) << shown(next);
+  EXPECT_GE(next.size(), 5u * 78u);
+  // Each new row: 78 letters, two 3-byte borders, their moves and attributes.
+  EXPECT_LT(next.size(), 5u * (78 + 6 + 40) + 60) << shown(next);
+  testing::TerminalModel model(25, 80, false);
+  model.feed(received);
+  EXPECT_EQ(model.mismatch(*m), "");
+  EXPECT_FALSE(model.cut());
+}
+
+// Where the system tells how much of the output the terminal has not taken yet (a
+// serial line does; here the pipe's own count stands for it), a new frame starts
+// only once at most a quarter of one is left: about one frame is ever on its way,
+// and a flush goes out at once.
+TEST_F(SlowTerminalTest, WhereTheQueueIsToldAboutOneFrameIsOnItsWay) {
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 65536), 65536);
+  auto th = host_on_pipe(TermCaps{});
+  th->output_queued = [this] {
+    int queued = 0;
+    return ioctl(fds[0], FIONREAD, &queued) == 0 ? static_cast<long>(queued) : -1L;
+  };
+  th->sync();
+  take(65536);
+  int most = 0;
+  for (int ms = 0; ms < 3000; ++ms) {
+    for (int row = ms * 4 % 25, n = 0; n < 4; ++n, row = (row + 1) % 25)
+      for (int c = 0; c < 80; ++c) put(row, c, static_cast<unsigned char>('A' + (ms + row * 3 + c) % 26), 0x1E);
+    ++now;
+    take(32);
+    int queued = 0;
+    ioctl(fds[0], FIONREAD, &queued);
+    most = std::max(most, queued);
+  }
+  // Frames are some 2 KiB: the queue holds about one at a time, never the pipe's 64 KiB.
+  EXPECT_LE(most, 5000);
+  EXPECT_GE(frames_in(received), 30);  // the pace allows some 45
+  EXPECT_FALSE(flush_needed_the_reader(*th));
+  testing::TerminalModel model(25, 80, false);
+  model.feed(received);
+  EXPECT_EQ(model.mismatch(*m), "");
 }
 
 }  // namespace

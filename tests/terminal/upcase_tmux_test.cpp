@@ -717,6 +717,29 @@ TEST_F(UpcaseInTmux, ResizesTo1x1And300x300MidRunLoseNothing) {
   expect_terminal_restored();
 }
 
+TEST_F(UpcaseInTmux, BytesThatTrickleInAreShownWhileTheConversionWaitsForMore) {
+  // A byte every millisecond, faster than frames go out, then nothing for a while: the
+  // whole word is on the terminal while the conversion waits in its read, not only
+  // once more input comes.
+  int fifo = start_conversion();
+  ASSERT_TRUE(wait_waiting_in("pipe_read")) << waiting_in();
+  std::string typed;
+  for (const std::string word : {"trickle ", "drip ", "seep "}) {
+    for (char c : word) {
+      ASSERT_EQ(write(fifo, &c, 1), 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    typed += word;
+    EXPECT_TRUE(wait_for([&] { return text().find(upper(typed)) != std::string::npos; }, 3000))
+        << upper(typed) << "\n" << text();
+  }
+  close(fifo);
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out"), upper(typed));
+  expect_terminal_restored();
+}
+
 TEST_F(UpcaseInTmux, CtrlZMidRunStopsWithTheTerminalBackAndContinues) {
   int fifo = start_conversion();
   feed(fifo, sample(1500));
