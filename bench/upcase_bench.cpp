@@ -5,7 +5,7 @@
 // 1. On a pseudo-terminal of 80 x 25 that this program reads: 16 MiB converted with a
 //    fast reader and with one that takes 32 KiB/s, the bytes written to the terminal
 //    per MiB converted, the peak memory at 1 and 16 MiB, and the CPU spent while the
-//    dialog waits for a key.
+//    dialog waits for a key. The two readers take turns, --runs times each (medians).
 // 2. Last, a side-by-side table measured in this one run on generated text (lines of
 //    40 to 120 characters): `dd conv=ucase bs=1024`, `tr a-z A-Z`, and upcase in a
 //    tmux pane of 80 x 25 on a private socket, timed from the second Enter to its
@@ -784,9 +784,28 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
   generate(work / "in1.txt", kMiB);
   generate(work / "inS.txt", static_cast<std::size_t>(o.slow_mib) * kMiB);
   const PtyRun one = run_on_pty(o.upcase, work, "in1.txt", "out1.txt", std::nullopt, 2.0);
-  const PtyRun fast = run_on_pty(o.upcase, work, "inS.txt", "outS.txt");
-  const PtyRun slow = run_on_pty(o.upcase, work, "inS.txt", "outS.txt", o.rate);
+  // The fast and the slow reader take turns, --runs times each, and the run of median
+  // time of each is shown. Every run writes a fresh output file: rewriting the file the
+  // run before left starts its write-back at close, a cost that only the second run of a
+  // pair would pay.
+  std::vector<PtyRun> fasts, slows;
+  for (int i = 0; i < o.runs; ++i) {
+    for (const bool slow_reader : {false, true}) {
+      std::error_code ignored;
+      fs::remove(work / "outS.txt", ignored);
+      (slow_reader ? slows : fasts)
+          .push_back(run_on_pty(o.upcase, work, "inS.txt", "outS.txt",
+                                slow_reader ? std::optional<long>(o.rate) : std::nullopt));
+    }
+  }
+  const auto median_run = [](std::vector<PtyRun> runs) {
+    std::sort(runs.begin(), runs.end(), [](const PtyRun& a, const PtyRun& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+  };
+  const PtyRun fast = median_run(fasts);
+  const PtyRun slow = median_run(slows);
   std::printf("  CPU while the dialog waits 2 s for a key: %.0f ms\n", one.idle_cpu * 1000);
+  std::printf("  (%d MiB figures: the median of %d runs of each reader, taking turns)\n", o.slow_mib, o.runs);
   std::printf("  %d MiB, fast reader: %.2f s, %.1f KiB written to the terminal per MiB converted\n", o.slow_mib,
               fast.seconds, static_cast<double>(fast.bytes) / o.slow_mib / 1024);
   std::printf("  %d MiB, reader at %ld KiB/s: %.2f s (%.2fx the fast reader's time), %.0f KiB read meanwhile\n",
