@@ -177,18 +177,6 @@ void Machine::wait_retraces(std::uint16_t port, std::size_t count) {
 
 void Machine::poke_synced_run(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
                               std::uint16_t port) {
-  const std::size_t index = offset / 2;
-  if ((segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA) && (offset & 1) == 0 &&
-      index < vram_.size() && count <= vram_.size() - index) {
-    // A run of whole Cells inside video memory, the refresh's usual store: the waits'
-    // reads as wait_retraces counts them, the copy, its rows marked, one notice.
-    status_reads += static_cast<int>(2 * count + ((status_ & 1) == 0 ? 1 : 0));
-    status_ = 1;
-    std::memcpy(vram_.data() + index, buffer, count * 2);
-    touch_offset(offset, count * 2);
-    host_->video_changed();
-    return;
-  }
   wait_retraces(port, count);
   poke(segment, offset, buffer, count * 2);
 }

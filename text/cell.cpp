@@ -29,13 +29,23 @@ unsigned long scroll_count = 0;
 // While winputbytes holds a window's screen updates back, the window's rows may live
 // in a scratch area four times as tall as its buffer: a one-line scroll then moves
 // the buffer's start down a row instead of moving every row up, and only when the
-// area's end is reached do the rows move back to its start. The rows go back to the
-// window's own buffer before the block's refresh. Nothing outside the text layer
-// runs meanwhile, so nothing else sees the buffer elsewhere.
+// area's end is reached do the rows move back to its start. Everything from the
+// buffer's end to the area's end is kept in the window's fill Cell (filled in one go
+// when the rows come in or move back, never written meanwhile), so the row a scroll
+// brings in is blank already. The rows go back to the window's own buffer before the
+// block's refresh. Nothing outside the text layer runs meanwhile (and nothing that
+// runs changes the window's colours), so nothing else sees the buffer elsewhere.
 struct Slide {
   int window = -1;        // whose rows are in the area; -1: none
   Cell* home = nullptr;   // that window's own buffer
   std::vector<Cell> area;
+  Cell blank = 0;
+  std::size_t blank_from = 0;  // from here to the end the area holds blank, untouched
+  // The area blank from index from on.
+  void blank_after(std::size_t from) {
+    if (from < blank_from) cells::fill(area.data() + from, blank_from - from, blank);
+    blank_from = from;
+  }
 };
 Slide slide;
 constexpr std::size_t SLIDE_MAX_CELLS = std::size_t{1} << 15;  // buffers up to 64 KiB
@@ -45,19 +55,27 @@ constexpr std::size_t SLIDE_HEIGHTS = 4;
 bool slide_rows(int number, Window& w, std::size_t cells) {
   if (slide.window == number) return true;
   if (slide.window >= 0 || detail::deferred.window != number || cells > SLIDE_MAX_CELLS || w.buf_rows < 2) return false;
-  if (slide.area.size() < SLIDE_HEIGHTS * cells) slide.area.resize(SLIDE_HEIGHTS * cells);
+  const Cell blank = make_cell(w.fill_char, w.fill_attr);
+  if (slide.area.size() < SLIDE_HEIGHTS * cells || blank != slide.blank) {
+    slide.area.resize(std::max(slide.area.size(), SLIDE_HEIGHTS * cells));
+    slide.blank = blank;
+    slide.blank_from = slide.area.size();
+  }
   std::memcpy(slide.area.data(), w.cells, cells * sizeof(Cell));
+  slide.blank_after(cells);
   slide.home = w.cells;
   w.cells = slide.area.data();
   slide.window = number;
   return true;
 }
 
-// The rows back in the window's own buffer.
+// The rows back in the window's own buffer; the area stays blank below where they were.
 void slide_back() {
   if (slide.window < 0) return;
   Window& w = wins.table[slide.window];
-  std::memcpy(slide.home, w.cells, static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols) * sizeof(Cell));
+  const std::size_t cells = static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);
+  std::memcpy(slide.home, w.cells, cells * sizeof(Cell));
+  slide.blank_from = static_cast<std::size_t>(w.cells - slide.area.data()) + cells;
   w.cells = slide.home;
   slide.window = -1;
 }
@@ -284,16 +302,21 @@ void bufscroll(int number) {
   const std::size_t n = static_cast<std::size_t>(w.buf_cols);
   const std::size_t h = static_cast<std::size_t>(w.buf_rows);
   if (slide_rows(number, w, h * n)) {
-    if (w.cells + (h + 1) * n <= slide.area.data() + slide.area.size()) {
-      w.cells += n;
+    const std::size_t start = static_cast<std::size_t>(w.cells - slide.area.data());
+    if (start + (h + 1) * n <= slide.area.size()) {
+      w.cells += n;  // onto the blank row below
+      slide.blank_from = start + (h + 1) * n;
     } else {
       std::memmove(slide.area.data(), w.cells + n, (h - 1) * n * sizeof(Cell));
       w.cells = slide.area.data();
+      slide.blank_from = start + h * n;
+      slide.blank_after((h - 1) * n);
+      slide.blank_from = h * n;
     }
   } else {
     std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
+    cells::fill(w.cells + (h - 1) * n, n, fill_cell(w));
   }
-  cells::fill(w.cells + (h - 1) * n, n, fill_cell(w));
   ++scroll_count;
 }
 

@@ -203,17 +203,21 @@ class Machine {
     return 0xFF;
   }
   void out(std::uint16_t port, std::uint8_t value);
-  // The synchronised transfers of farpokesync and farpeeksync. One Cell, the echo's
-  // usual run, is served here.
+  // The synchronised transfers of farpokesync and farpeeksync. A run of whole Cells
+  // inside video memory, the layer's usual store, is served here: the status port
+  // reads that the per-Cell waits make (the first wait two reads from bit 0 at 1,
+  // three from 0, each later one two, the bit left at 1), the copy, its rows marked,
+  // one notice.
   void poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
                    std::uint16_t port) {
-    if (count == 1 && (segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA)) {
-      // One wait: two reads from bit 0 at 1, three from 0; it leaves the bit at 1.
-      status_reads += (status_ & 1) != 0 ? 2 : 3;
+    const std::size_t index = offset / 2;
+    if (count > 0 && (segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA) &&
+        (offset & 1) == 0 && index < vram_.size() && count <= vram_.size() - index) {
+      status_reads += static_cast<int>(2 * count + ((status_ & 1) == 0 ? 1 : 0));
       status_ = 1;
-      Cell value;
-      std::memcpy(&value, buffer, 2);
-      poke_cell(offset, value);
+      std::memcpy(vram_.data() + index, buffer, count * 2);
+      touch_cells(index, count);
+      host_->video_changed();
       return;
     }
     poke_synced_run(segment, offset, buffer, count, port);
@@ -229,11 +233,7 @@ class Machine {
       return;
     }
     vram_[index] = value;
-    if (index < row_begin_ || index >= row_begin_ + static_cast<std::size_t>(columns_)) {
-      row_ = static_cast<int>(index / static_cast<std::size_t>(columns_));
-      row_begin_ = static_cast<std::size_t>(row_) * static_cast<std::size_t>(columns_);
-    }
-    touch(row_, static_cast<int>(index - row_begin_), static_cast<int>(index - row_begin_));
+    touch_cells(index, 1);
     host_->video_changed();
   }
 
@@ -273,6 +273,21 @@ class Machine {
     any_dirty_ = true;
   }
   void touch_offset(std::uint32_t offset, std::size_t count);
+  // Marks count Cells from Cell index on (inside video memory); a run along the row
+  // of the last one marked needs no division.
+  void touch_cells(std::size_t index, std::size_t count) {
+    const std::size_t columns = static_cast<std::size_t>(columns_);
+    if (index < row_begin_ || index >= row_begin_ + columns) {
+      row_ = static_cast<int>(index / columns);
+      row_begin_ = static_cast<std::size_t>(row_) * columns;
+    }
+    const std::size_t last = index + count - 1;
+    if (last < row_begin_ + columns) {
+      touch(row_, static_cast<int>(index - row_begin_), static_cast<int>(last - row_begin_));
+    } else {
+      touch_offset(static_cast<std::uint32_t>(index * 2), count * 2);
+    }
+  }
   void cursor_touched();
   void sync_bios_data();
 
