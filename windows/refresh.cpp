@@ -122,8 +122,8 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
   for (int i = 0; i < ih; ++i) {
     const Cell* want = w.cells + static_cast<std::size_t>(w.view_row + i) * w.buf_cols + w.view_col;
     Cell* have = image_row(i);
+    if (std::memcmp(want, have, width * sizeof(Cell)) == 0) continue;  // rows that only moved
     const std::size_t first = cells::first_difference(want, have, width);
-    if (first == width) continue;
     const std::size_t count = cells::last_difference(want, have, width) - first + 1;
     std::memcpy(have + first, want + first, count * sizeof(Cell));
     scrput(top + i, left + static_cast<int>(first), have + first, static_cast<int>(count));

@@ -215,7 +215,11 @@ class Machine {
         (offset & 1) == 0 && index < vram_.size() && count <= vram_.size() - index) {
       status_reads += static_cast<int>(2 * count + ((status_ & 1) == 0 ? 1 : 0));
       status_ = 1;
-      std::memcpy(vram_.data() + index, buffer, count * 2);
+      if (count == 1) {
+        std::memcpy(&vram_[index], buffer, 2);  // one Cell, the echo's usual store
+      } else {
+        std::memcpy(vram_.data() + index, buffer, count * 2);
+      }
       touch_cells(index, count);
       host_->video_changed();
       return;
