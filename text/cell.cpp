@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "casement/keytable.h"
@@ -56,8 +57,18 @@ bool slide_rows(int number, Window& w, std::size_t cells) {
   if (slide.window == number) return true;
   if (slide.window >= 0 || detail::deferred.window != number || cells > SLIDE_MAX_CELLS || w.buf_rows < 2) return false;
   const Cell blank = make_cell(w.fill_char, w.fill_attr);
-  if (slide.area.size() < SLIDE_HEIGHTS * cells || blank != slide.blank) {
-    slide.area.resize(std::max(slide.area.size(), SLIDE_HEIGHTS * cells));
+  if (slide.area.size() < SLIDE_HEIGHTS * cells) {
+    // Without the memory the rows stay where they are and every scroll moves them.
+    std::vector<Cell> larger;
+    try {
+      larger.resize(SLIDE_HEIGHTS * cells);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    slide.area.swap(larger);
+    slide.blank_from = slide.area.size();
+  }
+  if (blank != slide.blank) {
     slide.blank = blank;
     slide.blank_from = slide.area.size();
   }
