@@ -9,6 +9,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "casement/core.h"
 #include "casement/display.h"
@@ -37,6 +43,35 @@ char output_help[] = "";
 
 constexpr unsigned char upper(unsigned char byte) {
   return (byte >= 0x61 && byte <= 0x7A) ? static_cast<unsigned char>(byte - 0x20) : byte;
+}
+
+// upper of every byte, sixteen at a time with SSE2 (a byte that is at least 0x61 and
+// at most 0x7A, compared as unsigned through the minimum and maximum, loses bit 5),
+// else eight at a time: a byte whose low seven bits lie in 0x61..0x7A and whose high
+// bit is clear loses bit 5.
+void upper_all(unsigned char* bytes, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(0x61), z = _mm_set1_epi8(0x7A), bit5 = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i lower = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, a), x), _mm_cmpeq_epi8(_mm_min_epu8(x, z), x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_xor_si128(x, _mm_and_si128(lower, bit5)));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes + i, sizeof x);
+    const std::uint64_t low7 = x & ~highs;
+    // Bit 7 of each byte: low7 + (0x80 - 0x61) reaches it from 0x61 on, low7 + (0x80 - 0x7B)
+    // from 0x7B on; neither sum carries into the next byte.
+    const std::uint64_t from_a = low7 + (0x80 - 0x61) * ones, past_z = low7 + (0x80 - 0x7B) * ones;
+    const std::uint64_t lower = (from_a & ~past_z) & ~x & highs;
+    x ^= lower >> 2;
+    std::memcpy(bytes + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) bytes[i] = upper(bytes[i]);
 }
 
 // What the line on standard error needs when a signal ends the conversion. Set on
@@ -119,7 +154,7 @@ void run_dialog() {
   // failing write stops the run with the screen as the byte loop leaves it.
   unsigned char block[FILE_BLOCK];
   for (std::size_t n; (n = fileread(in, block, sizeof block)) > 0;) {
-    for (std::size_t i = 0; i < n; ++i) block[i] = upper(block[i]);
+    upper_all(block, n);
     for (std::size_t done = 0; done < n;) {
       std::size_t fits = std::min(fileroom(out), n - done);
       if (fits == 0) {

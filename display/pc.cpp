@@ -10,6 +10,8 @@
 #include "display/platform.h"
 #include "display/rows.h"
 
+#include "core/cells.h"
+
 namespace casement {
 namespace pc {
 
@@ -18,14 +20,6 @@ std::unique_ptr<Machine> the_machine;
 std::unique_ptr<testing::ScriptedHost> fallback_host;
 
 int clamp_dimension(int n) { return std::clamp(n, 1, MAX_DIMENSION); }
-
-// count copies of value, four at a time: the blank rows of a BIOS scroll.
-void fill_cells(Cell* cells, std::size_t count, Cell value) {
-  const std::uint64_t four = static_cast<std::uint64_t>(value) * 0x0001000100010001ull;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) std::memcpy(cells + i, &four, sizeof four);
-  for (; i < count; ++i) cells[i] = value;
-}
 
 void put_word(std::uint8_t* bios, int offset, std::uint16_t value) {
   bios[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -98,7 +92,12 @@ void Machine::touch_offset(std::uint32_t offset, std::size_t count) {
   if (first >= limit) return;
   last = std::min(last, limit - 1);
   std::size_t cols = static_cast<std::size_t>(columns_);
-  std::size_t r0 = first / cols, r1 = last / cols;
+  std::size_t r0 = first / cols;
+  if (last < (r0 + 1) * cols) {  // one row, the usual run
+    touch(static_cast<int>(r0), static_cast<int>(first - r0 * cols), static_cast<int>(last - r0 * cols));
+    return;
+  }
+  std::size_t r1 = last / cols;
   for (std::size_t r = r0; r <= r1; ++r) {
     int a = r == r0 ? static_cast<int>(first % cols) : 0;
     int b = r == r1 ? static_cast<int>(last % cols) : columns_ - 1;
@@ -231,13 +230,13 @@ void Machine::scroll(bool up, const Regs& in) {
   auto row = [&](int r) { return vram_.data() + static_cast<std::size_t>(r) * columns_ + left; };
   if (up) {
     move_rows_up(vram_.data(), columns_, top, left, bottom, right, lines);
-    for (int r = std::max(top, bottom - lines + 1); r <= bottom; ++r) fill_cells(row(r), width, blank);
+    for (int r = std::max(top, bottom - lines + 1); r <= bottom; ++r) cells::fill(row(r), width, blank);
   } else {
     for (int r = bottom; r >= top; --r) {
       if (r - lines >= top) {
         std::memmove(row(r), row(r - lines), width * sizeof(Cell));
       } else {
-        fill_cells(row(r), width, blank);
+        cells::fill(row(r), width, blank);
       }
     }
   }

@@ -74,16 +74,24 @@ inline std::uint8_t Machine::in(std::uint16_t port) {
   return 0xFF;
 }
 
-// One Cell, the echo's usual run, is served here.
+// A run of whole Cells inside video memory, the layer's usual store, is served here:
+// the status port reads that the per-Cell waits make (the first wait two reads from
+// bit 0 at 1, three from 0, each later one two, the bit left at 1), the copy, its rows
+// marked, one notice.
 inline void Machine::poke_synced(std::uint16_t segment, std::uint32_t offset, const void* buffer,
                                  std::size_t count, std::uint16_t port) {
-  if (count == 1 && (segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA)) {
-    // One wait: two reads from bit 0 at 1, three from 0; it leaves the bit at 1.
-    if (counts_ != nullptr) counts_->status_reads += (status_ & 1) != 0 ? 2 : 3;
+  const std::size_t index = offset / 2;
+  if (count > 0 && (segment == 0xB800 || segment == 0xB000) && (port == 0x3DA || port == 0x3BA) &&
+      (offset & 1) == 0 && index < vram_.size() && count <= vram_.size() - index) {
+    if (counts_ != nullptr) counts_->status_reads += static_cast<int>(2 * count + ((status_ & 1) == 0 ? 1 : 0));
     status_ = 1;
-    Cell value;
-    std::memcpy(&value, buffer, 2);
-    poke_cell(offset, value);
+    if (count == 1) {
+      std::memcpy(&vram_[index], buffer, 2);  // one Cell, the echo's usual store
+    } else {
+      std::memcpy(vram_.data() + index, buffer, count * 2);
+    }
+    touch_cells(index, count);
+    host_->video_changed();
     return;
   }
   poke_synced_run(segment, offset, buffer, count, port);
@@ -98,12 +106,24 @@ inline void Machine::poke_cell(std::uint32_t offset, Cell value) {
     return;
   }
   vram_[index] = value;
-  if (index < row_begin_ || index >= row_begin_ + static_cast<std::size_t>(columns_)) {
-    row_ = static_cast<int>(index / static_cast<std::size_t>(columns_));
-    row_begin_ = static_cast<std::size_t>(row_) * static_cast<std::size_t>(columns_);
-  }
-  touch(row_, static_cast<int>(index - row_begin_), static_cast<int>(index - row_begin_));
+  touch_cells(index, 1);
   host_->video_changed();
+}
+
+// Marks count Cells from Cell index on (inside video memory); a run along the row of
+// the last one marked needs no division.
+inline void Machine::touch_cells(std::size_t index, std::size_t count) {
+  const std::size_t columns = static_cast<std::size_t>(columns_);
+  if (index < row_begin_ || index >= row_begin_ + columns) {
+    row_ = static_cast<int>(index / columns);
+    row_begin_ = static_cast<std::size_t>(row_) * columns;
+  }
+  const std::size_t last = index + count - 1;
+  if (last < row_begin_ + columns) {
+    touch(row_, static_cast<int>(index - row_begin_), static_cast<int>(last - row_begin_));
+  } else {
+    touch_offset(static_cast<std::uint32_t>(index * 2), count * 2);
+  }
 }
 
 }  // namespace pc

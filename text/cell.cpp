@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <vector>
 
 #include "casement/keytable.h"
 #include "casement/text.h"
+#include "core/cells.h"
 #include "core/scoped.h"
 #include "text/internal.h"
 #include "windows/buffer_cursor.h"
@@ -25,6 +28,70 @@ namespace {
 // One-line scrolls of any buffer, counted so that bufputc knows how far the rows of
 // its window moved.
 unsigned long scroll_count = 0;
+
+// While winputbytes holds a window's screen updates back, the window's rows may live
+// in a scratch area four times as tall as its buffer: a one-line scroll then moves
+// the buffer's start down a row instead of moving every row up, and only when the
+// area's end is reached do the rows move back to its start. Everything from the
+// buffer's end to the area's end is kept in the window's fill Cell (filled in one go
+// when the rows come in or move back, never written meanwhile), so the row a scroll
+// brings in is blank already. The rows go back to the window's own buffer before the
+// block's refresh. Nothing outside the text layer runs meanwhile (and nothing that
+// runs changes the window's colours), so nothing else sees the buffer elsewhere.
+struct Slide {
+  int window = -1;        // whose rows are in the area; -1: none
+  Cell* home = nullptr;   // that window's own buffer
+  std::vector<Cell> area;
+  Cell blank = 0;
+  std::size_t blank_from = 0;  // from here to the end the area holds blank, untouched
+  // The area blank from index from on.
+  void blank_after(std::size_t from) {
+    if (from < blank_from) cells::fill(area.data() + from, blank_from - from, blank);
+    blank_from = from;
+  }
+};
+Slide slide;
+constexpr std::size_t SLIDE_MAX_CELLS = std::size_t{1} << 15;  // buffers up to 64 KiB
+constexpr std::size_t SLIDE_HEIGHTS = 4;
+
+// True when the rows of window number are (now) in the scratch area.
+bool slide_rows(int number, Window& w, std::size_t cells) {
+  if (slide.window == number) return true;
+  if (slide.window >= 0 || detail::deferred.window != number || cells > SLIDE_MAX_CELLS || w.buf_rows < 2) return false;
+  const Cell blank = make_cell(w.fill_char, w.fill_attr);
+  if (slide.area.size() < SLIDE_HEIGHTS * cells) {
+    // Without the memory the rows stay where they are and every scroll moves them.
+    std::vector<Cell> larger;
+    try {
+      larger.resize(SLIDE_HEIGHTS * cells);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    slide.area.swap(larger);
+    slide.blank_from = slide.area.size();
+  }
+  if (blank != slide.blank) {
+    slide.blank = blank;
+    slide.blank_from = slide.area.size();
+  }
+  std::memcpy(slide.area.data(), w.cells, cells * sizeof(Cell));
+  slide.blank_after(cells);
+  slide.home = w.cells;
+  w.cells = slide.area.data();
+  slide.window = number;
+  return true;
+}
+
+// The rows back in the window's own buffer; the area stays blank below where they were.
+void slide_back() {
+  if (slide.window < 0) return;
+  Window& w = window_state.table[slide.window];
+  const std::size_t cells = static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);
+  std::memcpy(slide.home, w.cells, cells * sizeof(Cell));
+  slide.blank_from = static_cast<std::size_t>(w.cells - slide.area.data()) + cells;
+  w.cells = slide.home;
+  slide.window = -1;
+}
 
 bool is_control(int code) {
   return code == 13 || code == 9 || code == 10 || code == keytable_state.key_backspace || code == keytable_state.key_left ||
@@ -226,8 +293,22 @@ void bufscroll(int number) {
   Window& w = *wp;
   const std::size_t n = static_cast<std::size_t>(w.buf_cols);
   const std::size_t h = static_cast<std::size_t>(w.buf_rows);
-  std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
-  detail::fill_cells(w.cells + (h - 1) * n, n, fill_cell(w));
+  if (slide_rows(number, w, h * n)) {
+    const std::size_t start = static_cast<std::size_t>(w.cells - slide.area.data());
+    if (start + (h + 1) * n <= slide.area.size()) {
+      w.cells += n;  // onto the blank row below
+      slide.blank_from = start + (h + 1) * n;
+    } else {
+      std::memmove(slide.area.data(), w.cells + n, (h - 1) * n * sizeof(Cell));
+      w.cells = slide.area.data();
+      slide.blank_from = start + h * n;
+      slide.blank_after((h - 1) * n);
+      slide.blank_from = h * n;
+    }
+  } else {
+    std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
+    cells::fill(w.cells + (h - 1) * n, n, fill_cell(w));
+  }
   ++scroll_count;
 }
 
@@ -236,30 +317,19 @@ void cellshift(Cell* first, std::ptrdiff_t distance, std::ptrdiff_t count) {
   std::memmove(first + distance, first, static_cast<std::size_t>(count) * sizeof(Cell));
 }
 
-void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
-  Window* wp = open_window(number);
-  if (!wp) return;
-  Window& w = *wp;
+namespace {
+
+// The last column before c, not left of left, whose character is a space; -1: none.
+int space_before(const Cell* row, int c, int left) {
+  for (int i = c - 1; i >= left; --i)
+    if (cell_char(row[i]) == ' ') return i;
+  return -1;
+}
+
+// Word wrap without margins, the space in column s of row r: the word after it goes to
+// the start of the next row.
+void wrap_after_space(int number, Window& w, int r, int s) {
   const int n = w.buf_cols, h = w.buf_rows;
-  const Columns cols = column_bounds(w);
-  int r = w.cur_row;
-  const int c = w.cur_col;
-  // Only a cell just written in the wrap column starts a word wrap.
-  if (r < 0 || r >= h || c != cols.right) return;
-  const Cell* row = w.cells + static_cast<std::ptrdiff_t>(r) * n;
-  int s = -1;
-  for (int i = c - 1; i >= cols.left; --i) {
-    if (cell_char(row[i]) == ' ') {
-      s = i;
-      break;
-    }
-  }
-  // No space: bufadvance breaks the line at the character.
-  if (s < 0) return;
-  if (w.flags & WIN_MARGINS) {
-    margin_wordwrap(number, w, cols, r, s);
-    return;
-  }
   const int k = s + 1;
   if (r == h - 1) {
     if (!(w.flags & WIN_SCROLL)) {
@@ -288,6 +358,26 @@ void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
   cellshift(source, n - k, static_cast<std::ptrdiff_t>(h - 1 - r) * n);
   Cell* source_row = w.cells + static_cast<std::ptrdiff_t>(r) * n;
   for (int i = s + 1; i < n; ++i) set_char(source_row[i], ' ');
+}
+
+}  // namespace
+
+void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
+  Window* wp = open_window(number);
+  if (!wp) return;
+  Window& w = *wp;
+  const Columns cols = column_bounds(w);
+  const int r = w.cur_row, c = w.cur_col;
+  // Only a cell just written in the wrap column starts a word wrap.
+  if (r < 0 || r >= w.buf_rows || c != cols.right) return;
+  const int s = space_before(w.cells + static_cast<std::ptrdiff_t>(r) * w.buf_cols, c, cols.left);
+  // No space: bufadvance breaks the line at the character.
+  if (s < 0) return;
+  if (w.flags & WIN_MARGINS) {
+    margin_wordwrap(number, w, cols, r, s);
+    return;
+  }
+  wrap_after_space(number, w, r, s);
 }
 
 int winexposed(int number, int row, int col) {
@@ -407,10 +497,26 @@ struct RunEnds {
       }
     }
   }
-  // The length of the leading run of bytes that are not stop bytes, at most limit.
-  std::size_t run(const unsigned char* bytes, std::size_t limit) const {
+  // The length of the leading run of bytes that are not stop bytes, at most limit;
+  // the bytes up to available (not less than limit) may be read.
+  std::size_t run(const unsigned char* bytes, std::size_t limit, std::size_t available) const {
     std::size_t n = 0;
     if (low_or_caret) {
+#if defined(__SSE2__)
+      // Sixteen at a time: a byte below 14 (unchanged by the minimum with 13) or the
+      // caret stops the pass, and the bytes from there on are looked up one by one.
+      const __m128i thirteen = _mm_set1_epi8(13), caret = _mm_set1_epi8(0x5E);
+      while (n < limit && n + 16 <= available) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, thirteen), x), _mm_cmpeq_epi8(x, caret));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0) {
+          n += static_cast<std::size_t>(std::countr_zero(mask));
+          break;
+        }
+        n += 16;
+      }
+      if (n >= limit) return limit;
+#else
       constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
       for (; n + 8 <= limit; n += 8) {
         std::uint64_t x;
@@ -421,28 +527,16 @@ struct RunEnds {
         const std::uint64_t caret = x ^ (0x5E * ones);
         if ((low | ((caret - ones) & ~caret & highs)) != 0) break;
       }
+#endif
     }
     while (n < limit && !stop[bytes[n]]) ++n;
     return n;
   }
 };
 
-// The Cells of a run of characters in one attribute (in its high byte), four at a
-// time where Cells lie in memory low byte first.
+// The Cells of a run of characters in one attribute (in its high byte).
 void make_cells(Cell* cells, const unsigned char* bytes, std::size_t n, Cell attr) {
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    const std::uint64_t high = static_cast<std::uint64_t>(attr) * 0x0001000100010001ull;
-    for (; i + 4 <= n; i += 4) {
-      std::uint32_t x;
-      std::memcpy(&x, bytes + i, sizeof x);
-      const std::uint64_t y = (x & 0xFFull) | (static_cast<std::uint64_t>(x & 0xFF00u) << 8) |
-                              (static_cast<std::uint64_t>(x & 0xFF0000u) << 16) |
-                              (static_cast<std::uint64_t>(x & 0xFF000000u) << 24) | high;
-      std::memcpy(cells + i, &y, sizeof y);
-    }
-  }
-  for (; i < n; ++i) cells[i] = static_cast<Cell>(attr | bytes[i]);
+  cells::widen(cells, bytes, n, attr);
 }
 
 // Stores the leading run of plain characters of bytes along the current window's
@@ -468,7 +562,7 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   const int room = std::min(w.buf_cols - 1 - w.cur_col, w.view_col + iw - 1 - w.cur_col);
   if (room < 2) return 0;
   const std::size_t limit = std::min(count, static_cast<std::size_t>(room));
-  const std::size_t n = ends.run(bytes, limit);
+  const std::size_t n = ends.run(bytes, limit, count);
   if (n < 2) return 0;
   const int sr = vr + w.top + b, sc = vc + w.left + b, last = sc + static_cast<int>(n) - 1;
   if (sr < 0 || sc < 0 || sr >= screen_state.rows || last >= screen_state.columns) return 0;
@@ -498,6 +592,164 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
   return n;
 }
 
+// The block echo into a window that shows the whole of its buffer (the converter's
+// dialog): its view never moves while the cursor stays inside the buffer, so every
+// step of the byte-by-byte echo comes down to the buffer, the two cursors and what
+// is owed to the screen at the end of the block. Each byte here does exactly what
+// winputs of it does there:
+//  - a plain character goes into the buffer at the cursor, a run of them along the
+//    row at once; in the wrap column it wraps its word or goes on at the next row;
+//  - NUL and the caret are empty strings to winputs (a lone caret escapes nothing);
+//  - CR, TAB and LF set the cursor from the layer cursor (curset), LF on the
+//    buffer's last row first moving the window cursor's row down (winputc of LF);
+//  - every other byte, and any byte while the cursor is outside the buffer, goes to
+//    winputs itself.
+class WholeBufferEcho {
+ public:
+  // Whether the current window, whose updates are deferred, is one this serves.
+  static bool serves(const Window& w) {
+    constexpr unsigned needed = WIN_SHOWN | WIN_SCROLL | WIN_CONTROL;
+    if ((w.flags & needed) != needed || (w.flags & (WIN_INSERT | WIN_MARGINS))) return false;
+    return w.buf_rows >= 2 && w.buf_cols >= 2 && w.buf_rows == interior_rows(w) && w.buf_cols == interior_cols(w) &&
+           w.view_row == 0 && w.view_col == 0;
+  }
+
+  WholeBufferEcho(int number, const RunEnds& ends)
+      : number_(number),
+        w_(window_state.table[number]),
+        h_(w_.buf_rows),
+        n_(w_.buf_cols),
+        top_(w_.top + border_width(w_)),
+        left_(w_.left + border_width(w_)),
+        attr_(static_cast<Cell>((w_.text_attr & 0xFF) << 8)),
+        shape_(display_state.insert_mode ? 1 : -1),
+        follows_((w_.flags & WIN_CURSOR) != 0 && text_state.cursor_update != 0),
+        shows_cursor_((w_.flags & WIN_CURSOR) != 0),
+        wraps_((w_.flags & WIN_WRAP) != 0),
+        lf_is_slot_(keytable_state.key_backspace == 10 || keytable_state.key_left == 10 || keytable_state.key_right == 10 || keytable_state.key_up == 10 ||
+                    keytable_state.key_down == 10),
+        ends_(ends) {}
+
+  // Echoes bytes[0, count). Returns how many it took: all of them, unless a byte sent
+  // to winputs moved the view, where the caller's path takes the rest.
+  std::size_t echo(const unsigned char* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+      const unsigned char ch = bytes[i];
+      const int r = w_.cur_row, c = w_.cur_col;
+      if (r < 0 || r >= h_ || c < 0 || c >= n_) {
+        if (!by_winputs(ch)) return i + 1;
+        ++i;
+        continue;
+      }
+      if (!ends_.stop[ch]) {
+        Cell* row = w_.cells + static_cast<std::ptrdiff_t>(r) * n_;
+        detail::deferred.refresh = true;
+        if (c < n_ - 1) {
+          // Short of the wrap column: the run along the row.
+          const std::size_t len =
+              ends_.run(bytes + i, std::min(count - i, static_cast<std::size_t>(n_ - 1 - c)), count - i);
+          make_cells(row + c, bytes + i, len, attr_);
+          w_.cur_col = static_cast<std::int16_t>(c + static_cast<int>(len));
+          i += len;
+        } else {
+          row[c] = static_cast<Cell>(attr_ | ch);
+          const int s = wraps_ && ch != ' ' ? space_before(row, c, 0) : -1;
+          if (s >= 0) {
+            wrap_after_space(number_, w_, r, s);
+            ++w_.cur_col;
+          } else {
+            w_.cur_col = 0;
+            newline(number_, w_);
+          }
+          ++i;
+        }
+        if (follows_) place(w_.cur_row, w_.cur_col);
+        continue;
+      }
+      ++i;
+      const int layer_row = display_state.cursor_row;
+      switch (ch) {
+        case 0:
+        case '^':
+          break;
+        case 10:
+          if (lf_is_slot_ || layer_row < 0 || layer_row >= h_) {
+            if (!by_winputs(ch)) return i;
+            break;
+          }
+          if (layer_row < h_ - 1) {
+            ++display_state.cursor_row;
+          } else {
+            // winputc of the LF: the window cursor's row down, the buffer scrolling on
+            // its last row; the layer cursor takes the window cursor.
+            if (newline(number_, w_)) detail::deferred.refresh = true;
+            display_state.cursor_row = w_.cur_row;
+          }
+          set_cursor(display_state.cursor_row, 0);
+          break;
+        case 13:
+          if (layer_row < 0 || layer_row >= h_) {
+            if (!by_winputs(ch)) return i;
+            break;
+          }
+          set_cursor(layer_row, 0);
+          break;
+        case 9: {
+          int col = display_state.cursor_col + 1;
+          while (col % 4 != 0) ++col;
+          if (layer_row < 0 || layer_row >= h_ || col < 0 || col >= n_) {
+            if (!by_winputs(ch)) return i;
+            break;
+          }
+          set_cursor(layer_row, col);
+          break;
+        }
+        default:
+          if (!by_winputs(ch)) return i;
+          break;
+      }
+    }
+    return count;
+  }
+
+ private:
+  // wincursor's note of the hardware cursor for the cursor at buffer row r, column c.
+  void place(int r, int c) {
+    detail::DeferredRefresh& owed = detail::deferred;
+    owed.cursor = detail::DeferredRefresh::PLACE;
+    owed.row = top_ + r;
+    owed.col = left_ + c;
+    owed.shape = shape_;
+  }
+  // curset(row, col) of a position inside the buffer.
+  void set_cursor(int row, int col) {
+    display_state.cursor_row = static_cast<std::int16_t>(row);
+    display_state.cursor_col = static_cast<std::int16_t>(col);
+    w_.cur_row = static_cast<std::int16_t>(row);
+    w_.cur_col = static_cast<std::int16_t>(col);
+    if (shows_cursor_) {
+      place(row, col);
+    } else {
+      detail::deferred.cursor = detail::DeferredRefresh::HIDE;
+    }
+  }
+  // The byte through winputs. False when that moved the view: this path is done.
+  bool by_winputs(unsigned char ch) {
+    const char one[2] = {static_cast<char>(ch), 0};
+    winputs(one);
+    return w_.view_row == 0 && w_.view_col == 0;
+  }
+
+  const int number_;
+  Window& w_;
+  const int h_, n_, top_, left_;
+  const Cell attr_;
+  const int shape_;
+  const bool follows_, shows_cursor_, wraps_, lf_is_slot_;
+  const RunEnds& ends_;
+};
+
 }  // namespace
 
 void winputbytes(const unsigned char* bytes, std::size_t count) {
@@ -514,9 +766,13 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
                      detail::rows_refreshable(number);
   const int view_row = defer ? window_state.table[number].view_row : 0, view_col = defer ? window_state.table[number].view_col : 0;
   const unsigned long scrolls_before = scroll_count;
-  if (defer) detail::deferred = detail::DeferredRefresh{number};
+  std::size_t i = 0;
+  if (defer) {
+    detail::deferred = detail::DeferredRefresh{number};
+    if (WholeBufferEcho::serves(window_state.table[number])) i = WholeBufferEcho(number, ends).echo(bytes, count);
+  }
   char one[2] = {0, 0};
-  for (std::size_t i = 0; i < count;) {
+  while (i < count) {
     if (std::size_t n = put_run(bytes + i, count - i, ends); n > 0) {
       i += n;
       continue;
@@ -525,6 +781,7 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     winputs(one);
   }
   if (!defer) return;
+  slide_back();
   const detail::DeferredRefresh owed = detail::deferred;
   detail::deferred = detail::DeferredRefresh{};
   if (owed.refresh || owed.full) {

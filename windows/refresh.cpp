@@ -7,6 +7,7 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "core/cells.h"
 #include "display/rows.h"
 #include "windows/buffer_cursor.h"
 #include "windows/row_refresh.h"
@@ -110,19 +111,18 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
   // attribute, and the image's rows take the same blanks), before the comparison below.
   if (scrolled >= 1 && scrolled < ih && w.view_row == view_row && w.view_col == view_col) {
     pc::move_rows_up(window_state.screen_image, screen_state.columns, top, left, top + ih - 1, left + iw - 1, scrolled);
-    for (int i = ih - scrolled; i < ih; ++i) detail::fill_cells(image_row(i), width, make_cell(' ', w.fill_attr & 0xFF));
+    for (int i = ih - scrolled; i < ih; ++i) cells::fill(image_row(i), width, make_cell(' ', w.fill_attr & 0xFF));
     scrscrollup(top, left, top + ih - 1, left + iw - 1, scrolled, w.fill_attr);
   }
   // Every interior row against the buffer: only the span that differs is stored.
   for (int i = 0; i < ih; ++i) {
     const Cell* want = w.cells + static_cast<std::size_t>(w.view_row + i) * w.buf_cols + w.view_col;
     Cell* have = image_row(i);
-    if (std::memcmp(want, have, width * sizeof(Cell)) == 0) continue;
-    int first = 0, last = iw - 1;
-    while (want[first] == have[first]) ++first;
-    while (want[last] == have[last]) --last;
-    std::memcpy(have + first, want + first, static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
-    scrput(top + i, left + first, have + first, last - first + 1);
+    if (std::memcmp(want, have, width * sizeof(Cell)) == 0) continue;  // rows that only moved
+    const std::size_t first = cells::first_difference(want, have, width);
+    const std::size_t count = cells::last_difference(want, have, width) - first + 1;
+    std::memcpy(have + first, want + first, count * sizeof(Cell));
+    scrput(top + i, left + static_cast<int>(first), have + first, static_cast<int>(count));
   }
   return true;
 }

@@ -11,15 +11,6 @@
 
 namespace casement::detail {
 
-// count copies of value from cells on, four at a time: a row of fill Cells after
-// every scroll.
-inline void fill_cells(Cell* cells, std::size_t count, Cell value) {
-  const std::uint64_t four = static_cast<std::uint64_t>(value) * 0x0001000100010001ull;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) std::memcpy(cells + i, &four, sizeof four);
-  for (; i < count; ++i) cells[i] = value;
-}
-
 // Brings window number's interior in the screen image and on the display up to date
 // with its buffer, after `scrolled` one-line scrolls of the buffer with the view at
 // (view_row, view_col) before them. Returns false, having done nothing, unless the

@@ -176,6 +176,7 @@ class Machine {
   void scroll(bool up, const Regs& in);
   inline void touch(int row, int first, int last);
   void touch_offset(std::uint32_t offset, std::size_t count);
+  inline void touch_cells(std::size_t index, std::size_t count);
   void cursor_touched();
   void sync_bios_data();
 

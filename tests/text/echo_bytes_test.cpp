@@ -3,7 +3,9 @@
 // winputs of each byte as a one-character string does. It stores fewer Cells (a row
 // that changed many times goes to the display once), so in the synchronised mode it
 // waits for fewer retraces, never more.
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,75 @@ std::string block_text() {
   return s;
 }
 
+// Random text of the bytes that steer the echo: words and spaces, new lines (now and
+// then many in a row, more than a window has rows), CR, TAB, NUL, the caret,
+// backspace, the letters the scenes below put in key slots, and words longer than a
+// row.
+std::string random_text(std::size_t size, std::uint32_t seed) {
+  std::uint32_t state = seed;
+  auto next = [&](std::uint32_t range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  std::string s;
+  while (s.size() < size) {
+    const std::uint32_t pick = next(100);
+    if (pick < 55) {
+      s.push_back(static_cast<char>('A' + next(26)));
+    } else if (pick < 75) {
+      s.push_back(' ');
+    } else if (pick < 83) {
+      s.push_back('\n');
+    } else if (pick < 86) {
+      s.push_back('\r');
+    } else if (pick < 89) {
+      s.push_back('\t');
+    } else if (pick < 91) {
+      s.push_back('\0');
+    } else if (pick < 92) {
+      s.push_back('^');
+    } else if (pick < 93) {
+      s.push_back('\b');
+    } else if (pick < 95) {
+      s.push_back(next(2) == 0 ? 'k' : 'j');
+    } else if (pick < 97) {
+      s.append(60 + next(100), static_cast<char>('a' + next(26)));
+    } else if (pick < 98) {
+      s.append(1 + next(70), '\n');
+    } else {
+      s.append(1 + next(90), ' ');
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+// Windows and states beside the converter's: the layer cursor away from the window
+// cursor, no hardware cursor, no cursor updates, the insert cursor shape, windows of
+// two rows or a few columns, without word wrap, without scrolling, a buffer larger
+// than its view, a new line and letters in key slots, a TAB past the row's end.
+const Scene more_scenes[] = {
+    {"LayerCursorBehindTheWindowCursor",
+     [] {
+       curset(3, 41);
+       winputs("SOME TEXT THAT WRAPS AROUND THE END OF THE ROW SO THAT THE WINDOW CURSOR MOVES ON");
+     }},
+    {"NoCursorUpdates", [] { text_state.cursor_update = 0; }},
+    {"InsertCursorShape", [] { display_state.insert_mode = 1; }},
+    {"TwoRows", [] { ASSERT_EQ(winopen(5, 10, 8, 30, " two ", 0x029E, 0, 0, 2, '.'), 2); }},
+    {"NarrowUnbordered", [] { ASSERT_EQ(winopen(10, 70, 16, 74, nullptr, 0x029C, 0, 0, 3, ' '), 2); }},
+    {"NoWordWrap", [] { ASSERT_EQ(winopen(2, 2, 20, 60, " plain ", 0x009E, 0, 0, 4, ' '), 2); }},
+    {"NoScrolling", [] { ASSERT_EQ(winopen(2, 2, 12, 60, " fixed ", 0x028E, 0, 0, 5, ' '), 2); }},
+    {"BufferLargerThanView", [] { ASSERT_EQ(winopen(3, 3, 12, 50, " wide ", 0x029E, 14, 70, 6, ' '), 2); }},
+    {"NewLineAndLettersInKeySlots",
+     [] {
+       keytable_state.key_down = '\n';
+       keytable_state.key_left = 'k';
+       keytable_state.key_up = 'j';
+     }},
+    {"TabPastTheRowsEnd", [] { curset(19, 75); }},
+};
+
 class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
   State state() {
@@ -72,8 +143,8 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
             m->cursor().end};
   }
   int status_reads = 0;
-  // The text in blocks of 1..300 bytes; the state after every block.
-  std::vector<State> echo(const Scene& scene, const std::string& s, bool by_block) {
+  // The text in blocks of 1..300 bytes (or up to largest); the state after every block.
+  std::vector<State> echo(const Scene& scene, const std::string& s, bool by_block, std::uint32_t largest = 300) {
     boot(pc::MachineConfig{});
     start();
     screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
@@ -83,7 +154,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
     std::uint32_t seed = 1;
     for (std::size_t i = 0; i < s.size();) {
       seed = seed * 1103515245u + 12345u;
-      const std::size_t n = std::min<std::size_t>(1 + (seed >> 16) % 300, s.size() - i);
+      const std::size_t n = std::min<std::size_t>(1 + (seed >> 16) % largest, s.size() - i);
       const auto* bytes = reinterpret_cast<const unsigned char*>(s.data() + i);
       if (by_block) {
         winputbytes(bytes, n);
@@ -97,6 +168,8 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
       states.push_back(state());
     }
     keytable_state = KeyTable{};
+    text_state.cursor_update = 1;
+    display_state.insert_mode = 0;
     status_reads = counts.status_reads;
     return states;
   }
@@ -110,6 +183,26 @@ TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
     const int reads_one_by_one = status_reads;
     const std::vector<State> blocks = echo(scene, s, true);
     EXPECT_LE(status_reads, reads_one_by_one);
+    ASSERT_EQ(blocks.size(), one_by_one.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "after block " << i);
+      ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
+      ASSERT_EQ(blocks[i].image, one_by_one[i].image);
+      ASSERT_EQ(blocks[i].video, one_by_one[i].video);
+      ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
+    }
+  }
+}
+
+TEST_P(EchoBytesTest, RandomTextInBlocksUpToTheConvertersLeavesWhatTheBytesOneByOneLeave) {
+  std::vector<Scene> all(std::begin(scenes), std::end(scenes));
+  all.insert(all.end(), std::begin(more_scenes), std::end(more_scenes));
+  std::uint32_t seed = 7;
+  for (const Scene& scene : all) {
+    SCOPED_TRACE(scene.name);
+    const std::string s = random_text(24000, ++seed);
+    const std::vector<State> one_by_one = echo(scene, s, false, 1100);
+    const std::vector<State> blocks = echo(scene, s, true, 1100);
     ASSERT_EQ(blocks.size(), one_by_one.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "after block " << i);
