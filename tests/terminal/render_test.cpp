@@ -56,6 +56,18 @@ class RenderTest : public ::testing::Test {
     Cell c = make_cell(ch, attr);
     farpoke(0xB800, static_cast<std::uint32_t>((row * m->columns() + col) * 2), &c, 2);
   }
+  // The converter's dialog on an 80 x 25 screen: a border round rows 1-20 of text, row r
+  // showing line first + r of the text, so that a scroll of k lines moves rows by k.
+  void draw_dialog(int first) {
+    for (int row = 0; row < 22; ++row)
+      for (int c = 0; c < 80; ++c) {
+        int line = first + row;
+        bool border = row == 0 || row == 21 || c == 0 || c == 79;
+        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
+        if (!border && (c + line) % 9 == 0) ch = ' ';
+        put(row, c, ch, border ? 0x70 : 0x1E);
+      }
+  }
   void set_cursor(int row, int col, int start = 6, int end = 7) {
     Regs in, out;
     in.ax = 0x0200;
@@ -430,18 +442,6 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
 }
 
 TEST_F(RenderTest, AFrameAfterAScrollOfKRowsCostsAboutKRows) {
-  // The converter's dialog: a border round rows 1-20 of text on an 80 x 25 screen.
-  // Row r shows line first_line + r of the text.
-  auto draw_dialog = [&](int first_line) {
-    for (int row = 0; row < 22; ++row)
-      for (int c = 0; c < 80; ++c) {
-        int line = first_line + row;
-        bool border = row == 0 || row == 21 || c == 0 || c == 79;
-        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
-        if (!border && (c + line) % 9 == 0) ch = ' ';
-        put(row, c, ch, border ? 0x70 : 0x1E);
-      }
-  };
   for (int k : {1, 3}) {
     SCOPED_TRACE(k);
     std::size_t sizes[2];
@@ -814,17 +814,6 @@ TEST_F(SlowTerminalTest, ATerminalThatStopsAndGoesOnGetsFramesAgain) {
 // the terminal's own scrolling and sends only the new ones, not the whole window.
 TEST_F(SlowTerminalTest, AFrameAfterTheTerminalCaughtUpCostsTheRowsScrolledNotTheWindow) {
   auto th = host_on_pipe(xterm_scroll_caps("csr indn"));
-  // A border round rows 1-20 of text on an 80 x 25 screen; row r shows line first + r.
-  auto draw_dialog = [&](int first) {
-    for (int row = 0; row < 22; ++row)
-      for (int c = 0; c < 80; ++c) {
-        int line = first + row;
-        bool border = row == 0 || row == 21 || c == 0 || c == 79;
-        unsigned char ch = border ? 0xBA : static_cast<unsigned char>('A' + (line * 7 + c) % 26);
-        if (!border && (c + line) % 9 == 0) ch = ' ';
-        put(row, c, ch, border ? 0x70 : 0x1E);
-      }
-  };
   int first = 0;
   draw_dialog(first);
   th->sync();

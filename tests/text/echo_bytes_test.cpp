@@ -175,6 +175,18 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
   }
 };
 
+// The states after each block of the block echo against those of the byte loop.
+void expect_same_states(const std::vector<State>& blocks, const std::vector<State>& one_by_one) {
+  ASSERT_EQ(blocks.size(), one_by_one.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "after block " << i);
+    ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
+    ASSERT_EQ(blocks[i].image, one_by_one[i].image);
+    ASSERT_EQ(blocks[i].video, one_by_one[i].video);
+    ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
+  }
+}
+
 TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
   const std::string s = block_text();
   for (const Scene& scene : scenes) {
@@ -183,14 +195,7 @@ TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
     const int reads_one_by_one = status_reads;
     const std::vector<State> blocks = echo(scene, s, true);
     EXPECT_LE(status_reads, reads_one_by_one);
-    ASSERT_EQ(blocks.size(), one_by_one.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "after block " << i);
-      ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
-      ASSERT_EQ(blocks[i].image, one_by_one[i].image);
-      ASSERT_EQ(blocks[i].video, one_by_one[i].video);
-      ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
-    }
+    expect_same_states(blocks, one_by_one);
   }
 }
 
@@ -203,14 +208,7 @@ TEST_P(EchoBytesTest, RandomTextInBlocksUpToTheConvertersLeavesWhatTheBytesOneBy
     const std::string s = random_text(24000, ++seed);
     const std::vector<State> one_by_one = echo(scene, s, false, 1100);
     const std::vector<State> blocks = echo(scene, s, true, 1100);
-    ASSERT_EQ(blocks.size(), one_by_one.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "after block " << i);
-      ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
-      ASSERT_EQ(blocks[i].image, one_by_one[i].image);
-      ASSERT_EQ(blocks[i].video, one_by_one[i].video);
-      ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
-    }
+    expect_same_states(blocks, one_by_one);
   }
 }
 
