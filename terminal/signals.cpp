@@ -60,29 +60,27 @@ void on_crash(int sig) {
   errno = saved_errno;
 }
 
+// Back from a stop: the program's modes again, and the main path told to redraw.
+void resume() {
+  tcsetattr(session.fd, TCSANOW, &current_modes());
+  session.state = RUNNING;
+  session.resumed = 1;
+  wake_main();
+}
+
 void on_stop(int) {
   int saved_errno = errno;
   bool was_running = session.state == RUNNING;
   put_back_modes();
   raise(SIGSTOP);
-  if (was_running && session.state == STOPPED) {
-    tcsetattr(session.fd, TCSANOW, &current_modes());
-    session.state = RUNNING;
-    session.resumed = 1;
-    wake_main();
-  }
+  if (was_running && session.state == STOPPED) resume();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   int saved_errno = errno;
-  if (session.state == RUNNING || session.state == STOPPED) {
-    // Whoever had the terminal meanwhile may have changed its modes and its screen.
-    tcsetattr(session.fd, TCSANOW, &current_modes());
-    session.state = RUNNING;
-    session.resumed = 1;
-    wake_main();
-  }
+  // Whoever had the terminal meanwhile may have changed its modes and its screen.
+  if (session.state == RUNNING || session.state == STOPPED) resume();
   errno = saved_errno;
 }
 
