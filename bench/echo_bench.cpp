@@ -68,7 +68,8 @@ void BM_EchoConverterBlocks(benchmark::State& state) {
     screen_state.ZEM_VIO = static_cast<std::uint16_t>(state.range(0));
     state.ResumeTiming();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size(); i += 1024) winputbytes(bytes + i, std::min<std::size_t>(1024, text.size() - i));
+    for (std::size_t i = 0; i < text.size(); i += 1024)
+      winputbytes(bytes + i, std::min<std::size_t>(1024, text.size() - i));
     benchmark::DoNotOptimize(window_state.table[1].cells[0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

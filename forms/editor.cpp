@@ -16,9 +16,9 @@ namespace casement {
 namespace {
 
 bool is_leaving_key(KeyCode key) {
-  return key == keytable_state.key_prev_field || key == keytable_state.key_next_field || key == keytable_state.key_prev_page ||
-         key == keytable_state.key_next_page || key == keytable_state.key_escape || key == keytable_state.key_accept ||
-         key == KEY_ENTER;
+  return key == keytable_state.key_prev_field || key == keytable_state.key_next_field ||
+         key == keytable_state.key_prev_page || key == keytable_state.key_next_page ||
+         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER;
 }
 
 // One call of the editor: the field, the cursor's text index and the view.

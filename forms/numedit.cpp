@@ -21,9 +21,9 @@ char point_char() { return static_cast<char>(keytable_state.decimal_point); }
 bool switches_part(KeyCode key) { return key == keytable_state.decimal_point || key == keytable_state.key_decimals; }
 
 bool leaves_field(KeyCode key) {
-  return key == keytable_state.key_prev_field || key == keytable_state.key_next_field || key == keytable_state.key_prev_page ||
-         key == keytable_state.key_next_page || key == keytable_state.key_escape || key == keytable_state.key_accept ||
-         key == KEY_ENTER;
+  return key == keytable_state.key_prev_field || key == keytable_state.key_next_field ||
+         key == keytable_state.key_prev_page || key == keytable_state.key_next_page ||
+         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER;
 }
 
 bool leaves_decimals(KeyCode key) {

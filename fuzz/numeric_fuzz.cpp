@@ -113,7 +113,8 @@ void pick_list(fuzz::Input& in) {
   std::vector<PickItem*> items{head};
   for (const std::string& t : texts) items.push_back(pickadd(head, in.flag() ? nullptr : t.c_str(), t.c_str()));
   for (int i = in.in(0, 40); i > 0; --i) layer.host.press(static_cast<KeyCode>(in.in(1, 0x1FF)));
-  const std::vector<Cell> before(pc::machine().cells(), pc::machine().cells() + screen_state.rows * screen_state.columns);
+  const std::vector<Cell> before(pc::machine().cells(),
+                                 pc::machine().cells() + screen_state.rows * screen_state.columns);
   const int live = core_state.alloc_count;
 
   PickItem* chosen = nullptr;
@@ -129,7 +130,8 @@ void pick_list(fuzz::Input& in) {
   }
   FUZZ_CHECK(window_state.open_count == 0);
   FUZZ_CHECK(core_state.alloc_count == live);
-  const std::vector<Cell> after(pc::machine().cells(), pc::machine().cells() + screen_state.rows * screen_state.columns);
+  const std::vector<Cell> after(pc::machine().cells(),
+                                pc::machine().cells() + screen_state.rows * screen_state.columns);
   FUZZ_CHECK(after == before, "the list left the screen changed");
   for (PickItem* item : items) memfree(item);
   fuzz::close_all(layer);

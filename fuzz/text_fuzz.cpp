@@ -58,10 +58,12 @@ struct State {
 
 State snapshot() {
   State s;
-  const std::size_t cells = static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns);
+  const std::size_t cells =
+      static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns);
   s.shown.assign(pc::machine().cells(), pc::machine().cells() + cells);
   s.image.assign(window_state.screen_image, window_state.screen_image + cells);
-  s.cursors = {display_state.cursor_row, display_state.cursor_col, window_state.current_window, window_state.open_count};
+  s.cursors = {display_state.cursor_row, display_state.cursor_col, window_state.current_window,
+               window_state.open_count};
   for (int n = 1; n <= MAX_WINDOWS; ++n) {
     const Window& w = window_state.table[n];
     if (!(w.flags & WIN_OPEN)) continue;

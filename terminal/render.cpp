@@ -235,7 +235,8 @@ void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::stri
       }
       int a = r;
       long gain = 0;
-      for (; r + k < vr && vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r + k)]; ++r)
+      for (; r + k < vr && vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r + k)];
+           ++r)
         gain += differing_[static_cast<std::size_t>(r)];
       int b = r - 1;
       if (gain <= best + SCROLL_COST) continue;

@@ -94,8 +94,9 @@ void slide_back() {
 }
 
 bool is_control(int code) {
-  return code == 13 || code == 9 || code == 10 || code == keytable_state.key_backspace || code == keytable_state.key_left ||
-         code == keytable_state.key_right || code == keytable_state.key_up || code == keytable_state.key_down;
+  return code == 13 || code == 9 || code == 10 || code == keytable_state.key_backspace ||
+         code == keytable_state.key_left || code == keytable_state.key_right || code == keytable_state.key_up ||
+         code == keytable_state.key_down;
 }
 
 // The cursor inside the view: viewfollow would leave the view where it is.
@@ -440,8 +441,8 @@ int bufputc(int number, int ch, int attr) {
         // The screen image's rows are as long as the screen's, as composition lays
         // them out; row_bytes keeps the start-up length, which a mode change to
         // another column count leaves behind.
-        const std::size_t offset =
-            static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen_state.columns) + static_cast<std::size_t>(sc);
+        const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen_state.columns) +
+                                   static_cast<std::size_t>(sc);
         if (sr < screen_state.rows && sc < screen_state.columns && offset < window_state.screen_cells &&
             winexposed(number, sr, sc)) {
           window_state.screen_image[offset] = cell;
@@ -490,7 +491,8 @@ struct RunEnds {
     std::fill(std::begin(stop), std::end(stop), false);
     for (int b : {0, 0x5E, 9, 10, 13}) stop[b] = true;
     if (control) {
-      for (int k : {keytable_state.key_backspace, keytable_state.key_left, keytable_state.key_right, keytable_state.key_up, keytable_state.key_down}) {
+      for (int k : {keytable_state.key_backspace, keytable_state.key_left, keytable_state.key_right,
+                    keytable_state.key_up, keytable_state.key_down}) {
         if (k < 0 || k >= 256) continue;
         stop[k] = true;
         if (k >= 14 && k != 0x5E) low_or_caret = false;
@@ -545,7 +547,8 @@ void make_cells(Cell* cells, const unsigned char* bytes, std::size_t n, Cell att
 // and the view short of the wrap column, and no shown window above overlaps it.
 // Returns the number of bytes stored, 0 when the per-byte path must take the next byte.
 std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds& ends) {
-  if (!textimpl::window_path() || window_state.open_count <= 0 || window_state.refresh_suspended != 0 || text_state.always_recompose != 0)
+  if (!textimpl::window_path() || window_state.open_count <= 0 || window_state.refresh_suspended != 0 ||
+      text_state.always_recompose != 0)
     return 0;
   // An invalid output mode is for the first one-cell update to report.
   if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return 0;
@@ -626,8 +629,8 @@ class WholeBufferEcho {
         follows_((w_.flags & WIN_CURSOR) != 0 && text_state.cursor_update != 0),
         shows_cursor_((w_.flags & WIN_CURSOR) != 0),
         wraps_((w_.flags & WIN_WRAP) != 0),
-        lf_is_slot_(keytable_state.key_backspace == 10 || keytable_state.key_left == 10 || keytable_state.key_right == 10 || keytable_state.key_up == 10 ||
-                    keytable_state.key_down == 10),
+        lf_is_slot_(keytable_state.key_backspace == 10 || keytable_state.key_left == 10 ||
+                    keytable_state.key_right == 10 || keytable_state.key_up == 10 || keytable_state.key_down == 10),
         ends_(ends) {}
 
   // Echoes bytes[0, count). Returns how many it took: all of them, unless a byte sent
@@ -764,7 +767,8 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
   const bool defer = current && count > 1 && window_state.refresh_suspended == 0 && text_state.always_recompose == 0 &&
                      (screen_state.ZEM_VIO == 1 || screen_state.ZEM_VIO == 2) && detail::deferred.window < 0 &&
                      detail::rows_refreshable(number);
-  const int view_row = defer ? window_state.table[number].view_row : 0, view_col = defer ? window_state.table[number].view_col : 0;
+  const int view_row = defer ? window_state.table[number].view_row : 0,
+            view_col = defer ? window_state.table[number].view_col : 0;
   const unsigned long scrolls_before = scroll_count;
   std::size_t i = 0;
   if (defer) {

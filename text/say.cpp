@@ -14,7 +14,8 @@ using textimpl::window_path;
 
 void winsay(int row, int col, const char* str, int attr) {
   curset(row, col);
-  if (attr == -1) attr = window_path() ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
+  if (attr == -1)
+    attr = window_path() ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
   winputsattr(str, attr);
 }
 
@@ -139,7 +140,8 @@ void winclreolattr(int attr) {
     bufclreol(window_state.current_window, attr);
     return;
   }
-  scrscrollup(display_state.cursor_row, display_state.cursor_col, display_state.cursor_row, screen_state.columns - 1, 0, attr);
+  scrscrollup(display_state.cursor_row, display_state.cursor_col, display_state.cursor_row, screen_state.columns - 1, 0,
+              attr);
 }
 
 void strblank(char* buffer, int n) {

@@ -30,7 +30,8 @@ int reverse_of(int a) { return ((a & 0x70) >> 4) | ((a & 0x07) << 4); }
 void winputs(const char* str) { winputsindent(str, 0); }
 
 void winputsindent(const char* str, int indent) {
-  int a = window_state.open_count > 0 ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
+  int a = window_state.open_count > 0 ? window_state.table[window_state.current_window].text_attr
+                                      : display_state.default_text_attr;
   winwrite(str, indent, a, reverse_of(a));
 }
 

@@ -13,7 +13,8 @@ inline void image_row_to_display(int from, int to, int first, int last) {
   if (first < 0) first = 0;
   if (last > screen_state.columns - 1) last = screen_state.columns - 1;
   if (first > last) return;
-  scrput(to, first, window_state.screen_image + static_cast<long>(from) * screen_state.columns + first, last - first + 1);
+  scrput(to, first, window_state.screen_image + static_cast<long>(from) * screen_state.columns + first,
+         last - first + 1);
 }
 
 inline void image_to_display(int row, int first, int last) { image_row_to_display(row, row, first, last); }

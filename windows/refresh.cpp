@@ -77,7 +77,8 @@ bool rows_refreshable(int number) {
 }
 
 bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
-  if (!valid_number(number) || !buffers_ready() || window_state.refresh_suspended != 0 || display_lags[number]) return false;
+  if (!valid_number(number) || !buffers_ready() || window_state.refresh_suspended != 0 || display_lags[number])
+    return false;
   // An invalid output mode is the full path's to report, before anything moves.
   if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return false;
   const Window& w = window_state.table[number];
@@ -87,7 +88,9 @@ bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
   if (ih < 1 || iw < 1) return false;
   // The whole rectangle on the screen, and the view as composition would leave it.
   if (w.top < 0 || w.left < 0 || w.bottom >= screen_state.rows || w.right >= screen_state.columns) return false;
-  if (static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) > window_state.screen_cells) return false;
+  if (static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) >
+      window_state.screen_cells)
+    return false;
   if (w.view_row < 0 || w.view_col < 0 || w.view_row + ih > w.buf_rows || w.view_col + iw > w.buf_cols) return false;
   // Markers on the border follow the view; a moved view repaints the border.
   if ((w.flags & WIN_MARKERS) && (w.view_row != view_row || w.view_col != view_col)) return false;
@@ -194,7 +197,8 @@ void winerase(int number) {
   const Span s = clip(w.top, w.left, w.bottom, w.right);
   if (s.empty()) return;
   for (int r = s.top; r <= s.bottom; ++r)
-    std::copy(window_state.backdrop + at(r, s.left), window_state.backdrop + at(r, s.right) + 1, window_state.screen_image + at(r, s.left));
+    std::copy(window_state.backdrop + at(r, s.left), window_state.backdrop + at(r, s.right) + 1,
+              window_state.screen_image + at(r, s.left));
 }
 
 void winflush(int number) {
@@ -204,7 +208,8 @@ void winflush(int number) {
   display_lags[number] = false;
   const Span s = clip(w.top, w.left, w.bottom, w.right);
   if (s.empty()) return;
-  for (int r = s.top; r <= s.bottom; ++r) scrput(r, s.left, window_state.screen_image + at(r, s.left), s.right - s.left + 1);
+  for (int r = s.top; r <= s.bottom; ++r)
+    scrput(r, s.left, window_state.screen_image + at(r, s.left), s.right - s.left + 1);
 }
 
 int winselect(int number) {

@@ -58,10 +58,13 @@ void read_back_size() {
 // The size is worked out in a wide type, so a large screen cannot get a wrapped,
 // undersized buffer. Without memory the layer cannot run at all.
 void allocate_screen_buffers(std::size_t bytes) {
-  const std::size_t need = static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) * 2;
+  const std::size_t need =
+      static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) * 2;
   bytes = std::max(bytes, need);
   bytes += bytes & 1;  // whole Cells
-  if (window_state.screen_image != nullptr && window_state.backdrop != nullptr && window_state.screen_cells * 2 >= bytes) return;
+  if (window_state.screen_image != nullptr && window_state.backdrop != nullptr &&
+      window_state.screen_cells * 2 >= bytes)
+    return;
   Cell* image = static_cast<Cell*>(memalloc(bytes, 1));
   Cell* backdrop = static_cast<Cell*>(memalloc(bytes, 1));
   if (image == nullptr || backdrop == nullptr) termerror("Zem OUT OF SYSTEM MEMORY!");
@@ -81,8 +84,10 @@ void allocate_screen_buffers(std::size_t bytes) {
 
 void scrbuffers() {
   screen_state.row_bytes = static_cast<std::int16_t>(screen_state.columns * 2);
-  const std::size_t product = static_cast<std::size_t>(screen_state.row_bytes) * static_cast<std::size_t>(screen_state.rows);
-  const std::size_t minimum = screen_state.min_buffer_bytes > 0 ? static_cast<std::size_t>(screen_state.min_buffer_bytes) : 0;
+  const std::size_t product =
+      static_cast<std::size_t>(screen_state.row_bytes) * static_cast<std::size_t>(screen_state.rows);
+  const std::size_t minimum =
+      screen_state.min_buffer_bytes > 0 ? static_cast<std::size_t>(screen_state.min_buffer_bytes) : 0;
   allocate_screen_buffers(std::max(product, minimum));
 
   // A layer started again gives the old base window back before building the new one.
@@ -91,8 +96,8 @@ void scrbuffers() {
   if (base.title != nullptr) memfree(base.title);
   base = Window{};
   if (wininit(0, 0, 0, 0, screen_state.rows - 1, screen_state.columns - 1, ' ', display_state.default_fill_attr, 0,
-              display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0, nullptr, 0,
-              0) != 0)
+              display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0,
+              nullptr, 0, 0) != 0)
     termerror("Zem OUT OF SYSTEM MEMORY!");
 }
 

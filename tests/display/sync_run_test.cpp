@@ -76,7 +76,8 @@ Seen put(const CellRun& run, bool layer, NoticeHost& host) {
     }
   }
   host.machine = nullptr;
-  Seen seen{{m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns()}, m.dirty(), counts.status_reads, 0};
+  Seen seen{
+      {m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns()}, m.dirty(), counts.status_reads, 0};
   seen.next_status = portin(screen_state.status_port);
   return seen;
 }

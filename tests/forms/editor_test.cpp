@@ -197,8 +197,8 @@ TEST_F(EditorTest, KeysWithoutACommandBeepAndChangeNothing) {
 
 TEST_F(EditorTest, LeavingKeysComeBackAndLeaveTheTextAlone) {
   make("abc", "xxx");
-  for (KeyCode k : {keytable_state.key_prev_field, keytable_state.key_next_field, keytable_state.key_prev_page, keytable_state.key_next_page,
-                    keytable_state.key_escape, keytable_state.key_accept, KEY_ENTER}) {
+  for (KeyCode k : {keytable_state.key_prev_field, keytable_state.key_next_field, keytable_state.key_prev_page,
+                    keytable_state.key_next_page, keytable_state.key_escape, keytable_state.key_accept, KEY_ENTER}) {
     host.press('z');
     host.press(k);
     EXPECT_EQ(edit(), k);
@@ -331,7 +331,9 @@ TEST_F(EditorTest, MaskWithoutPlaceholdersInsideTheTextTakesNoEdits) {
     host.beeps = 0;
     make(c.text, c.mask, c.max_width);
     const std::string before = text();
-    for (KeyCode k : {KeyCode{'a'}, keytable_state.key_backspace, keytable_state.key_delete, keytable_state.key_left, keytable_state.key_right}) host.press(k);
+    for (KeyCode k : {KeyCode{'a'}, keytable_state.key_backspace, keytable_state.key_delete, keytable_state.key_left,
+                      keytable_state.key_right})
+      host.press(k);
     host.press(keytable_state.key_next_field);
     EXPECT_EQ(edit(5), keytable_state.key_next_field) << c.mask;
     EXPECT_EQ(text(), before) << c.mask;

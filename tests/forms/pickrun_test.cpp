@@ -275,7 +275,8 @@ TEST_F(PickRunTest, ListsOfThousandsOfChoicesRunToTheirLastChoice) {
       if (key == KEY_ENTER) {
         const Window& w = window_state.table[window_state.current_window];
         for (int r = w.top + 1; r < w.bottom; ++r)
-          if (cell_attr(snap.m->cell(r, w.left + 1)) == w.edit_attr) snap.rows.push_back(snap.m->text(r, w.left + 1, 20));
+          if (cell_attr(snap.m->cell(r, w.left + 1)) == w.edit_attr)
+            snap.rows.push_back(snap.m->text(r, w.left + 1, 20));
       }
       return key;
     }

@@ -299,7 +299,8 @@ TEST_F(DragTest, WinmoveRefusesBadCornersAndHiddenWindows) {
   } bad[] = {{0, 0, 1, 79}, {0, 0, 21, 1}, {0, 1, 21, 80}, {4, 0, 25, 79}, {-1, 0, 20, 79}, {0, -1, 21, 78}};
   std::vector<Cell> before(m->cells(), m->cells() + 80 * 25);
   for (const Case& c : bad) {
-    EXPECT_EQ(winmove(dialog, c.top, c.left, c.bottom, c.right), -2) << c.top << "," << c.left << "," << c.bottom << "," << c.right;
+    EXPECT_EQ(winmove(dialog, c.top, c.left, c.bottom, c.right), -2)
+        << c.top << "," << c.left << "," << c.bottom << "," << c.right;
     expect_corners(0, 0, 21, 79, "refused");
   }
   EXPECT_EQ(std::vector<Cell>(m->cells(), m->cells() + 80 * 25), before);

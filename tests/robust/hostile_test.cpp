@@ -320,7 +320,8 @@ struct Variable {
 // Pictures of every odd shape: none, empty, without placeholders, shorter and longer
 // than the text, every byte, and numeric masks of unusual forms.
 const char* const kPictures[] = {
-    nullptr, "", "xxxx", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", "-/-/-", "(999) 999-9999",
+    nullptr, "", "xxxx", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", "-/-/-",
+    "(999) 999-9999",
     "aA9xX#", "#", "##.##", "-###.#", "$#,###.##", "..##", "#.#.#", "-", ".", "9#9", "####-", "#########.#########",
     "-.#", "##########################################", "#################################################",
     "##################################################", "X", "99/99/99", "a", "\x01\xff#"};
@@ -364,8 +365,8 @@ TEST_F(HostileTest, FieldsOfEveryShapeTakeAnyKeys) {
       forms_state.access_level = static_cast<std::uint16_t>(d.one_in(2) ? 0 : d.in(0, 99));
       int window = -1;
       if (!d.one_in(4)) {
-        window = winopen(d.in(0, 3), d.in(0, 3), d.in(0, screen_state.rows + 2), d.in(0, screen_state.columns + 2), "Form",
-                         d.next() & 0x0FFF & ~WIN_OPEN, d.of(kSizes), d.of(kSizes), d.in(-1, 9), ' ');
+        window = winopen(d.in(0, 3), d.in(0, 3), d.in(0, screen_state.rows + 2), d.in(0, screen_state.columns + 2),
+                         "Form", d.next() & 0x0FFF & ~WIN_OPEN, d.of(kSizes), d.of(kSizes), d.in(-1, 9), ' ');
       }
       msgwindow(d.in(-5, 60));
       forms_state.msg_row = static_cast<std::int16_t>(d.in(-50, 300));
@@ -392,7 +393,8 @@ TEST_F(HostileTest, FieldsOfEveryShapeTakeAnyKeys) {
             buffer = vars.ints.back();
           } else {
             options |= FLD_DOUBLE;
-            const double values[] = {0.0, -0.0, 1e300, -1e300, 123.456, -5, 1.0 / 0.0, 0.0 / 0.0, 1e-300, 99999999999.0};
+            const double values[] = {0.0, -0.0, 1e300, -1e300, 123.456,
+                                     -5, 1.0 / 0.0, 0.0 / 0.0, 1e-300, 99999999999.0};
             vars.doubles.push_back(new double(d.of(values)));
             buffer = vars.doubles.back();
           }

@@ -98,7 +98,8 @@ TEST_F(RegressionTest, FieldDrawingCallsTakeNullsAndNonFieldsWithoutDrawing) {
   EXPECT_STREQ(empty, "");
   memfree(empty);
   EXPECT_EQ(core_state.alloc_count, live);
-  for (int r = 0; r < 20; ++r) EXPECT_EQ(window_state.table[n].cells[r], make_cell(' ', window_state.table[n].fill_attr)) << r;
+  for (int r = 0; r < 20; ++r)
+    EXPECT_EQ(window_state.table[n].cells[r], make_cell(' ', window_state.table[n].fill_attr)) << r;
   EXPECT_TRUE(display_matches());
 }
 

@@ -418,7 +418,8 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
             int top = pick(0, ROWS - 2), bottom = pick(top + 1, ROWS - 1), k = pick(1, bottom - top);
             int from = kind == 0 ? 0 : 1, to = kind == 0 ? COLS - 1 : COLS - 2;
             for (int row = top; row <= bottom - k; ++row)
-              for (int c = from; c <= to; ++c) put(row, c, cell_char(m->cell(row + k, c)), cell_attr(m->cell(row + k, c)));
+              for (int c = from; c <= to; ++c)
+                put(row, c, cell_char(m->cell(row + k, c)), cell_attr(m->cell(row + k, c)));
             for (int row = bottom - k + 1; row <= bottom; ++row) random_row(row, from, to);
             if (pick(0, 2) == 0) random_row(bottom, from, from + 3);  // a scroll and a word
           } else if (kind == 2) {
@@ -470,7 +471,8 @@ TEST(CodePage, EveryCodeHasItsCharacter) {
   EXPECT_EQ(cp437_utf8[0xE1].view(), "\xc3\x9f");
   EXPECT_EQ(cp437_utf8[0xFF].view(), "\xc2\xa0");
   // Every code from 0x80 up comes back from its own character.
-  for (unsigned code = 0x80; code <= 0xFF; ++code) EXPECT_EQ(unicode_to_cp437(cp437_unicode[code]), static_cast<int>(code));
+  for (unsigned code = 0x80; code <= 0xFF; ++code)
+    EXPECT_EQ(unicode_to_cp437(cp437_unicode[code]), static_cast<int>(code));
   for (unsigned code = 0; code < 256; ++code) {
     EXPECT_GE(cp437_ascii[code], 0x20) << code;
     EXPECT_LT(cp437_ascii[code], 0x7F) << code;
@@ -742,7 +744,8 @@ class SlowTerminalTest : public RenderTest {
   bool flush_needed_the_reader(TerminalHost& th) {
     std::atomic<bool> done{false}, helped{false};
     std::thread reader([&] {
-      for (int waited = 0; waited < 300 && !done; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      for (int waited = 0; waited < 300 && !done; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       while (!done) {
         helped = true;
         take(65536);

@@ -85,7 +85,8 @@ Screen parse_capture(const std::string& text, int rows, int columns) {
     }
     if (b == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
       std::size_t j = i + 2;
-      while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ';' || text[j] == ':')) ++j;
+      while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ';' || text[j] == ':'))
+        ++j;
       if (j < text.size() && text[j] == 'm') {
         std::vector<int> ps;
         std::string cur;

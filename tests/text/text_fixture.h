@@ -58,7 +58,8 @@ class TextTest : public LayerTest {
     return {w.cells, w.cells + static_cast<std::size_t>(w.buf_rows) * w.buf_cols};
   }
   std::vector<Cell> image() {
-    return {window_state.screen_image, window_state.screen_image + static_cast<std::size_t>(screen_state.rows) * screen_state.columns};
+    return {window_state.screen_image,
+            window_state.screen_image + static_cast<std::size_t>(screen_state.rows) * screen_state.columns};
   }
   std::vector<Cell> video() {
     return {m->cells(), m->cells() + static_cast<std::size_t>(m->rows()) * m->columns()};

@@ -107,7 +107,8 @@ TEST_F(WriteTest, LineFeedMovesDownAndScrollsAtTheLastRow) {
   win().fill_char = '.';  // shows which cells the scroll blanks
   curset(19, 12);
   winputs("\n");
-  for (int r = 0; r < DIALOG_ROWS - 1; ++r) EXPECT_EQ(row_text(r, 0, 8), "line " + std::to_string(r + 1) + (r + 1 < 10 ? "  " : " "));
+  for (int r = 0; r < DIALOG_ROWS - 1; ++r)
+    EXPECT_EQ(row_text(r, 0, 8), "line " + std::to_string(r + 1) + (r + 1 < 10 ? "  " : " "));
   for (int c = 0; c < DIALOG_COLS; ++c) ASSERT_EQ(cell(19, c), make_cell('.', DIALOG_FILL));
   EXPECT_EQ(win().cur_row, 19);
   EXPECT_EQ(win().cur_col, 0);

@@ -43,7 +43,9 @@ class ImageTest : public LayerTest {
     }
   }
   std::size_t cells() const { return static_cast<std::size_t>(screen_state.rows) * screen_state.columns; }
-  Cell& image(int r, int c) { return window_state.screen_image[static_cast<std::size_t>(r) * screen_state.columns + c]; }
+  Cell& image(int r, int c) {
+    return window_state.screen_image[static_cast<std::size_t>(r) * screen_state.columns + c];
+  }
   std::string image_text(int r, int from, int count) {
     std::string s;
     for (int c = from; c < from + count; ++c) s.push_back(static_cast<char>(cell_char(image(r, c))));

@@ -13,7 +13,9 @@ using WinStackTest = testing::LayerTest;
 using WinRefreshTest = testing::StackedWindowsTest;
 
 TEST_F(WinStackTest, TopRemoveAndHas) {
-  auto list = [] { return std::vector<int>(window_state.window_stack + 1, window_state.window_stack + 1 + window_state.stack_count); };
+  auto list = [] {
+    return std::vector<int>(window_state.window_stack + 1, window_state.window_stack + 1 + window_state.stack_count);
+  };
   for (int n : {4, 7, 9}) {
     ++window_state.stack_count;
     stacktop(n);
