@@ -17,6 +17,7 @@
 
 #include "casement/casement.h"
 #include "casement/terminal.h"
+#include "tests/terminal/pty_child.h"
 #include "tests/terminal/terminal_model.h"
 
 namespace casement {
@@ -66,22 +67,7 @@ TEST(TerminalHostOnPty, SignalWhileTheTerminalIsBehindWaitsForTheFrame) {
     usleep(300 * 1000);
     ASSERT_EQ(kill(pid, sig), 0);
     std::string output;
-    int wstatus = 0, status = -1000;
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    for (int rounds = 0; rounds < 500 && status == -1000; ++rounds) {  // 10 s at most
-      pollfd p{master, POLLIN, 0};
-      poll(&p, 1, 20);
-      char buf[65536];
-      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
-      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
-        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-      }
-    }
-    if (status == -1000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-    }
+    const int status = testing::read_until_exit(master, pid, output, 10);
     termios after{};
     tcgetattr(slave, &after);
     close(master);

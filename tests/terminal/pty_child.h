@@ -1,0 +1,38 @@
+// The parent's side of a child on a pseudo-terminal: what the child sends is read until
+// it ends.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace casement::testing {
+
+// Reads everything the child pid sends through master into output until the child
+// ends, for at most seconds; a child still there then is killed. Returns its exit
+// status, -signal when a signal ended it, or -1000 when it had to be killed.
+inline int read_until_exit(int master, pid_t pid, std::string& output, int seconds) {
+  int wstatus = 0;
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[65536];
+  auto drain = [&] {
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+  };
+  for (int rounds = 0; rounds < seconds * 50; ++rounds) {  // rounds of 20 ms
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 20);
+    drain();
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+      drain();
+      return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &wstatus, 0);
+  return -1000;
+}
+
+}  // namespace casement::testing
