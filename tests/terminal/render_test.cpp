@@ -22,20 +22,7 @@
 namespace casement::term {
 namespace {
 
-// Readable escapes in failure messages.
-std::string shown(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c == 0x1B) {
-      r += "\\e";
-    } else if (c < 0x20) {
-      r += "^" + std::string(1, static_cast<char>(c + 0x40));
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r;
-}
+using testing::shown;
 
 #define EXPECT_BYTES(got, want) EXPECT_EQ(shown(got), shown(want))
 

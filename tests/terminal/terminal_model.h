@@ -14,6 +14,21 @@
 
 namespace casement::term::testing {
 
+// Terminal bytes made readable in failure messages: Esc as \e, other controls as ^X.
+inline std::string shown(const std::string& s) {
+  std::string r;
+  for (unsigned char c : s) {
+    if (c == 0x1B) {
+      r += "\\e";
+    } else if (c < 0x20) {
+      r += "^" + std::string(1, static_cast<char>(c + 0x40));
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r;
+}
+
 class TerminalModel {
  public:
   struct Cell {

@@ -11,23 +11,12 @@
 #include "casement/testing.h"
 #include "terminal/render.h"
 #include "terminal/terminfo.h"
+#include "tests/terminal/terminal_model.h"
 
 namespace casement::term {
 namespace {
 
-std::string shown(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c == 0x1B) {
-      r += "\\e";
-    } else if (c < 0x20) {
-      r += "^" + std::string(1, static_cast<char>(c + 0x40));
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r;
-}
+using testing::shown;
 
 // Loads the description of a terminal by name, as terminal_start does for $TERM.
 class Description : public ::testing::Test {
