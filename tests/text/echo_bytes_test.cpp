@@ -16,12 +16,6 @@
 namespace casement::testing {
 namespace {
 
-struct State {
-  std::vector<Cell> buffer, image, video;
-  int cur_row, cur_col, view_row, view_col, layer_row, layer_col, hw_row, hw_col, hw_start, hw_end;
-  bool operator==(const State&) const = default;
-};
-
 struct Scene {
   const char* name;
   std::function<void()> setup;
@@ -126,31 +120,15 @@ const Scene more_scenes[] = {
 
 class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
-  State state() {
-    const Window& w = window_state.table[window_state.current_window];
-    return {buffer(window_state.current_window),
-            image(),
-            video(),
-            w.cur_row,
-            w.cur_col,
-            w.view_row,
-            w.view_col,
-            display_state.cursor_row,
-            display_state.cursor_col,
-            m->cursor().row,
-            m->cursor().col,
-            m->cursor().start,
-            m->cursor().end};
-  }
   int status_reads = 0;
   // The text in blocks of 1..300 bytes (or up to largest); the state after every block.
-  std::vector<State> echo(const Scene& scene, const std::string& s, bool by_block, std::uint32_t largest = 300) {
+  std::vector<EchoState> echo(const Scene& scene, const std::string& s, bool by_block, std::uint32_t largest = 300) {
     boot(pc::MachineConfig{});
     start();
     screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
     counts.status_reads = 0;
-    std::vector<State> states;
+    std::vector<EchoState> states;
     std::uint32_t seed = 1;
     for (std::size_t i = 0; i < s.size();) {
       seed = seed * 1103515245u + 12345u;
@@ -165,7 +143,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
         }
       }
       i += n;
-      states.push_back(state());
+      states.push_back(echo_state());
     }
     keytable_state = KeyTable{};
     text_state.cursor_update = 1;
@@ -176,7 +154,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
 };
 
 // The states after each block of the block echo against those of the byte loop.
-void expect_same_states(const std::vector<State>& blocks, const std::vector<State>& one_by_one) {
+void expect_same_states(const std::vector<EchoState>& blocks, const std::vector<EchoState>& one_by_one) {
   ASSERT_EQ(blocks.size(), one_by_one.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "after block " << i);
@@ -191,9 +169,9 @@ TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
   const std::string s = block_text();
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
-    const std::vector<State> one_by_one = echo(scene, s, false);
+    const std::vector<EchoState> one_by_one = echo(scene, s, false);
     const int reads_one_by_one = status_reads;
-    const std::vector<State> blocks = echo(scene, s, true);
+    const std::vector<EchoState> blocks = echo(scene, s, true);
     EXPECT_LE(status_reads, reads_one_by_one);
     expect_same_states(blocks, one_by_one);
   }
@@ -206,8 +184,8 @@ TEST_P(EchoBytesTest, RandomTextInBlocksUpToTheConvertersLeavesWhatTheBytesOneBy
   for (const Scene& scene : all) {
     SCOPED_TRACE(scene.name);
     const std::string s = random_text(24000, ++seed);
-    const std::vector<State> one_by_one = echo(scene, s, false, 1100);
-    const std::vector<State> blocks = echo(scene, s, true, 1100);
+    const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
+    const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
     expect_same_states(blocks, one_by_one);
   }
 }

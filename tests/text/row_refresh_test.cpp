@@ -14,12 +14,6 @@
 namespace casement::testing {
 namespace {
 
-struct State {
-  std::vector<Cell> buffer, image, video;
-  int cur_row, cur_col, view_row, view_col, layer_row, layer_col, hw_row, hw_col, hw_start, hw_end;
-  bool operator==(const State&) const = default;
-};
-
 struct Scene {
   const char* name;
   std::function<void()> setup;  // after the dialog is open; leaves the window to write in current
@@ -36,13 +30,7 @@ std::string echo_text() {
 
 class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
-  State state() {
-    const Window& w = window_state.table[window_state.current_window];
-    return {buffer(window_state.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
-            display_state.cursor_row, display_state.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
-            m->cursor().end};
-  }
-  std::vector<State> echo(const Scene& scene, const std::string& s, bool recompose_always) {
+  std::vector<EchoState> echo(const Scene& scene, const std::string& s, bool recompose_always) {
     boot(pc::MachineConfig{});
     paint_pattern();
     scrstart(1);  // keep the pattern as the backdrop, so that what shows through is seen
@@ -51,12 +39,12 @@ class RowRefreshTest : public TextTest, public ::testing::WithParamInterface<int
     screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
     text_state.always_recompose = recompose_always ? 1 : 0;
-    std::vector<State> states;
+    std::vector<EchoState> states;
     char one[2] = {0, 0};
     for (char ch : std::string(scene.lead) + s) {
       one[0] = ch;
       winputs(one);
-      states.push_back(state());
+      states.push_back(echo_state());
     }
     text_state.always_recompose = 0;
     return states;
@@ -122,8 +110,8 @@ TEST_P(RowRefreshTest, EveryCellAsAFullRecompositionWouldLeaveIt) {
   const std::string s = echo_text();
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
-    const std::vector<State> full = echo(scene, s, true);
-    const std::vector<State> fast = echo(scene, s, false);
+    const std::vector<EchoState> full = echo(scene, s, true);
+    const std::vector<EchoState> fast = echo(scene, s, false);
     ASSERT_EQ(fast.size(), full.size());
     for (std::size_t i = 0; i < fast.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "after byte " << i);

@@ -18,6 +18,14 @@ constexpr unsigned DIALOG_EDIT = 0x70;
 constexpr unsigned DIALOG_FIELD = 0x1F;
 constexpr unsigned DIALOG_REVERSE = 0x61;  // 0x1E with foreground and background exchanged
 
+// What an echo leaves: the current window's buffer, the screen image, video memory, the
+// window's cursor and view, the layer cursor and the hardware cursor with its shape.
+struct EchoState {
+  std::vector<Cell> buffer, image, video;
+  int cur_row, cur_col, view_row, view_col, layer_row, layer_col, hw_row, hw_col, hw_start, hw_end;
+  bool operator==(const EchoState&) const = default;
+};
+
 class TextTest : public LayerTest {
  protected:
   int dialog = -1;
@@ -63,6 +71,12 @@ class TextTest : public LayerTest {
   }
   std::vector<Cell> video() {
     return {m->cells(), m->cells() + static_cast<std::size_t>(m->rows()) * m->columns()};
+  }
+  EchoState echo_state() {
+    const Window& w = window_state.table[window_state.current_window];
+    return {buffer(window_state.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
+            display_state.cursor_row, display_state.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
+            m->cursor().end};
   }
   // The screen image must already be what a full recomposition paints, and the display
   // must show the screen image inside the window's rectangle.
