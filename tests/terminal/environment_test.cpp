@@ -24,6 +24,7 @@
 #include "casement/terminal.h"
 #include "fixture.h"
 #include "terminal/keys.h"
+#include "tests/terminal/pty_child.h"
 
 namespace casement {
 namespace {
@@ -62,10 +63,7 @@ Outcome launch(const Launch& how) {
   int master = -1, slave = -1;
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if (how.terminal) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(how.rows);
-    ws.ws_col = static_cast<unsigned short>(how.columns);
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return result;
+    if (!testing::open_pty(how.rows, how.columns, master, slave)) return result;
   } else if (pipe(out) != 0) {
     return result;
   }

@@ -40,11 +40,8 @@ namespace {
 TEST(TerminalHostOnPty, SignalWhileTheTerminalIsBehindWaitsForTheFrame) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
     int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    ASSERT_TRUE(testing::open_pty(25, 80, master, slave));
     termios before{};
     tcgetattr(slave, &before);
     std::fflush(stdout);

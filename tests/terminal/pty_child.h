@@ -3,6 +3,7 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,15 @@
 #include <string>
 
 namespace casement::testing {
+
+// A new pseudo-terminal of rows x columns: its two ends in master and slave. False when
+// the system has none to give.
+inline bool open_pty(int rows, int columns, int& master, int& slave) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  return openpty(&master, &slave, nullptr, nullptr, &ws) == 0;
+}
 
 // Reads everything the child pid sends through master into output until the child
 // ends, for at most seconds; a child still there then is killed. Returns its exit

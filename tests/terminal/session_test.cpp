@@ -48,11 +48,8 @@ PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows =
                   const std::string& input = "", bool controlling = true, const std::string& marker = "",
                   const std::string& later_input = "") {
   PtyRun run;
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(columns);
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return run;
+  if (!testing::open_pty(rows, columns, master, slave)) return run;
   tcgetattr(slave, &run.before);
   std::fflush(stdout);
   pid_t pid = fork();
@@ -424,11 +421,8 @@ TEST(TerminalSession, ASignalStopsAProgramBlockedElsewhereWhileTheTerminalIsBehi
   testing::ScratchDir scratch;
   const std::string fifo = scratch.path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
   int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  ASSERT_TRUE(testing::open_pty(25, 80, master, slave));
   termios before{};
   tcgetattr(slave, &before);
   std::fflush(stdout);
