@@ -27,6 +27,24 @@ class LayerTest : public ::testing::Test {
   }
 };
 
+// One cell stored in video memory at row, col of the current machine's screen.
+inline void put_cell(int row, int col, unsigned char ch, unsigned attr) {
+  const Cell c = make_cell(ch, attr);
+  farpoke(0xB800, static_cast<std::uint32_t>((row * pc::machine().columns() + col) * 2), &c, 2);
+}
+
+// The hardware cursor at row, col with the shape of scan lines start to end, set
+// through the BIOS as a program sets it.
+inline void place_cursor(int row, int col, int start, int end) {
+  Regs in, out;
+  in.ax = 0x0200;
+  in.dx = static_cast<std::uint16_t>((row << 8) | col);
+  biosint(0x10, &in, &out);
+  in.ax = 0x0100;
+  in.cx = static_cast<std::uint16_t>((start << 8) | end);
+  biosint(0x10, &in, &out);
+}
+
 // A fresh directory under /tmp for one test case, removed with everything in it.
 class ScratchDir {
  public:

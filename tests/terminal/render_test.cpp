@@ -14,6 +14,7 @@
 
 #include "casement/pc.h"
 #include "casement/testing.h"
+#include "fixture.h"
 #include "terminal/cp437.h"
 #include "terminal/host.h"
 #include "terminal/render.h"
@@ -39,10 +40,7 @@ class RenderTest : public ::testing::Test {
     config.columns = columns;
     m = &pc::install_machine(config, &host);
   }
-  void put(int row, int col, unsigned char ch, unsigned attr) {
-    Cell c = make_cell(ch, attr);
-    farpoke(0xB800, static_cast<std::uint32_t>((row * m->columns() + col) * 2), &c, 2);
-  }
+  void put(int row, int col, unsigned char ch, unsigned attr) { casement::testing::put_cell(row, col, ch, attr); }
   // The converter's dialog on an 80 x 25 screen: a border round rows 1-20 of text, row r
   // showing line first + r of the text, so that a scroll of k lines moves rows by k.
   void draw_dialog(int first) {
@@ -56,13 +54,7 @@ class RenderTest : public ::testing::Test {
       }
   }
   void set_cursor(int row, int col, int start = 6, int end = 7) {
-    Regs in, out;
-    in.ax = 0x0200;
-    in.dx = static_cast<std::uint16_t>((row << 8) | col);
-    biosint(0x10, &in, &out);
-    in.ax = 0x0100;
-    in.cx = static_cast<std::uint16_t>((start << 8) | end);
-    biosint(0x10, &in, &out);
+    casement::testing::place_cursor(row, col, start, end);
   }
   std::string frame(Renderer& r) {
     std::string out;

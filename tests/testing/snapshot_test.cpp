@@ -30,19 +30,8 @@ void expect_fixture(const char* name, const std::string& got) {
 
 class Screenshot : public testing::LayerTest {
  protected:
-  void put(int row, int col, unsigned char ch, unsigned attr) {
-    Cell c = make_cell(ch, attr);
-    farpoke(0xB800, static_cast<std::uint32_t>((row * m->columns() + col) * 2), &c, 2);
-  }
-  void cursor(int row, int col, int start, int end) {
-    Regs in, out;
-    in.ax = 0x0200;
-    in.dx = static_cast<std::uint16_t>((row << 8) | col);
-    biosint(0x10, &in, &out);
-    in.ax = 0x0100;
-    in.cx = static_cast<std::uint16_t>((start << 8) | end);
-    biosint(0x10, &in, &out);
-  }
+  void put(int row, int col, unsigned char ch, unsigned attr) { testing::put_cell(row, col, ch, attr); }
+  void cursor(int row, int col, int start, int end) { testing::place_cursor(row, col, start, end); }
   // Two rows of four: a corner, characters XML must escape, blinking, a NUL, a block,
   // a shade, a control code's glyph; the PC colours whose ANSI numbers differ.
   void small_screen() {
