@@ -252,7 +252,7 @@ void Machine::scroll(bool up, const Regs& in) {
   if (lines == 0 || lines > height) lines = height;
   // Each row of the region takes the row `lines` further on (up) or back (down), or
   // blanks where there is none; the moves run away from the rows still to be read.
-  const std::size_t width = static_cast<std::size_t>(right - left + 1);
+  const std::size_t width = static_cast<std::size_t>(right) - static_cast<std::size_t>(left) + 1;
   auto row = [&](int r) { return vram_.data() + static_cast<std::size_t>(r) * columns_ + left; };
   if (up) {
     move_rows_up(vram_.data(), columns_, top, left, bottom, right, lines);
