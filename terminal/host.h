@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,7 +78,10 @@ class TerminalHost : public pc::Host {
   void resized(int rows, int columns);
   // The terminal was used by others (the process was stopped): set its modes again
   // and repaint.
-  void invalidate() { renderer_.invalidate(); }
+  void invalidate() {
+    renderer_.modes_put_back();
+    renderer_.invalidate();
+  }
   // Before a terminal error's message: everything drawn, the cursor where the layer
   // put it, plain attributes, margins on. Nothing is drawn afterwards.
   void leave_for_message();
@@ -122,6 +126,10 @@ class TerminalHost : public pc::Host {
   void check_signals();
   void signal_keys(bool on);
   KeyCode next_key();
+  // The next key from the decoder's events, if one is decided: the events that are
+  // no key go to the machine on the way (see pc::Machine::input), and a paste gives
+  // keycode::paste. Kept in held_key_ until it is read.
+  bool take_event(std::int64_t now);
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
@@ -147,6 +155,7 @@ class TerminalHost : public pc::Host {
   int in_fd_, out_fd_;
   Renderer renderer_;
   KeyDecoder decoder_;
+  std::optional<KeyCode> held_key_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
   std::int64_t last_key_ = -1;  // when key_read last handed a key over

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "casement/keycodes.h"
 #include "casement/pc.h"
 #include "casement/testing.h"
 #include "fixture.h"
@@ -447,6 +448,41 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
       }
 }
 
+// The mouse pointer shows on the terminal where the driver draws it, over whatever
+// video memory holds there, and the cell it leaves shows video memory again.
+TEST_F(RenderTest, TheMousePointerIsDrawnOverVideoMemoryAndFollowsIt) {
+  constexpr int ROWS = 6, COLS = 12;
+  boot(ROWS, COLS);
+  Regs in, out;
+  in.ax = 0;
+  biosint(0x33, &in, &out);
+  in.ax = 1;
+  biosint(0x33, &in, &out);
+  Renderer r(TermCaps{}, ROWS, COLS);
+  testing::TerminalModel model(ROWS, COLS, false);
+  std::mt19937 rng(3);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int row = 0; row < ROWS; ++row)
+    for (int c = 0; c < COLS; ++c) put(row, c, static_cast<unsigned char>('a' + pick(0, 25)), 0x17);
+  model.feed(frame(r));
+  ASSERT_NE(m->shown_cell(3, 6), m->cell(3, 6));  // shown at the centre after the reset
+  ASSERT_EQ(model.mismatch(*m), "");
+  using R = pc::MouseReport;
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE(step);
+    if (pick(0, 1) == 0) put(pick(0, ROWS - 1), pick(0, COLS - 1), 'Z', static_cast<unsigned>(pick(0, 255)));
+    m->mouse_report(R{pick(0, ROWS - 1), pick(0, COLS - 1), R::Button::NONE, R::Action::MOTION, 0});
+    if (step == 30) {
+      in.ax = 2;  // hidden: every cell shows video memory
+      biosint(0x33, &in, &out);
+    }
+    model.feed(frame(r));
+    ASSERT_EQ(model.mismatch(*m), "");
+  }
+  for (int row = 0; row < ROWS; ++row)
+    for (int c = 0; c < COLS; ++c) ASSERT_EQ(m->shown_cell(row, c), m->cell(row, c));
+}
+
 TEST_F(RenderTest, AFrameAfterAScrollOfKRowsCostsAboutKRows) {
   for (int k : {1, 3}) {
     SCOPED_TRACE(k);
@@ -604,6 +640,24 @@ TEST_F(HostTest, KeysAreDecodedFromTheInput) {
   EXPECT_TRUE(th->key_waiting());
   EXPECT_EQ(th->key_read(), 0x177);
   EXPECT_EQ(th->key_read(), 'z');
+}
+
+TEST_F(HostTest, KeysSetTheKeyboardFlagsAndAPasteReachesTheClipboard) {
+  // Ctrl+Alt+Up, then a paste, then a plain key: each key's modifiers show in the BIOS
+  // data area's shift flags while the program handles it.
+  const std::string input = "\x1b[1;7A\x1b[200~a\rb\x1b[201~q";
+  ASSERT_EQ(write(in_pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  auto flags = [] {
+    std::uint8_t f[2] = {};
+    farpeek(0x40, 0x17, f, 2);
+    return (f[1] << 8) | f[0];
+  };
+  EXPECT_EQ(th->key_read(), 0x198);
+  EXPECT_EQ(flags(), 0x030C);  // Ctrl and Alt; left Ctrl and left Alt held
+  EXPECT_EQ(th->key_read(), keycode::paste);
+  EXPECT_EQ(m->clipboard(), "a\rb");
+  EXPECT_EQ(th->key_read(), 'q');
+  EXPECT_EQ(flags(), 0);
 }
 
 TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
