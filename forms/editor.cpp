@@ -6,6 +6,7 @@
 #include "casement/display.h"
 #include "casement/forms.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "core/scoped.h"
@@ -18,7 +19,8 @@ namespace {
 bool is_leaving_key(KeyCode key) {
   return key == keytable_state.key_prev_field || key == keytable_state.key_next_field ||
          key == keytable_state.key_prev_page || key == keytable_state.key_next_page ||
-         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER;
+         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER ||
+         key == keycode::mouse;  // a click on another field
 }
 
 // One call of the editor: the field, the cursor's text index and the view.
