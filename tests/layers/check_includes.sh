@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$1"
 
 # The layer of each public header; casement.h (everything) and upcase.h (the converter)
-# belong to no layer and no layer may include them.
+# belong to no layer and no layer may include them. The headers under modern/ are the
+# modern face's, the top layer.
 declare -A layer_of=(
   [types.h]=core [keycodes.h]=core [core.h]=core [filestream.h]=core
   [pc.h]=display [display.h]=display [schemes.h]=display [testing.h]=display
@@ -16,6 +17,7 @@ declare -A layer_of=(
   [text.h]=text
   [keyboard.h]=keyboard
   [forms.h]=forms
+  [modern.h]=modern
 )
 # What each layer may include: itself and the layers below it.
 declare -A allowed=(
@@ -26,6 +28,7 @@ declare -A allowed=(
   [text]="core display windows text"
   [keyboard]="core display windows text keyboard"
   [forms]="core display windows text keyboard forms"
+  [modern]="core display terminal windows text keyboard forms modern"
 )
 
 failures=0
@@ -33,6 +36,7 @@ check() {  # $1: file, $2: its layer
   local header target
   while read -r header; do
     target=${layer_of[$header]:-}
+    [[ $header == modern/* ]] && target=modern  # the modern face's own headers
     if [ -z "$target" ]; then
       echo "$1 ($2) includes casement/$header, which belongs to no layer"
       failures=$((failures + 1))
@@ -51,6 +55,9 @@ done
 for file in include/casement/*.h; do
   header=${file##*/}
   [ -n "${layer_of[$header]:-}" ] && check "$file" "${layer_of[$header]}"
+done
+for file in include/casement/modern/*.h; do
+  [ -e "$file" ] && check "$file" modern
 done
 
 if [ "$failures" -ne 0 ]; then
