@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "casement/pc.h"
 #include "terminal/keys.h"
@@ -86,6 +87,8 @@ class TerminalHost : public pc::Host {
   // put it, plain attributes, margins on. Nothing is drawn afterwards.
   void leave_for_message();
   std::string end_sequence() const { return renderer_.end_sequence(); }
+  // One more input mode of the terminal, on from the next frame (see Renderer::add_mode).
+  void add_mode(std::string on, std::string off) { renderer_.add_mode(std::move(on), std::move(off)); }
   bool finished() const { return finished_; }
   void finish() { finished_ = true; }
   const HostCounters& counters() const { return counters_; }
@@ -106,6 +109,20 @@ class TerminalHost : public pc::Host {
   // while the terminal is behind (a program that then blocks in a read or an open
   // could not be stopped otherwise); their handler sends this rest first, so that no
   // sequence is cut, and sets taken so that the host does not send it again.
+  // Sends query to the terminal and gathers its replies until it has answered the
+  // device attributes query (CSI c), which ends every query it is sent behind, or
+  // until timeout_ms have passed. Keys typed meanwhile stay for the program.
+  std::vector<std::string> query(std::string_view query, int timeout_ms);
+  // A keyboard protocol that the terminal must have on only while the program asks
+  // for keys, since it takes the terminal's signal keys (the kitty protocol reports
+  // Ctrl+C as a key, so the terminal driver never sees it): on goes out with the
+  // frame before a key is awaited, off before the program sets to work on a key.
+  void set_reading_mode(std::string on, std::string off);
+  // The reading mode is on at the terminal; the restore string's writer sends
+  // reading_off first while it is, and clears it.
+  volatile std::sig_atomic_t reading_mode_on = 0;
+  const std::string& reading_off() const { return reading_off_; }
+
   struct Unsent {
     const char* volatile data = nullptr;
     volatile std::size_t size = 0;
@@ -142,6 +159,7 @@ class TerminalHost : public pc::Host {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::optional<KeyCode> held_key_;
+  std::string reading_on_, reading_off_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
   // The signals whose handlers write to the terminal wait while a frame is made or
