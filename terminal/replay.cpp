@@ -1,0 +1,325 @@
+// Replaying a recorded session on the emulated machine (see terminal/replay.h).
+#include "terminal/replay.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "casement/core.h"
+#include "casement/filestream.h"
+#include "casement/testing.h"
+
+namespace casement::term {
+
+namespace {
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The words of a "casement ..." marker after its first word.
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+bool is_casement(const RecordedEvent& e) { return e.code == 'm' && starts_with(e.data, "casement "); }
+
+std::uint64_t parse_hex64(const std::string& s) { return std::strtoull(s.c_str(), nullptr, 16); }
+
+}  // namespace
+
+std::string describe_event(const RecordedEvent& e) {
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%10.6f  %c  ", e.time, e.code);
+  std::string out = stamp;
+  if (e.code == 'm' && starts_with(e.data, "casement screen ")) {
+    std::vector<std::string> w = words(e.data);
+    out += "casement screen " + (w.size() > 3 ? w[2] + "x" + w[3] : std::string("?")) + " (the last screen)";
+    return out;
+  }
+  if (e.code == 'm' || e.code == 'r') return out + e.data;
+  // The bytes readably: controls as ^X, Esc as \e, bytes above ASCII in hexadecimal.
+  for (unsigned char c : e.data) {
+    if (c == 0x1B) {
+      out += "\\e";
+    } else if (c < 0x20) {
+      out += '^';
+      out += static_cast<char>(c + 0x40);
+    } else if (c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+ReplayHost::ReplayHost(Recording recording) : recording_(std::move(recording)) {
+  for (std::size_t k = 0; k < recording_.events.size(); ++k) {
+    const RecordedEvent& e = recording_.events[k];
+    if (!is_casement(e) || !starts_with(e.data, "casement frame ")) continue;
+    std::vector<std::string> w = words(e.data);
+    if (w.size() < 4) continue;
+    frames_.push_back({std::strtoull(w[2].c_str(), nullptr, 10), parse_hex64(w[3]), k});
+  }
+  on_departure = [](const std::string& why) {
+    std::fprintf(stderr, "casement replay: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  };
+  on_exhausted = [] { std::exit(0); };
+}
+
+void ReplayHost::depart(const std::string& why) {
+  if (departed_) return;
+  departed_ = true;
+  if (on_departure) on_departure(why);
+}
+
+ReplayHost::Answer ReplayHost::next_answer() {
+  if (idle_left_ > 0) return Answer::IDLE;
+  for (; at_ < recording_.events.size(); ++at_) {
+    const RecordedEvent& e = recording_.events[at_];
+    now_ = e.time;
+    if (e.code == 'r') {
+      int columns = 0, rows = 0;
+      if (std::sscanf(e.data.c_str(), "%dx%d", &columns, &rows) == 2 && on_resize) on_resize(rows, columns);
+      continue;
+    }
+    if (!is_casement(e)) continue;
+    if (starts_with(e.data, "casement ready")) return Answer::READY;
+    if (starts_with(e.data, "casement key ")) return Answer::KEY;
+    if (starts_with(e.data, "casement idle ")) {
+      idle_left_ = std::atol(e.data.c_str() + std::strlen("casement idle "));
+      if (idle_left_ > 0) return Answer::IDLE;
+      continue;
+    }
+    if (starts_with(e.data, "casement signal ")) return Answer::SIGNAL;
+  }
+  return Answer::END;
+}
+
+void ReplayHost::check_frames() {
+  // Every frame recorded after this many changes shows the screen as it is now.
+  while (next_frame_ < frames_.size() && frames_[next_frame_].changes < changes_) ++next_frame_;
+  for (; next_frame_ < frames_.size() && frames_[next_frame_].changes == changes_; ++next_frame_) {
+    const Checkpoint& f = frames_[next_frame_];
+    const std::uint64_t now = screen_hash(pc::machine());
+    ++frames_checked_;
+    if (now != f.hash) {
+      char why[200];
+      std::snprintf(why, sizeof why,
+                    "the screen after %llu video changes differs from the frame recorded at event %zu "
+                    "(line %zu, %.6f s): hash %016llx, recorded %016llx",
+                    static_cast<unsigned long long>(changes_), f.event + 1, recording_.events[f.event].line,
+                    recording_.events[f.event].time, static_cast<unsigned long long>(now),
+                    static_cast<unsigned long long>(f.hash));
+      depart(why);
+      return;
+    }
+  }
+}
+
+bool ReplayHost::key_waiting() {
+  check_frames();
+  switch (next_answer()) {
+    case Answer::READY:
+      ++at_;
+      return true;
+    case Answer::IDLE:
+      if (--idle_left_ == 0) ++at_;
+      return false;
+    case Answer::KEY:
+      // The recorded program read the key without asking first: a key is waiting.
+      return true;
+    case Answer::SIGNAL: {
+      const RecordedEvent& e = recording_.events[at_++];
+      std::vector<std::string> w = words(e.data);
+      if (on_signal && w.size() >= 3) on_signal(signal_number(w[2]));
+      return key_waiting();
+    }
+    case Answer::END:
+      break;
+  }
+  if (on_exhausted) on_exhausted();
+  return false;
+}
+
+KeyCode ReplayHost::key_read() {
+  check_frames();
+  for (;;) {
+    Answer a = next_answer();
+    if (a == Answer::KEY) break;
+    if (a == Answer::SIGNAL) {
+      const RecordedEvent& e = recording_.events[at_++];
+      std::vector<std::string> w = words(e.data);
+      if (on_signal && w.size() >= 3) on_signal(signal_number(w[2]));
+      continue;
+    }
+    if (a == Answer::END) {
+      if (on_exhausted) on_exhausted();
+      return 0x1B;
+    }
+    // Answers to "is a key waiting" that the program does not ask for now: the recorded
+    // program asked for them here.
+    char why[160];
+    std::snprintf(why, sizeof why, "the program reads a key where the recorded one asked whether a key was "
+                  "waiting (event %zu, line %zu)", at_ + 1, recording_.events[at_].line);
+    depart(why);
+    return 0x1B;
+  }
+  const RecordedEvent& e = recording_.events[at_++];
+  return static_cast<KeyCode>(std::strtoul(e.data.c_str() + std::strlen("casement key "), nullptr, 16));
+}
+
+void ReplayHost::beep() {}
+
+void ReplayHost::video_changed() {
+  ++changes_;
+  check_frames();
+  // A signal the recorded program took in the middle of its work, after as many
+  // changes, with no answer between: it comes now.
+  for (std::size_t k = at_; k < recording_.events.size(); ++k) {
+    const RecordedEvent& e = recording_.events[k];
+    if (!is_casement(e)) continue;
+    if (starts_with(e.data, "casement signal ")) {
+      std::vector<std::string> w = words(e.data);
+      if (w.size() >= 4 && std::strtoull(w[3].c_str(), nullptr, 10) == changes_) {
+        at_ = k + 1;
+        if (on_signal) on_signal(signal_number(w[2]));
+      }
+      break;
+    }
+    if (starts_with(e.data, "casement ready") || starts_with(e.data, "casement key ") ||
+        starts_with(e.data, "casement idle "))
+      break;
+  }
+}
+
+bool ReplayHost::recorded_last_screen(std::vector<Cell>* cells, int* rows, int* columns,
+                                      pc::CursorState* cursor) const {
+  for (auto it = recording_.events.rbegin(); it != recording_.events.rend(); ++it) {
+    if (!is_casement(*it) || !starts_with(it->data, "casement screen ")) continue;
+    std::vector<std::string> w = words(it->data);
+    if (w.size() < 9) return false;
+    *rows = std::atoi(w[2].c_str());
+    *columns = std::atoi(w[3].c_str());
+    cursor->row = std::atoi(w[4].c_str());
+    cursor->col = std::atoi(w[5].c_str());
+    cursor->start = static_cast<std::uint8_t>(std::atoi(w[6].c_str()));
+    cursor->end = static_cast<std::uint8_t>(std::atoi(w[7].c_str()));
+    const std::string& hex = w[8];
+    const std::size_t n = static_cast<std::size_t>(*rows) * static_cast<std::size_t>(*columns);
+    if (hex.size() != n * 4) return false;
+    cells->resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      (*cells)[i] = static_cast<Cell>(std::strtoul(hex.substr(i * 4, 4).c_str(), nullptr, 16));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace casement::term
+
+namespace casement::term {
+
+namespace {
+
+ReplayHost* replay_host = nullptr;
+std::string replay_out;  // where the last screen goes, without the extension
+bool screens_written = false;
+
+bool write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// The last screen as text and SVG, and against the recording's own last screen.
+void write_screens() {
+  if (screens_written || replay_host == nullptr || !pc::machine_installed()) return;
+  screens_written = true;
+  const testing::ScreenShot shot = testing::screenshot(pc::machine());
+  const std::string text = testing::screenshot_text(shot);
+  if (!write_file(replay_out + ".txt", text) || !write_file(replay_out + ".svg", testing::screenshot_svg(shot)))
+    std::fprintf(stderr, "casement replay: cannot write %s.txt and .svg\n", replay_out.c_str());
+  if (replay_host->departed()) return;
+  testing::ScreenShot recorded;
+  pc::CursorState cursor;
+  if (!replay_host->recorded_last_screen(&recorded.cells, &recorded.rows, &recorded.columns, &cursor)) return;
+  recorded.cursor_row = cursor.row;
+  recorded.cursor_col = cursor.col;
+  recorded.cursor_start = cursor.start & 0x1F;
+  recorded.cursor_end = cursor.end;
+  recorded.cursor_shown = !cursor.hidden() && cursor.row < recorded.rows && cursor.col < recorded.columns;
+  recorded.char_height = shot.char_height;
+  const std::string want = testing::screenshot_text(recorded);
+  if (want != text) {
+    std::fprintf(stderr, "casement replay: the last screen differs from the recorded one\nreplayed:\n%s\nrecorded:\n%s",
+                 text.c_str(), want.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+}
+
+}  // namespace
+
+int replay_start(const char* path) {
+  Recording recording;
+  std::string error;
+  if (!read_recording(path, &recording, &error)) {
+    std::fprintf(stderr, "casement replay: %s\n", error.c_str());
+    return -1;
+  }
+  const char* out = std::getenv("CASEMENT_REPLAY_OUT");
+  replay_out = out != nullptr && *out != 0 ? std::string(out) : std::string(path) + ".last";
+  pc::MachineConfig config;
+  config.rows = std::clamp(recording.rows, 1, pc::MAX_DIMENSION);
+  config.columns = std::clamp(recording.columns, 1, pc::MAX_DIMENSION);
+  if (recording.header.find("\"caps\": \"mono") != std::string::npos) {
+    // As the terminal session: a monochrome VGA in mode 7.
+    config.display_combination = 7;
+    config.equipment = 0x0030;
+    config.mode = 7;
+    config.char_height = 14;
+  }
+  replay_host = new ReplayHost(std::move(recording));
+  replay_host->on_departure = [](const std::string& why) {
+    std::string screen;
+    if (pc::machine_installed()) screen = testing::screenshot_text(testing::screenshot(pc::machine()));
+    std::fprintf(stderr, "casement replay: the program departs from the recording: %s\nreplayed screen:\n%s",
+                 why.c_str(), screen.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  };
+  replay_host->on_exhausted = [] {
+    // The recording ends here (the program was killed, or its recording cut): what it
+    // showed last is the result.
+    write_screens();
+    std::exit(0);
+  };
+  replay_host->on_signal = [](int sig) {
+    if (sig == SIGTSTP || sig == SIGCONT || sig == SIGWINCH) return;
+    // An ending signal, as the session takes it: the streams written out, the
+    // program's ending hook, then the end by that signal.
+    filesignalflush(sig);
+    if (signal_hooks.ending != nullptr) signal_hooks.ending(sig);
+    write_screens();
+    std::fflush(nullptr);
+    std::_Exit(128 + sig);
+  };
+  pc::install_machine(config, replay_host);
+  std::atexit(write_screens);
+  return 0;
+}
+
+}  // namespace casement::term
