@@ -1,6 +1,8 @@
 // The terminal host: batching of output, waiting for keys with poll.
 #include "terminal/host.h"
 
+#include "terminal/record.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,6 +58,7 @@ void TerminalHost::check_signals() {
 }
 
 void TerminalHost::resized(int rows, int columns) {
+  if (recorder != nullptr) recorder->resize(rows, columns);
   renderer_.resize(rows, columns);
   flush();
 }
@@ -112,6 +115,7 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
     }
   }
   if (set) fcntl(out_fd_, F_SETFL, flags);
+  if (recorder != nullptr) recorder->output(std::string_view(out_).substr(before, sent_ - before));
   pace_.note_taken(now, sent_ - before, full);
   if (result != Sent::FAILED && sent_ < out_.size()) {
     publish_unsent();
@@ -144,7 +148,10 @@ void TerminalHost::start_frame(std::string_view suffix) {
   block_signals();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   changed_since_frame_ = false;
-  if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  if (pc::Machine* m = machine()) {
+    if (recorder != nullptr) recorder->frame(*m);
+    renderer_.frame(*m, out_);
+  }
   out_ += suffix;
   pace_.frame_made(out_.size());
   last_flush_ = options_.clock();
@@ -182,6 +189,7 @@ void TerminalHost::tick(std::int64_t now) {
 }
 
 void TerminalHost::video_changed() {
+  if (recorder != nullptr) recorder->video_changed();
   changed_since_wait_ = true;
   changed_since_frame_ = true;
   if (finished_) return;
@@ -219,6 +227,7 @@ int TerminalHost::input_wait() {
 }
 
 void TerminalHost::beep() {
+  if (recorder != nullptr) recorder->beep();
   if (finished_) return;
   flush(renderer_.caps().bell);
 }
@@ -246,6 +255,7 @@ void TerminalHost::read_input(int timeout_ms) {
     char buf[4096];
     ssize_t got = ::read(in_fd_, buf, sizeof buf);
     if (got > 0) {
+      if (recorder != nullptr) recorder->input(std::string_view(buf, static_cast<std::size_t>(got)));
       decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), options_.clock());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;
@@ -262,6 +272,12 @@ void TerminalHost::signal_keys(bool on) {
 }
 
 bool TerminalHost::key_waiting() {
+  const bool ready = key_waiting_now();
+  if (recorder != nullptr) recorder->waiting(ready);
+  return ready;
+}
+
+bool TerminalHost::key_waiting_now() {
   signal_keys(false);
   check_signals();
   if (decoder_.ready(options_.clock())) return true;
@@ -288,6 +304,7 @@ bool TerminalHost::key_waiting() {
 KeyCode TerminalHost::key_read() {
   signal_keys(false);
   KeyCode key = next_key();
+  if (recorder != nullptr) recorder->key(key);
   signal_keys(true);
   return key;
 }

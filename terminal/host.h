@@ -14,6 +14,8 @@
 
 namespace casement::term {
 
+class Recorder;
+
 std::int64_t monotonic_ms();
 
 // How a TerminalHost keeps time and paces its frames; tests give it a clock of their
@@ -88,6 +90,8 @@ class TerminalHost : public pc::Host {
 
   // A self-pipe written by signal handlers, polled beside the input; -1 when none.
   int wake_fd = -1;
+  // Where the session is recorded (CASEMENT_RECORD); null: it is not.
+  Recorder* recorder = nullptr;
   // Set by signal handlers; when it is set, on_signal runs on the main path.
   const volatile std::sig_atomic_t* signal_flag = nullptr;
   std::function<void()> on_signal;
@@ -114,6 +118,7 @@ class TerminalHost : public pc::Host {
   void check_signals();
   void signal_keys(bool on);
   KeyCode next_key();
+  bool key_waiting_now();
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has

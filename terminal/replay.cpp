@@ -13,6 +13,7 @@
 #include "casement/core.h"
 #include "casement/filestream.h"
 #include "casement/testing.h"
+#include "terminal/screen_model.h"
 
 namespace casement::term {
 
@@ -71,7 +72,7 @@ ReplayHost::ReplayHost(Recording recording) : recording_(std::move(recording)) {
     if (w.size() < 4) continue;
     frames_.push_back({std::strtoull(w[2].c_str(), nullptr, 10), parse_hex64(w[3]), k});
   }
-  on_departure = [](const std::string& why) {
+  on_departure = [](const std::string& why, std::size_t) {
     std::fprintf(stderr, "casement replay: %s\n", why.c_str());
     std::fflush(stderr);
     std::_Exit(3);
@@ -79,10 +80,26 @@ ReplayHost::ReplayHost(Recording recording) : recording_(std::move(recording)) {
   on_exhausted = [] { std::exit(0); };
 }
 
-void ReplayHost::depart(const std::string& why) {
+void ReplayHost::depart(const std::string& why, std::size_t event) {
   if (departed_) return;
   departed_ = true;
-  if (on_departure) on_departure(why);
+  if (on_departure) on_departure(why, event);
+}
+
+std::string ReplayHost::recorded_screen(std::size_t event) const {
+  TerminalModel model(recording_.rows, recording_.columns, true);
+  for (std::size_t k = 0; k < event && k < recording_.events.size(); ++k) {
+    const RecordedEvent& e = recording_.events[k];
+    if (e.code == 'o') model.feed(e.data);
+  }
+  std::string out;
+  for (int r = 0; r < recording_.rows; ++r) {
+    if (r < 10) out += ' ';
+    out += std::to_string(r) + "|";
+    for (int c = 0; c < recording_.columns; ++c) out += model.at(r, c).glyph;
+    out += "|\n";
+  }
+  return out;
 }
 
 ReplayHost::Answer ReplayHost::next_answer() {
@@ -123,7 +140,8 @@ void ReplayHost::check_frames() {
                     static_cast<unsigned long long>(changes_), f.event + 1, recording_.events[f.event].line,
                     recording_.events[f.event].time, static_cast<unsigned long long>(now),
                     static_cast<unsigned long long>(f.hash));
-      depart(why);
+      // The frame's bytes follow its marker: the terminal showed them.
+      depart(why, f.event + 2);
       return;
     }
   }
@@ -174,7 +192,7 @@ KeyCode ReplayHost::key_read() {
     char why[160];
     std::snprintf(why, sizeof why, "the program reads a key where the recorded one asked whether a key was "
                   "waiting (event %zu, line %zu)", at_ + 1, recording_.events[at_].line);
-    depart(why);
+    depart(why, at_);
     return 0x1B;
   }
   const RecordedEvent& e = recording_.events[at_++];
@@ -293,11 +311,13 @@ int replay_start(const char* path) {
     config.char_height = 14;
   }
   replay_host = new ReplayHost(std::move(recording));
-  replay_host->on_departure = [](const std::string& why) {
+  replay_host->on_departure = [](const std::string& why, std::size_t event) {
     std::string screen;
     if (pc::machine_installed()) screen = testing::screenshot_text(testing::screenshot(pc::machine()));
-    std::fprintf(stderr, "casement replay: the program departs from the recording: %s\nreplayed screen:\n%s",
-                 why.c_str(), screen.c_str());
+    std::fprintf(stderr,
+                 "casement replay: the program departs from the recording: %s\nreplayed screen:\n%s"
+                 "recorded screen (what the terminal was sent):\n%s",
+                 why.c_str(), screen.c_str(), replay_host->recorded_screen(event).c_str());
     std::fflush(stderr);
     std::_Exit(3);
   };

@@ -31,13 +31,16 @@ class ReplayHost : public pc::Host {
   // Called once when the program departs from the recording (what it asked for or what
   // its screen shows differs) and when the recording has nothing more to serve; the
   // default for a program replayed by CASEMENT_REPLAY ends the process.
-  std::function<void(const std::string& why)> on_departure;
+  std::function<void(const std::string& why, std::size_t event)> on_departure;
   std::function<void()> on_exhausted;
   // Called for a recorded signal that ended or stopped the program, at the same point.
   std::function<void(int sig)> on_signal;
   // Called for a recorded new size of the terminal.
   std::function<void(int rows, int columns)> on_resize;
   bool departed() const { return departed_; }
+  // What the terminal showed after the recorded events before `event`: the bytes sent
+  // to it, replayed into a terminal model, one line a row between bars.
+  std::string recorded_screen(std::size_t event) const;
   // The last screen the recording holds ("casement screen"), if any.
   bool recorded_last_screen(std::vector<Cell>* cells, int* rows, int* columns, pc::CursorState* cursor) const;
 
@@ -50,7 +53,7 @@ class ReplayHost : public pc::Host {
   enum class Answer { READY, IDLE, KEY, SIGNAL, END };
   // Moves to the next answer, acting on resizes on the way; the kind found.
   Answer next_answer();
-  void depart(const std::string& why);
+  void depart(const std::string& why, std::size_t event);
   void check_frames();
 
   Recording recording_;

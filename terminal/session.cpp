@@ -18,6 +18,8 @@
 #include "casement/pc.h"
 #include "casement/terminal.h"
 #include "terminal/host.h"
+#include "terminal/record.h"
+#include "terminal/replay.h"
 #include "terminal/session.h"
 #include "terminal/terminfo.h"
 
@@ -137,11 +139,33 @@ void install_platform_hooks() {
   filewait_hooks.waiting = before_input_wait;
 }
 
+// CASEMENT_RECORD names a file: the session is recorded there as it goes.
+void start_recording(const term::TermCaps& caps, int rows, int columns) {
+  const char* path = std::getenv("CASEMENT_RECORD");
+  if (path == nullptr || *path == 0 || term::recorder.active()) {
+    if (term::recorder.active()) session.host->recorder = &term::recorder;
+    return;
+  }
+  std::string described = caps.colours < 8 && !caps.truecolor ? "mono" : "colour";
+  described += caps.utf8 ? " utf8" : " 8bit";
+  if (!term::recorder.open(path, rows, columns, std::getenv("TERM"), described.c_str())) {
+    explanation = std::string("cannot record the session to ") + path + ": " + std::strerror(errno);
+    return;
+  }
+  session.host->recorder = &term::recorder;
+}
+
 }  // namespace
 
 int terminal_start() {
   if (session.state == RUNNING) return 0;
   problem.clear();
+  // A recorded session played back on the emulated machine: no terminal is needed.
+  if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0) {
+    if (pc::machine_installed() && pc::current_machine != no_display) return 0;  // replaying already
+    if (term::replay_start(recording) == 0) return 0;
+    return no_terminal(std::string("cannot replay ") + recording);
+  }
   install_platform_hooks();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_terminal(no_tty_reason(errno));
@@ -188,6 +212,7 @@ int terminal_start() {
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
   session.state = RUNNING;
+  start_recording(caps, rows, columns);
   pc::install_machine(config, session.host);
   delete previous_host;
   if (!session.exit_registered) {
@@ -201,6 +226,8 @@ void terminal_end() {
   if (session.state != RUNNING) return;
   if (session.host != nullptr && !session.host->finished()) session.host->flush();
   if (session.host != nullptr) session.host->finish();
+  if (term::recorder.active() && pc::machine_installed()) term::recorder.last_screen(pc::machine());
+  term::recorder.close();
   term::put_back_modes();
   session.state = ENDED;
   if (!explanation.empty()) {

@@ -11,6 +11,7 @@
 #include "casement/core.h"
 #include "casement/filestream.h"
 #include "casement/terminal.h"
+#include "terminal/record.h"
 #include "terminal/session.h"
 
 namespace casement::term {
@@ -41,6 +42,7 @@ void on_end(int sig) {
     errno = saved_errno;
     return;
   }
+  recorder.signal(sig);
   put_back_modes();
   session.state = ENDED;
   if (signal_hooks.ending != nullptr) signal_hooks.ending(sig);
@@ -53,6 +55,7 @@ void on_end(int sig) {
 // end of the process with a core). Memory may be damaged, so nothing else is tried.
 void on_crash(int sig) {
   int saved_errno = errno;
+  recorder.signal(sig);
   put_back_modes(false);
   session.state = ENDED;
   sigaction(sig, &session.previous[sig], nullptr);
@@ -70,6 +73,7 @@ void resume() {
 
 void on_stop(int) {
   int saved_errno = errno;
+  recorder.signal(SIGTSTP);
   bool was_running = session.state == RUNNING;
   put_back_modes();
   raise(SIGSTOP);
