@@ -68,6 +68,32 @@ void Machine::mark_all_dirty() {
   cursor_changed_ = true;
 }
 
+void Machine::input(const InputEvent& event) {
+  switch (event.kind) {
+    case InputEvent::Kind::KEY: {
+      // The shift flags byte: bit 1 left Shift, 2 Ctrl, 3 Alt, 5 Num Lock, 6 Caps Lock
+      // (bit 0, right Shift, and bit 4, Scroll Lock, are never told apart by a
+      // terminal); the second byte: bit 0 left Ctrl, bit 1 left Alt held.
+      const std::uint8_t m = event.mods;
+      std::uint8_t flags = static_cast<std::uint8_t>(bios_[0x17] & 0x91);
+      if (m & MOD_SHIFT) flags |= 0x02;
+      if (m & MOD_CTRL) flags |= 0x04;
+      if (m & MOD_ALT) flags |= 0x08;
+      if (m & MOD_NUM_LOCK) flags |= 0x20;
+      if (m & MOD_CAPS_LOCK) flags |= 0x40;
+      bios_[0x17] = flags;
+      bios_[0x18] = static_cast<std::uint8_t>((bios_[0x18] & 0xFC) | ((m & MOD_CTRL) ? 0x01 : 0) |
+                                              ((m & MOD_ALT) ? 0x02 : 0));
+      break;
+    }
+    case InputEvent::Kind::PASTE:
+      clipboard_ = event.text;
+      break;
+    case InputEvent::Kind::MOUSE:
+      break;  // no mouse driver on this machine yet: reports are not asked for
+  }
+}
+
 void Machine::resize(int rows, int columns) {
   rows = clamp_dimension(rows);
   columns = clamp_dimension(columns);
@@ -226,7 +252,7 @@ void Machine::scroll(bool up, const Regs& in) {
   if (lines == 0 || lines > height) lines = height;
   // Each row of the region takes the row `lines` further on (up) or back (down), or
   // blanks where there is none; the moves run away from the rows still to be read.
-  const std::size_t width = static_cast<std::size_t>(right - left + 1);
+  const std::size_t width = static_cast<std::size_t>(right) - static_cast<std::size_t>(left) + 1;
   auto row = [&](int r) { return vram_.data() + static_cast<std::size_t>(r) * columns_ + left; };
   if (up) {
     move_rows_up(vram_.data(), columns_, top, left, bottom, right, lines);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "casement/keycodes.h"
+
 namespace casement::term {
 
 namespace {
@@ -271,6 +273,19 @@ void TerminalHost::signal_keys(bool on) {
   if (on_signal_keys) on_signal_keys(on);
 }
 
+bool TerminalHost::take_event(std::int64_t now) {
+  while (!held_key_) {
+    std::optional<InputEvent> e = decoder_.next(now);
+    if (!e) return false;
+    pc::Machine* m = machine();
+    if (recorder != nullptr) recorder->input_event(*e);
+    if (m != nullptr) m->input(*e);
+    if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
+    if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
+  }
+  return true;
+}
+
 bool TerminalHost::key_waiting() {
   const bool ready = key_waiting_now();
   if (recorder != nullptr) recorder->waiting(ready);
@@ -280,9 +295,9 @@ bool TerminalHost::key_waiting() {
 bool TerminalHost::key_waiting_now() {
   signal_keys(false);
   check_signals();
-  if (decoder_.ready(options_.clock())) return true;
+  if (take_event(options_.clock())) return true;
   read_input(0);
-  if (lost_ || decoder_.ready(options_.clock())) return true;
+  if (lost_ || take_event(options_.clock())) return true;
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
@@ -298,7 +313,7 @@ bool TerminalHost::key_waiting_now() {
   if (pending >= 0) wait = std::min(wait, pending);
   read_input(wait);
   check_signals();
-  return lost_ || decoder_.ready(options_.clock());
+  return lost_ || take_event(options_.clock());
 }
 
 KeyCode TerminalHost::key_read() {
@@ -313,7 +328,11 @@ KeyCode TerminalHost::next_key() {
   changed_since_wait_ = false;
   for (;;) {
     check_signals();
-    if (auto k = decoder_.next(options_.clock())) return *k;
+    if (take_event(options_.clock())) {
+      KeyCode k = *held_key_;
+      held_key_.reset();
+      return k;
+    }
     if (lost_) {
       ++counters_.lost_reads;
       if (on_lost) on_lost();

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -119,6 +120,10 @@ class TerminalHost : public pc::Host {
   void signal_keys(bool on);
   KeyCode next_key();
   bool key_waiting_now();
+  // The next key from the decoder's events, if one is decided: the events that are
+  // no key go to the machine on the way (see pc::Machine::input), and a paste gives
+  // keycode::paste. Kept in held_key_ until it is read.
+  bool take_event(std::int64_t now);
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
@@ -138,6 +143,7 @@ class TerminalHost : public pc::Host {
   int in_fd_, out_fd_;
   Renderer renderer_;
   KeyDecoder decoder_;
+  std::optional<KeyCode> held_key_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
   // The signals whose handlers write to the terminal wait while a frame is made or

@@ -327,6 +327,69 @@ void Recorder::key(KeyCode key) {
   marker(label);
 }
 
+void Recorder::input_event(const pc::InputEvent& event) {
+  if (fd_ < 0) return;
+  marker("input " + input_label(event));
+}
+
+std::string input_label(const pc::InputEvent& event) {
+  std::string label;
+  switch (event.kind) {
+    case pc::InputEvent::Kind::KEY:
+      label = "key 0x";
+      append_hex(label, event.key, 4);
+      label += " 0x";
+      append_hex(label, event.mods, 2);
+      break;
+    case pc::InputEvent::Kind::PASTE:
+      label = "paste ";
+      for (unsigned char c : event.text) append_hex(label, c, 2);
+      break;
+    case pc::InputEvent::Kind::MOUSE:
+      label = "mouse " + std::to_string(event.mouse.row) + " " + std::to_string(event.mouse.column) + " " +
+              std::to_string(static_cast<int>(event.mouse.button)) + " " +
+              std::to_string(static_cast<int>(event.mouse.action)) + " " + std::to_string(event.mouse.mods);
+      break;
+  }
+  return label;
+}
+
+bool parse_input_label(const std::string& words, pc::InputEvent* event) {
+  std::istringstream in(words);
+  std::string kind;
+  in >> kind;
+  if (kind == "key") {
+    std::string key, mods;
+    if (!(in >> key >> mods)) return false;
+    *event = pc::InputEvent::of_key(static_cast<KeyCode>(std::strtoul(key.c_str(), nullptr, 16)),
+                                    static_cast<std::uint8_t>(std::strtoul(mods.c_str(), nullptr, 16)));
+    return true;
+  }
+  if (kind == "paste") {
+    std::string hex;
+    in >> hex;  // an empty paste has no word
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      const int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+      if (hi < 0 || lo < 0) return false;
+      text += static_cast<char>(hi * 16 + lo);
+    }
+    *event = pc::InputEvent::of_paste(std::move(text));
+    return true;
+  }
+  if (kind == "mouse") {
+    pc::MouseReport m;
+    int button = 0, action = 0, mods = 0;
+    if (!(in >> m.row >> m.column >> button >> action >> mods)) return false;
+    m.button = static_cast<pc::MouseReport::Button>(button);
+    m.action = static_cast<pc::MouseReport::Action>(action);
+    m.mods = static_cast<std::uint8_t>(mods);
+    *event = pc::InputEvent::of_mouse(m);
+    return true;
+  }
+  return false;
+}
+
 void Recorder::beep() { marker("beep"); }
 
 void Recorder::frame(const pc::Machine& m) {

@@ -45,6 +45,8 @@ class Recorder {
   // The host's answers to the layer, in order.
   void waiting(bool ready);
   void key(KeyCode key);
+  // An event handed to the machine (a key with its modifiers, a paste, a mouse report).
+  void input_event(const pc::InputEvent& event);
   void beep();
   // A frame was made from the screen as it is now.
   void frame(const pc::Machine& m);
@@ -79,6 +81,11 @@ extern Recorder recorder;
 // The signal's name as a recording writes it ("SIGINT"), and back; 0 for an unknown name.
 const char* signal_name(int sig) noexcept;
 int signal_number(const std::string& name);
+
+// The marker words of an input event ("key 0x0148 0x04", "paste 4142", "mouse ..."),
+// and back; false when the words are no input event.
+std::string input_label(const pc::InputEvent& event);
+bool parse_input_label(const std::string& words, pc::InputEvent* event);
 
 // ---- Reading a recording ----
 

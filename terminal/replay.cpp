@@ -113,6 +113,14 @@ ReplayHost::Answer ReplayHost::next_answer() {
       continue;
     }
     if (!is_casement(e)) continue;
+    if (starts_with(e.data, "casement input ")) {
+      // What the terminal handed the machine before its answer: the keyboard flags, a
+      // paste, the mouse.
+      pc::InputEvent event;
+      if (parse_input_label(e.data.substr(std::strlen("casement input ")), &event) && pc::machine_installed())
+        pc::machine().input(event);
+      continue;
+    }
     if (starts_with(e.data, "casement ready")) return Answer::READY;
     if (starts_with(e.data, "casement key ")) return Answer::KEY;
     if (starts_with(e.data, "casement idle ")) {

@@ -77,6 +77,53 @@ struct MachineConfig {
   int char_height = 16;
 };
 
+// The modifier bits an input event carries, as terminals report them.
+constexpr std::uint8_t MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_SUPER = 8, MOD_CAPS_LOCK = 0x40,
+                       MOD_NUM_LOCK = 0x80;
+
+// A mouse report from the real display: the cell under the pointer and what happened.
+struct MouseReport {
+  enum class Action : std::uint8_t { PRESS, RELEASE, MOTION, WHEEL };
+  enum class Button : std::uint8_t { LEFT, MIDDLE, RIGHT, NONE, WHEEL_UP, WHEEL_DOWN, WHEEL_LEFT, WHEEL_RIGHT };
+  int row = 0, column = 0;  // screen cell, from 0
+  Button button = Button::NONE;
+  Action action = Action::PRESS;
+  std::uint8_t mods = 0;  // MOD_ bits
+  bool operator==(const MouseReport&) const = default;
+};
+
+// One piece of input from the real keyboard and mouse: a key with the modifiers held
+// when it was pressed, a paste (its text as code page 437 bytes, taken as a whole,
+// nothing in it a key), or a mouse report.
+struct InputEvent {
+  enum class Kind : std::uint8_t { KEY, PASTE, MOUSE };
+  Kind kind = Kind::KEY;
+  KeyCode key = 0;        // KEY
+  std::uint8_t mods = 0;  // KEY: MOD_ bits the terminal reported (0 when it reports none)
+  std::string text;       // PASTE
+  MouseReport mouse;      // MOUSE
+
+  static InputEvent of_key(KeyCode key, std::uint8_t mods = 0) {
+    InputEvent e;
+    e.key = key;
+    e.mods = mods;
+    return e;
+  }
+  static InputEvent of_paste(std::string text) {
+    InputEvent e;
+    e.kind = Kind::PASTE;
+    e.text = std::move(text);
+    return e;
+  }
+  static InputEvent of_mouse(const MouseReport& report) {
+    InputEvent e;
+    e.kind = Kind::MOUSE;
+    e.mouse = report;
+    return e;
+  }
+  bool operator==(const InputEvent&) const = default;
+};
+
 // What stands behind the keyboard, the bell and the real display.
 class Host {
  public:
@@ -137,6 +184,12 @@ class Machine {
   void clear_dirty();
   // Marks everything dirty (after a resize or a lost terminal).
   void mark_all_dirty();
+  // Input the host passes on beside the keys it hands over: a key's modifiers set the
+  // keyboard flags in the BIOS data area (0040:0017 and 0040:0018); a paste becomes
+  // the clipboard's text (clipboard()); a mouse report goes to the mouse driver.
+  void input(const InputEvent& event);
+  // The text of the last paste, code page 437 bytes.
+  const std::string& clipboard() const { return clipboard_; }
   // Takes a new screen size (keeps what fits) and marks everything dirty.
   void resize(int rows, int columns);
 
@@ -191,6 +244,7 @@ class Machine {
   CursorState cursor_;
   std::uint8_t bios_[256] = {};
   unsigned status_ = 0;  // bit 0 of the status port; not a byte type, so stores to it alias nothing
+  std::string clipboard_;
   int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
   // The row of the last Cell stored, so that a run along one row needs no division.
   int row_ = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "casement/keycodes.h"
 #include "casement/pc.h"
 #include "casement/testing.h"
 #include "fixture.h"
@@ -578,6 +579,24 @@ TEST_F(HostTest, KeysAreDecodedFromTheInput) {
   EXPECT_TRUE(th->key_waiting());
   EXPECT_EQ(th->key_read(), 0x177);
   EXPECT_EQ(th->key_read(), 'z');
+}
+
+TEST_F(HostTest, KeysSetTheKeyboardFlagsAndAPasteReachesTheClipboard) {
+  // Ctrl+Alt+Up, then a paste, then a plain key: each key's modifiers show in the BIOS
+  // data area's shift flags while the program handles it.
+  const std::string input = "\x1b[1;7A\x1b[200~a\rb\x1b[201~q";
+  ASSERT_EQ(write(in_pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  auto flags = [] {
+    std::uint8_t f[2] = {};
+    farpeek(0x40, 0x17, f, 2);
+    return (f[1] << 8) | f[0];
+  };
+  EXPECT_EQ(th->key_read(), 0x198);
+  EXPECT_EQ(flags(), 0x030C);  // Ctrl and Alt; left Ctrl and left Alt held
+  EXPECT_EQ(th->key_read(), keycode::paste);
+  EXPECT_EQ(m->clipboard(), "a\rb");
+  EXPECT_EQ(th->key_read(), 'q');
+  EXPECT_EQ(flags(), 0);
 }
 
 TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
