@@ -46,21 +46,25 @@ std::string describe_event(const RecordedEvent& e) {
     return out;
   }
   if (e.code == 'm' || e.code == 'r') return out + e.data;
-  // The bytes readably: controls as ^X, Esc as \e, bytes above ASCII in hexadecimal.
+  // The bytes readably: controls as ^X, Esc as \\e, text as it is; a long run cut.
+  std::string shown;
+  bool cut = false;
   for (unsigned char c : e.data) {
+    if (shown.size() >= 160 && (c & 0xC0) != 0x80) {  // not inside a character
+      cut = true;
+      break;
+    }
     if (c == 0x1B) {
-      out += "\\e";
-    } else if (c < 0x20) {
-      out += '^';
-      out += static_cast<char>(c + 0x40);
-    } else if (c < 0x7F) {
-      out += static_cast<char>(c);
+      shown += "\\e";
+    } else if (c < 0x20 || c == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
+      shown += static_cast<char>(c);
     }
   }
+  out += shown;
+  if (cut) out += " ... (" + std::to_string(e.data.size()) + " bytes)";
   return out;
 }
 
