@@ -122,6 +122,13 @@ const char* signal_name(int sig) noexcept {
   }
 }
 
+const char* build_id() {
+  // Two builds may count video changes differently (a change of the echo, say): a
+  // replay checks the frames made in the middle of the program's work only under the
+  // build that recorded them.
+  return "casement 1 " __DATE__ " " __TIME__;
+}
+
 int signal_number(const std::string& name) {
   for (int sig = 1; sig < 32; ++sig)
     if (name == signal_name(sig)) return sig;
@@ -247,7 +254,9 @@ bool Recorder::open(const char* path, int rows, int columns, const char* term_na
                        ", \"timestamp\": " + std::to_string(static_cast<long long>(std::time(nullptr))) +
                        ", \"env\": {\"TERM\": \"";
   json_escape(header, term_name != nullptr ? term_name : "");
-  header += "\"}, \"casement\": {\"format\": 1, \"caps\": \"";
+  header += "\"}, \"casement\": {\"format\": 1, \"build\": \"";
+  json_escape(header, build_id());
+  header += "\", \"caps\": \"";
   json_escape(header, caps != nullptr ? caps : "");
   header += "\"}}\n";
   if (!write_all(fd, header.data(), header.size())) {
@@ -317,13 +326,14 @@ void Recorder::waiting(bool ready) {
     if (idle_++ == 0) idle_at_ = now();
     return;
   }
-  marker("ready");
+  marker("ready " + std::to_string(changes_));
 }
 
 void Recorder::key(KeyCode key) {
   if (fd_ < 0) return;
   std::string label = "key 0x";
   append_hex(label, key, 4);
+  label += " " + std::to_string(changes_);
   marker(label);
 }
 

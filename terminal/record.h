@@ -78,6 +78,9 @@ class Recorder {
 // The recording of this process, when CASEMENT_RECORD names a file.
 extern Recorder recorder;
 
+// What tells this build of the library from others, in a recording's header.
+const char* build_id();
+
 // The signal's name as a recording writes it ("SIGINT"), and back; 0 for an unknown name.
 const char* signal_name(int sig) noexcept;
 int signal_number(const std::string& name);

@@ -69,19 +69,49 @@ std::string describe_event(const RecordedEvent& e) {
 }
 
 ReplayHost::ReplayHost(Recording recording) : recording_(std::move(recording)) {
+  answer_frame_.assign(recording_.events.size(), -1);
   for (std::size_t k = 0; k < recording_.events.size(); ++k) {
     const RecordedEvent& e = recording_.events[k];
-    if (!is_casement(e) || !starts_with(e.data, "casement frame ")) continue;
+    if (!is_casement(e)) continue;
     std::vector<std::string> w = words(e.data);
-    if (w.size() < 4) continue;
-    frames_.push_back({std::strtoull(w[2].c_str(), nullptr, 10), parse_hex64(w[3]), k});
+    if (starts_with(e.data, "casement frame ") && w.size() >= 4) {
+      frames_.push_back({std::strtoull(w[2].c_str(), nullptr, 10), parse_hex64(w[3]), k});
+    } else if ((starts_with(e.data, "casement ready ") && w.size() >= 3) ||
+               (starts_with(e.data, "casement key ") && w.size() >= 4)) {
+      // Given with as many video changes as the last frame: that frame was on the screen.
+      const std::uint64_t changes = std::strtoull(w.back().c_str(), nullptr, 10);
+      if (!frames_.empty() && frames_.back().changes == changes) answer_frame_[k] = static_cast<long>(frames_.size() - 1);
+    }
   }
+  const std::string build = std::string("\"build\": \"") + build_id() + "\"";
+  strict_ = recording_.header.find(build) != std::string::npos;
   on_departure = [](const std::string& why, std::size_t) {
     std::fprintf(stderr, "casement replay: %s\n", why.c_str());
     std::fflush(stderr);
     std::_Exit(3);
   };
   on_exhausted = [] { std::exit(0); };
+}
+
+void ReplayHost::compare(const Checkpoint& f, const char* when) {
+  const std::uint64_t now = screen_hash(pc::machine());
+  ++frames_checked_;
+  if (now == f.hash) return;
+  char why[240];
+  std::snprintf(why, sizeof why,
+                "the screen %s differs from the frame recorded at event %zu (line %zu, %.6f s): hash %016llx, "
+                "recorded %016llx",
+                when, f.event + 1, recording_.events[f.event].line, recording_.events[f.event].time,
+                static_cast<unsigned long long>(now), static_cast<unsigned long long>(f.hash));
+  // The frame's bytes follow its marker: the terminal showed them.
+  depart(why, f.event + 2);
+}
+
+void ReplayHost::check_answer(std::size_t k) {
+  if (k >= answer_frame_.size() || answer_frame_[k] < 0) return;
+  char when[80];
+  std::snprintf(when, sizeof when, "when the answer of event %zu is given", k + 1);
+  compare(frames_[static_cast<std::size_t>(answer_frame_[k])], when);
 }
 
 void ReplayHost::depart(const std::string& why, std::size_t event) {
@@ -138,24 +168,13 @@ ReplayHost::Answer ReplayHost::next_answer() {
 }
 
 void ReplayHost::check_frames() {
+  if (!strict_) return;
   // Every frame recorded after this many changes shows the screen as it is now.
   while (next_frame_ < frames_.size() && frames_[next_frame_].changes < changes_) ++next_frame_;
-  for (; next_frame_ < frames_.size() && frames_[next_frame_].changes == changes_; ++next_frame_) {
-    const Checkpoint& f = frames_[next_frame_];
-    const std::uint64_t now = screen_hash(pc::machine());
-    ++frames_checked_;
-    if (now != f.hash) {
-      char why[200];
-      std::snprintf(why, sizeof why,
-                    "the screen after %llu video changes differs from the frame recorded at event %zu "
-                    "(line %zu, %.6f s): hash %016llx, recorded %016llx",
-                    static_cast<unsigned long long>(changes_), f.event + 1, recording_.events[f.event].line,
-                    recording_.events[f.event].time, static_cast<unsigned long long>(now),
-                    static_cast<unsigned long long>(f.hash));
-      // The frame's bytes follow its marker: the terminal showed them.
-      depart(why, f.event + 2);
-      return;
-    }
+  for (; next_frame_ < frames_.size() && frames_[next_frame_].changes == changes_ && !departed_; ++next_frame_) {
+    char when[80];
+    std::snprintf(when, sizeof when, "after %llu video changes", static_cast<unsigned long long>(changes_));
+    compare(frames_[next_frame_], when);
   }
 }
 
@@ -163,7 +182,7 @@ bool ReplayHost::key_waiting() {
   check_frames();
   switch (next_answer()) {
     case Answer::READY:
-      ++at_;
+      check_answer(at_++);
       return true;
     case Answer::IDLE:
       if (--idle_left_ == 0) ++at_;
@@ -207,6 +226,7 @@ KeyCode ReplayHost::key_read() {
     depart(why, at_);
     return 0x1B;
   }
+  check_answer(at_);
   const RecordedEvent& e = recording_.events[at_++];
   return static_cast<KeyCode>(std::strtoul(e.data.c_str() + std::strlen("casement key "), nullptr, 16));
 }

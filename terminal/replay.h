@@ -54,12 +54,20 @@ class ReplayHost : public pc::Host {
   // Moves to the next answer, acting on resizes on the way; the kind found.
   Answer next_answer();
   void depart(const std::string& why, std::size_t event);
+  // Under the build that recorded: every frame, after as many video changes.
   void check_frames();
+  // Under any build: the frame the terminal showed when the answer at event k was given.
+  void check_answer(std::size_t k);
+  void compare(const Checkpoint& f, const char* when);
 
   Recording recording_;
   std::size_t at_ = 0;        // the next event to serve
   long idle_left_ = 0;        // "no key waiting" answers left of the current run
   std::vector<Checkpoint> frames_;
+  // For each answer event, the frame shown when it was given (an index into frames_),
+  // or -1 when the screen changed after the last frame.
+  std::vector<long> answer_frame_;
+  bool strict_ = false;
   std::size_t next_frame_ = 0;
   std::uint64_t changes_ = 0;
   std::size_t frames_checked_ = 0;
