@@ -90,7 +90,8 @@ void Machine::input(const InputEvent& event) {
       clipboard_ = event.text;
       break;
     case InputEvent::Kind::MOUSE:
-      break;  // no mouse driver on this machine yet: reports are not asked for
+      mouse_report(event.mouse);
+      break;
   }
 }
 
@@ -336,13 +337,7 @@ std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
       out.ax = config_.equipment;
       break;
     case 0x16:
-      if ((in.ax >> 8) == 0x01) {
-        if (pending_scan_ >= 0 || host_->key_waiting()) {
-          out.ax = 1;  // a key waits; its code is not needed by the layer
-        } else {
-          flags |= FLAG_ZERO;
-        }
-      }
+      keyboard_service(in, out, flags);
       break;
     case 0x21: {
       std::uint8_t ah = in.ax >> 8;
@@ -352,8 +347,18 @@ std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
           al = static_cast<std::uint8_t>(pending_scan_);
           pending_scan_ = -1;
         } else {
-          host_->sync();
-          KeyCode k = host_->key_read();
+          KeyCode k = 0;
+          while (k == 0) {
+            if (!key_buffer_.empty()) {
+              // A stored keystroke: its character, or 0 and then its scan code.
+              const std::uint16_t stroke = key_buffer_.front();
+              key_buffer_.pop_front();
+              k = (stroke & 0xFF) != 0 ? static_cast<KeyCode>(stroke & 0xFF) : static_cast<KeyCode>(0x100 | (stroke >> 8));
+              break;
+            }
+            host_->sync();
+            k = host_->key_read();  // 0: the host passed on other input; the buffer may hold a key now
+          }
           if (k >= 0x100) {
             pending_scan_ = k & 0xFF;
             al = 0;
@@ -370,10 +375,32 @@ std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
       }
       break;
     }
+    case 0x33:
+      if (config_.mouse) mouse_service(in, out);
+      break;
     default:
       break;
   }
   return flags;
+}
+
+// AH=0x01: whether a key waits (the zero flag clear when one does); AH=0x05: stores
+// the keystroke CX (scan code in CH, character in CL) in the buffer, AL 0, or 1 when
+// the buffer's 15 places are taken.
+void Machine::keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags) {
+  const std::uint8_t ah = in.ax >> 8;
+  if (ah == 0x01) {
+    if (key_buffered() || host_->key_waiting() || !key_buffer_.empty()) {
+      out.ax = 1;  // a key waits; its code is not needed by the layer
+    } else {
+      flags |= FLAG_ZERO;
+    }
+  } else if (ah == 0x05) {
+    constexpr std::size_t BUFFER_PLACES = 15;
+    const bool full = key_buffer_.size() >= BUFFER_PLACES;
+    if (!full) key_buffer_.push_back(in.cx);
+    out.ax = static_cast<std::uint16_t>((in.ax & 0xFF00) | (full ? 1 : 0));
+  }
 }
 
 Machine* current_machine = nullptr;

@@ -315,6 +315,8 @@ void Renderer::start_repaint(int vr, std::string& out) {
 void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out) {
   const Cell* cells = m.cells();
   const auto& dirty = m.dirty();
+  const pc::MouseDriver& mouse = m.mouse();
+  const int pointer_row = mouse.shown() ? mouse.row() : -1, pointer_col = mouse.column();
   for (int r = 0; r < vr; ++r) {
     int a = 0, b = vc - 1;
     if (!all && exposed_[static_cast<std::size_t>(r)] == 0) {
@@ -324,8 +326,10 @@ void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string&
     }
     const Cell* row = cells + static_cast<std::size_t>(r) * m.columns();
     std::uint32_t* shadow = shadow_.data() + static_cast<std::size_t>(r) * columns_;
+    // The mouse pointer is drawn over video memory, never stored in it.
+    const int pointer = pointer_row == r ? pointer_col : -1;
     for (int c = a; c <= b; ++c) {
-      Cell cell = row[c];
+      Cell cell = c == pointer ? mouse.pointer(row[c]) : row[c];
       if (shadow[c] == cell) continue;
       if (skip_corner_ && r == rows_ - 1 && c == columns_ - 1) continue;
       begin_drawing(out);

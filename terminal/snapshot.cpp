@@ -59,6 +59,11 @@ ScreenShot screenshot(const pc::Machine& m) {
   shot.rows = m.rows();
   shot.columns = m.columns();
   shot.cells.assign(m.cells(), m.cells() + static_cast<std::size_t>(shot.rows) * shot.columns);
+  const pc::MouseDriver& mouse = m.mouse();
+  if (mouse.shown() && mouse.row() < shot.rows && mouse.column() < shot.columns) {
+    Cell& under = shot.cells[static_cast<std::size_t>(mouse.row()) * shot.columns + mouse.column()];
+    under = mouse.pointer(under);
+  }
   const pc::CursorState& c = m.cursor();
   shot.cursor_row = c.row;
   shot.cursor_col = c.col;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,7 @@ struct MachineConfig {
   int columns = 80;   // 1..255
   int rows = 25;      // 1..255
   int char_height = 16;
+  bool mouse = true;  // a mouse driver answers interrupt 0x33
 };
 
 // The modifier bits an input event carries, as terminals report them.
@@ -91,6 +93,35 @@ struct MouseReport {
   std::uint8_t mods = 0;  // MOD_ bits
   bool operator==(const MouseReport&) const = default;
 };
+
+// The mouse driver's state, in its own units: 8 to a character cell in text modes.
+struct MouseDriver {
+  bool reset = false;      // a program has reset the driver (function 0) since start
+  int hide = -1;           // the pointer is drawn while this is 0 (functions 1 and 2)
+  int x = 0, y = 0;        // the pointer's position
+  int min_x = 0, max_x = 639, min_y = 0, max_y = 199;  // its range (functions 7 and 8)
+  std::uint16_t buttons = 0;  // held: bit 0 left, bit 1 right, bit 2 middle
+  // Per button (left, right, middle): presses and releases since last asked, and
+  // where the last of each happened (functions 5 and 6).
+  std::uint16_t presses[3] = {}, releases[3] = {};
+  int press_x[3] = {}, press_y[3] = {}, release_x[3] = {}, release_y[3] = {};
+  int wheel = 0;  // wheel steps since function 3 last told them; toward the user positive
+  // The text pointer: the cell under it shown as (cell AND screen_mask) XOR cursor_mask.
+  std::uint16_t screen_mask = 0x77FF, cursor_mask = 0x7700;
+  std::uint16_t call_mask = 0;  // the events that call the handler (function 0x0C)
+  std::uint32_t handler = 0;    // its far address, segment in the high word
+
+  bool shown() const { return reset && hide == 0; }
+  int row() const { return y / 8; }
+  int column() const { return x / 8; }
+  Cell pointer(Cell under) const { return static_cast<Cell>((under & screen_mask) ^ cursor_mask); }
+};
+
+// A routine of the program that the machine calls with registers, as the mouse driver
+// calls its event handler; farroutine gives the far address to hand to the machine for
+// it (segment in the high word, offset in the low), the same for the same routine.
+using FarRoutine = void (*)(const Regs& regs);
+std::uint32_t farroutine(FarRoutine routine);
 
 // One piece of input from the real keyboard and mouse: a key with the modifiers held
 // when it was pressed, a paste (its text as code page 437 bytes, taken as a whole,
@@ -132,6 +163,8 @@ class Host {
   virtual bool key_waiting() = 0;
   // The next key, blocking until there is one: a character 0x01-0xFF, or
   // 0x100 + scan code for a key without a character.
+  // A host that passes other input to the machine (a mouse report) while it waits may
+  // return 0 after doing so, and is asked again.
   virtual KeyCode key_read() = 0;
   virtual void beep() = 0;
   // Called after every change of video memory or of the cursor; a renderer may use
@@ -139,6 +172,9 @@ class Host {
   virtual void video_changed() {}
   // Bring the real display up to date now.
   virtual void sync() {}
+  // A program has reset the mouse driver: from now on the host passes the real
+  // mouse's reports to the machine (Machine::mouse_report).
+  virtual void mouse_wanted() {}
 };
 
 // The hardware cursor as the emulated BIOS holds it.
@@ -177,6 +213,18 @@ class Machine {
 
   const CursorState& cursor() const { return cursor_; }
 
+  // The mouse driver. A report from the real mouse moves the pointer, counts presses
+  // and releases, and calls the program's event handler when its call mask says so;
+  // reports made with Shift held are left to the terminal (its own text selection).
+  const MouseDriver& mouse() const { return mouse_; }
+  void mouse_report(const MouseReport& report);
+  // What the display shows at a cell: video memory, with the text pointer over it
+  // where the driver draws it. Video memory itself never holds the pointer.
+  Cell shown_cell(int row, int col) const {
+    const Cell c = cell(row, col);
+    return mouse_.shown() && row == mouse_.row() && col == mouse_.column() ? mouse_.pointer(c) : c;
+  }
+
   // Change tracking for a renderer.
   const std::vector<DirtySpan>& dirty() const { return dirty_; }
   bool any_dirty() const { return any_dirty_; }
@@ -212,6 +260,12 @@ class Machine {
   // display/platform.h, the others in display/pc.cpp.
   inline std::uint16_t interrupt(int intno, const Regs& in, Regs& out);
   std::uint16_t interrupt_other(int intno, const Regs& in, Regs& out);
+  void mouse_service(const Regs& in, Regs& out);  // interrupt 0x33, display/mouse.cpp
+  void mouse_reset();
+  void mouse_place(int x, int y);  // moves the pointer inside its range
+  void mouse_touch();              // the pointer's cell is to be drawn again
+  void keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags);
+  bool key_buffered() const { return !key_buffer_.empty() || pending_scan_ >= 0; }
   inline void poke_cell(std::uint32_t offset, Cell value);
   inline std::uint8_t in(std::uint16_t port);
   void out(std::uint16_t port, std::uint8_t value);
@@ -246,6 +300,10 @@ class Machine {
   unsigned status_ = 0;  // bit 0 of the status port; not a byte type, so stores to it alias nothing
   std::string clipboard_;
   int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
+  // The BIOS keyboard buffer, which interrupt 0x16 AH=0x05 stores keystrokes into
+  // (scan code high, character low); read before the host's keys.
+  std::deque<std::uint16_t> key_buffer_;
+  MouseDriver mouse_;
   // The row of the last Cell stored, so that a run along one row needs no division.
   int row_ = 0;
   std::size_t row_begin_ = 0;

@@ -422,6 +422,41 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
       }
 }
 
+// The mouse pointer shows on the terminal where the driver draws it, over whatever
+// video memory holds there, and the cell it leaves shows video memory again.
+TEST_F(RenderTest, TheMousePointerIsDrawnOverVideoMemoryAndFollowsIt) {
+  constexpr int ROWS = 6, COLS = 12;
+  boot(ROWS, COLS);
+  Regs in, out;
+  in.ax = 0;
+  biosint(0x33, &in, &out);
+  in.ax = 1;
+  biosint(0x33, &in, &out);
+  Renderer r(TermCaps{}, ROWS, COLS);
+  testing::TerminalModel model(ROWS, COLS, false);
+  std::mt19937 rng(3);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int row = 0; row < ROWS; ++row)
+    for (int c = 0; c < COLS; ++c) put(row, c, static_cast<unsigned char>('a' + pick(0, 25)), 0x17);
+  model.feed(frame(r));
+  ASSERT_NE(m->shown_cell(3, 6), m->cell(3, 6));  // shown at the centre after the reset
+  ASSERT_EQ(model.mismatch(*m), "");
+  using R = pc::MouseReport;
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE(step);
+    if (pick(0, 1) == 0) put(pick(0, ROWS - 1), pick(0, COLS - 1), 'Z', static_cast<unsigned>(pick(0, 255)));
+    m->mouse_report(R{pick(0, ROWS - 1), pick(0, COLS - 1), R::Button::NONE, R::Action::MOTION, 0});
+    if (step == 30) {
+      in.ax = 2;  // hidden: every cell shows video memory
+      biosint(0x33, &in, &out);
+    }
+    model.feed(frame(r));
+    ASSERT_EQ(model.mismatch(*m), "");
+  }
+  for (int row = 0; row < ROWS; ++row)
+    for (int c = 0; c < COLS; ++c) ASSERT_EQ(m->shown_cell(row, c), m->cell(row, c));
+}
+
 TEST_F(RenderTest, AFrameAfterAScrollOfKRowsCostsAboutKRows) {
   for (int k : {1, 3}) {
     SCOPED_TRACE(k);
