@@ -66,6 +66,21 @@ keys Enter
 sleep 0.3
 finish fields
 
+# The same form to its end: a key after the values shown ends the program, whose last
+# screen the recording then holds (casement-replay's generated test compares with it).
+start fields_done "$build/fields"
+text Ada
+keys Enter
+text 42
+keys Enter
+text 7.5
+keys Enter
+keys End
+keys Enter
+sleep 0.3
+keys x
+finish fields_done
+
 # F2 moves and resizes the fields window, then the form is left with Esc.
 start drag "$build/fields"
 keys F2
@@ -94,4 +109,4 @@ program=$(ps -o pid= --ppid "$pkill_target" | head -n 1 | tr -d ' ')
 kill -KILL "$program"
 sleep 0.3
 t kill-server 2>/dev/null || true
-echo "recorded: upcase fields drag killed in $here"
+echo "recorded: upcase fields fields_done drag killed in $here"

@@ -95,7 +95,13 @@ struct Fixture {
 
 std::string binary(const char* program) { return std::string(program) == "upcase" ? UPCASE_BINARY : FIELDS_BINARY; }
 
-const Fixture all_fixtures[] = {{"upcase", "upcase"}, {"fields", "fields"}, {"drag", "fields"}, {"killed", "fields"}};
+const Fixture all_fixtures[] = {
+    {"upcase", "upcase"}, {"fields", "fields"}, {"fields_done", "fields"}, {"drag", "fields"}, {"killed", "fields"}};
+
+// A program whose screens changed on purpose no longer matches its recordings.
+const char* const rerecord =
+    "\nIf the converter's or the fields example's screens were changed on purpose, record the fixtures "
+    "again: tests/replay/record_fixtures.sh build";
 
 // ---- The format ----
 
@@ -187,10 +193,11 @@ TEST(Replay, SessionsRecordedInTmuxEndOnTheScreenTmuxShowed) {
     Scratch s;
     fs::copy_file(fixtures / "upcase_input.txt", s.dir / "in.txt");
     const ReplayRun r = replay(binary(f.program), fixtures / (std::string(f.name) + ".cast"), s.dir);
-    EXPECT_EQ(r.err.find("departs"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("departs"), std::string::npos) << r.err << rerecord;
     EXPECT_NE(r.status, 3) << r.err;
     EXPECT_EQ(rows_of_dump(read_file(s.dir / "last.txt")),
-              trimmed_lines(read_file(fixtures / (std::string(f.name) + ".screen"))));
+              trimmed_lines(read_file(fixtures / (std::string(f.name) + ".screen"))))
+        << rerecord;
     EXPECT_NE(read_file(s.dir / "last.svg").find("<svg"), std::string::npos);
   }
   // The converter's run is replayed too: its output file is written again.
@@ -245,13 +252,20 @@ TEST(Replay, AProgramThatDepartsFromTheRecordingIsToldWhereWithBothScreens) {
   EXPECT_NE(r.err.substr(recorded).find("Name   :  A "), std::string::npos) << r.err;
 }
 
-TEST(Replay, AsciinemaReadsARecording) {
-  if (std::system("command -v asciinema > /dev/null 2>&1") != 0) GTEST_SKIP() << "asciinema is not installed";
+TEST(Replay, AsciinemaPlaysARecording) {
+  if (std::system("command -v asciinema > /dev/null 2>&1 && command -v script > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "asciinema (or script) is not installed";
+  // asciinema reads its terminal: script gives it a pseudo-terminal of its own.
   Scratch s;
-  const std::string command = "asciinema cat '" + (fixtures / "fields.cast").string() + "' > '" +
-                              (s.dir / "out").string() + "' 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << read_file(s.dir / "out");
-  EXPECT_NE(read_file(s.dir / "out").find("Fields"), std::string::npos);
+  const std::string cast = (fixtures / "fields.cast").string(), out = (s.dir / "out").string();
+  for (const std::string& command : {"asciinema cat " + cast, "asciinema play -i 0.01 -s 20 " + cast}) {
+    SCOPED_TRACE(command);
+    const std::string run = "script -qec '" + command + "' /dev/null < /dev/null > '" + out + "' 2>&1";
+    EXPECT_EQ(std::system(run.c_str()), 0) << read_file(out);
+    const std::string shown = read_file(out);
+    EXPECT_EQ(shown.find("Traceback"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Colour : 'Blue    '"), std::string::npos) << "the session's last frame is played";
+  }
 }
 
 // ---- The tool ----
