@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "casement/testing.h"
 #include "display/platform.h"
 #include "display/rows.h"
 
@@ -16,8 +15,18 @@ namespace casement {
 namespace pc {
 
 namespace {
+
+// The host of a machine installed without one: no keyboard (every read gives Esc, so
+// that a loop waiting for a key ends) and no display.
+class NullHost final : public Host {
+ public:
+  bool key_waiting() override { return false; }
+  KeyCode key_read() override { return 0x1B; }
+  void beep() override {}
+};
+
 std::unique_ptr<Machine> the_machine;
-std::unique_ptr<testing::ScriptedHost> fallback_host;
+NullHost null_host;
 
 int clamp_dimension(int n) { return std::clamp(n, 1, MAX_DIMENSION); }
 
@@ -407,8 +416,7 @@ Machine* current_machine = nullptr;
 
 Machine& default_machine() {
   if (!the_machine) {
-    fallback_host = std::make_unique<testing::ScriptedHost>();
-    the_machine = std::make_unique<Machine>(MachineConfig{}, fallback_host.get());
+    the_machine = std::make_unique<Machine>(MachineConfig{}, &null_host);
     current_machine = the_machine.get();
   }
   return *the_machine;
@@ -419,10 +427,7 @@ bool machine_installed() { return the_machine != nullptr; }
 int (*default_platform)() = nullptr;
 
 Machine& install_machine(const MachineConfig& config, Host* host) {
-  if (host == nullptr) {
-    if (!fallback_host) fallback_host = std::make_unique<testing::ScriptedHost>();
-    host = fallback_host.get();
-  }
+  if (host == nullptr) host = &null_host;
   the_machine = std::make_unique<Machine>(config, host);
   current_machine = the_machine.get();
   return *the_machine;

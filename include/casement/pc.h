@@ -52,8 +52,14 @@ void displaysync();
 void platformstart();
 
 namespace testing {
-struct MachineCounts;
-}
+// What the layer asked of a machine while Machine::count_into pointed here.
+struct MachineCounts {
+  int status_reads = 0;  // reads of the CRT status port, those of the synchronised transfers included
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;  // every portout, in order
+  int font_loads = 0;    // interrupt 0x10 AX=0x1112, the 8 x 8 font
+  int mode_sets = 0;     // interrupt 0x10 AH=0x00
+};
+}  // namespace testing
 namespace pcimpl {
 struct Platform;
 }
@@ -311,7 +317,8 @@ class Machine {
 };
 
 // The one machine the platform calls reach. Installing replaces it; with no host the
-// machine gets keys from an empty script (every read gives Esc).
+// machine has a null host: no key is ever waiting, every read gives Esc, and beeps and
+// syncs do nothing.
 extern Machine* current_machine;
 Machine& default_machine();
 inline Machine& machine() { return current_machine != nullptr ? *current_machine : default_machine(); }
@@ -319,7 +326,7 @@ bool machine_installed();
 Machine& install_machine(const MachineConfig& config, Host* host);
 
 // What scrstart brings up when no machine exists yet; null leaves the in-memory
-// machine with its scripted keys. casement.h sets it to terminal_start, so that a
+// machine with its null host. casement.h sets it to terminal_start, so that a
 // program's first scrstart draws on its terminal. A machine installed before
 // scrstart (as tests do) is kept.
 extern int (*default_platform)();

@@ -63,13 +63,8 @@ class ScriptedHost : public pc::Host {
   bool pass_mouse(bool all);
 };
 
-// What the layer asked of a machine while Machine::count_into pointed here.
-struct MachineCounts {
-  int status_reads = 0;  // reads of the CRT status port, those of the synchronised transfers included
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;  // every portout, in order
-  int font_loads = 0;    // interrupt 0x10 AX=0x1112, the 8 x 8 font
-  int mode_sets = 0;     // interrupt 0x10 AH=0x00
-};
+// MachineCounts, what the layer asked of a machine, is declared with the machine in
+// casement/pc.h.
 
 // ---- Pictures of the screen ----
 //

@@ -1,5 +1,4 @@
-// The scripted key source of casement/testing.h; the machine also falls back on one
-// when it is installed without a host.
+// The scripted key source of casement/testing.h.
 #include "casement/testing.h"
 
 namespace casement::testing {
