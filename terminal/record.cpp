@@ -2,8 +2,6 @@
 // markers).
 #include "terminal/record.h"
 
-#include "casement/testing.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
@@ -559,9 +557,3 @@ std::string write_recording(const Recording& r, std::size_t count) {
 }
 
 }  // namespace casement::term
-
-namespace casement::testing {
-
-std::uint64_t screen_hash(const pc::Machine& m) { return term::screen_hash(m); }
-
-}  // namespace casement::testing

@@ -19,11 +19,12 @@
 #include "casement/terminal.h"
 #include "terminal/host.h"
 #include "terminal/record.h"
-#include "terminal/replay.h"
 #include "terminal/session.h"
 #include "terminal/terminfo.h"
 
 namespace casement {
+
+int (*terminal_replay)(const char* path) = nullptr;
 
 namespace term {
 
@@ -163,7 +164,8 @@ int terminal_start() {
   // A recorded session played back on the emulated machine: no terminal is needed.
   if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0) {
     if (pc::machine_installed() && pc::current_machine != no_display) return 0;  // replaying already
-    if (term::replay_start(recording) == 0) return 0;
+    if (terminal_replay != nullptr && terminal_replay(recording) == 0) return 0;
+    if (terminal_replay == nullptr) return no_terminal("this program cannot replay recordings (CASEMENT_REPLAY is set)");
     return no_terminal(std::string("cannot replay ") + recording);
   }
   install_platform_hooks();

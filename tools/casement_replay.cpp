@@ -28,7 +28,7 @@
 
 #include "casement/testing.h"
 #include "terminal/record.h"
-#include "terminal/replay.h"
+#include "testing/replay.h"
 
 using casement::term::Recording;
 

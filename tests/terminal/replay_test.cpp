@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "terminal/record.h"
-#include "terminal/replay.h"
+#include "testing/replay.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Replaying a recorded session on the emulated machine (see terminal/replay.h).
-#include "terminal/replay.h"
+#include "testing/replay.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -375,3 +375,11 @@ int replay_start(const char* path) {
 }
 
 }  // namespace casement::term
+
+namespace casement::testing {
+
+int replay_start(const char* path) { return term::replay_start(path); }
+
+std::uint64_t screen_hash(const pc::Machine& m) { return term::screen_hash(m); }
+
+}  // namespace casement::testing

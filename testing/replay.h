@@ -79,7 +79,7 @@ class ReplayHost : public pc::Host {
 // size with a ReplayHost, and at exit writes the last screen as text and SVG (to
 // CASEMENT_REPLAY_OUT with .txt and .svg added, or beside the recording with .last.txt
 // and .last.svg). Returns 0, or -1 when the recording cannot be read.
-int replay_start(const char* path);
+int replay_start(const char* path);  // also casement::testing::replay_start
 
 // A one-line description of an event, for listings and departure messages.
 std::string describe_event(const RecordedEvent& e);
