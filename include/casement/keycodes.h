@@ -1,42 +1,43 @@
-// Named key codes: what keyget returns for the keys of a PC keyboard. A key that makes
-// a character is its code page 437 code (0x01-0xFF); a key without one is 0x100 plus
-// the scan code the keyboard BIOS gives it, alone or with Shift, Ctrl or Alt.
-//
-// The names sit in their own namespace, casement::keycode, in lower case: a program
-// that also includes curses (whose KEY_UP, KEY_F(n)... are macros) or has variables of
-// its own called up or end still builds. The key command table (casement/keytable.h)
-// takes its start values from here; compare keys with its slots, not with these codes,
-// when a program may have changed the slots.
+/// @file
+/// Named key codes: what keyget returns for the keys of a PC keyboard. A key that makes
+/// a character is its code page 437 code (0x01-0xFF); a key without one is 0x100 plus
+/// the scan code the keyboard BIOS gives it, alone or with Shift, Ctrl or Alt.
+///
+/// The names sit in their own namespace, casement::keycode, in lower case: a program
+/// that also includes curses (whose KEY_UP, KEY_F(n)... are macros) or has variables of
+/// its own called up or end still builds. The key command table (casement/keytable.h)
+/// takes its start values from here; compare keys with its slots, not with these codes,
+/// when a program may have changed the slots.
 #pragma once
 #include "casement/types.h"
 
 namespace casement::keycode {
 
-// Keys that make a character.
+/// Keys that make a character.
 constexpr KeyCode backspace = 0x08;
 constexpr KeyCode tab = 0x09;
-constexpr KeyCode ctrl_enter = 0x0A;  // Ctrl+Enter, as Ctrl+J
+constexpr KeyCode ctrl_enter = 0x0A;  ///< Ctrl+Enter, as Ctrl+J
 constexpr KeyCode enter = 0x0D;
 constexpr KeyCode esc = 0x1B;
 constexpr KeyCode ctrl_backspace = 0x7F;
 
-// Keys without a character.
+/// Keys without a character.
 constexpr KeyCode alt_esc = 0x101;
-constexpr KeyCode ctrl_space = 0x103;  // Ctrl+Space, Ctrl+2, Ctrl+@
+constexpr KeyCode ctrl_space = 0x103;  ///< Ctrl+Space, Ctrl+2, Ctrl+@
 constexpr KeyCode alt_backspace = 0x10E;
 constexpr KeyCode shift_tab = 0x10F;
 constexpr KeyCode alt_enter = 0x11C;
 constexpr KeyCode ctrl_tab = 0x194;
 constexpr KeyCode alt_tab = 0x1A5;
 
-// A code of no key of the PC keyboard, given for input that is not a key: a paste,
-// whose text keypaste (casement/keyboard.h) then gives.
+/// A code of no key of the PC keyboard, given for input that is not a key: a paste,
+/// whose text keypaste (casement/keyboard.h) then gives.
 constexpr KeyCode paste = 0x1FE;
-// The keystroke the layer's mouse handler stores for each event it queues, and the
-// key with which a click on another field ends the field being edited.
+/// The keystroke the layer's mouse handler stores for each event it queues, and the
+/// key with which a click on another field ends the field being edited.
 constexpr KeyCode mouse = 0x1FF;
 
-// The cursor and editing keys; Shift gives the plain codes.
+/// The cursor and editing keys; Shift gives the plain codes.
 constexpr KeyCode home = 0x147;
 constexpr KeyCode up = 0x148;
 constexpr KeyCode pgup = 0x149;
@@ -70,12 +71,12 @@ constexpr KeyCode alt_pgdn = 0x1A1;
 constexpr KeyCode alt_ins = 0x1A2;
 constexpr KeyCode alt_del = 0x1A3;
 
-// The function keys. F1 to F10 are runs of consecutive codes, alone and with Shift,
-// Ctrl and Alt; F11 and F12 came later and lie elsewhere.
+/// The function keys. F1 to F10 are runs of consecutive codes, alone and with Shift,
+/// Ctrl and Alt; F11 and F12 came later and lie elsewhere.
 constexpr KeyCode f1 = 0x13B, f2 = 0x13C, f3 = 0x13D, f4 = 0x13E, f5 = 0x13F, f6 = 0x140,
                   f7 = 0x141, f8 = 0x142, f9 = 0x143, f10 = 0x144, f11 = 0x185, f12 = 0x186;
 
-// Function key n (1 to 12) alone and with a modifier.
+/// Function key n (1 to 12) alone and with a modifier.
 constexpr KeyCode fn(int n) { return static_cast<KeyCode>(n <= 10 ? f1 + n - 1 : f11 + n - 11); }
 constexpr KeyCode shift_fn(int n) {
   return static_cast<KeyCode>(n <= 10 ? 0x154 + n - 1 : 0x187 + n - 11);

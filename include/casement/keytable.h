@@ -1,5 +1,6 @@
-// The key command table: the key of every editing and navigation command. Operations
-// compare a key with its slot at the moment of comparison; Enter (0x0D) is fixed.
+/// @file
+/// The key command table: the key of every editing and navigation command. Operations
+/// compare a key with its slot at the moment of comparison; Enter (0x0D) is fixed.
 #pragma once
 #include "casement/keycodes.h"
 #include "casement/types.h"

@@ -1,4 +1,5 @@
-// Colour constants and the colour scheme table.
+/// @file
+/// Colour constants and the colour scheme table.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +20,7 @@ struct Colours {
   std::int16_t default_marker = -1;
 };
 
-// Slots of a scheme, in the order of the window fields they fill.
+/// Slots of a scheme, in the order of the window fields they fill.
 enum : int {
   SLOT_BORDER = 0,
   SLOT_FILL = 1,
@@ -33,7 +34,7 @@ struct ColourScheme {
   std::uint16_t slot[6];
 };
 
-// The ten schemes that winopen copies from; starts as default_schemes.
+/// The ten schemes that winopen copies from; starts as default_schemes.
 struct SchemeTable {
   ColourScheme scheme[10];
   SchemeTable();
