@@ -11,7 +11,7 @@ namespace casement {
 /// as they are: no line-end translation, 0x1A is an ordinary byte.
 struct FileStream;
 
-constexpr std::size_t FILE_BLOCK = 1024;
+constexpr std::size_t FILE_BLOCK = 1024;  ///< bytes read and written at a time
 constexpr int FILE_END = -1;  ///< end of input, or a failure (see fileerror)
 
 /// Opens path, trailing blanks ignored: mode "r" an existing file for reading, mode "w"
@@ -27,7 +27,9 @@ int fileputc(int byte, FileStream* stream);
 /// out (0 for a terminal, a failed stream, or a full buffer), and filewrite appends up
 /// to that many and returns how many it took.
 std::size_t fileread(FileStream* stream, unsigned char* bytes, std::size_t count);
+/// How many bytes fileputc would take before it writes anything out (see fileread).
 std::size_t fileroom(const FileStream* stream);
+/// Appends up to fileroom bytes; how many it took (see fileread).
 std::size_t filewrite(FileStream* stream, const unsigned char* bytes, std::size_t count);
 /// 1 once a read or a write of the stream has failed, else 0.
 int fileerror(const FileStream* stream);
@@ -48,9 +50,9 @@ unsigned long long filewritten(const FileStream* stream);
 /// terminal platform draws the screen's pending changes there, so that what was shown
 /// before the wait reaches the display while the program waits.
 struct FileWaitHooks {
-  int (*waiting)() = nullptr;
+  int (*waiting)() = nullptr;  ///< milliseconds to wait before asking again, or -1; null: none
 };
-extern FileWaitHooks filewait_hooks;
+extern FileWaitHooks filewait_hooks;  ///< The hook of reads that wait (set by the terminal platform).
 
 /// For a signal handler that is about to end the process: writes out, with write(2)
 /// alone, what every open output stream holds buffered, and returns 1. When the signal

@@ -22,8 +22,8 @@ using FieldHook = std::int16_t (*)(Form* form);
 /// Form-level hooks: before a field, after a field, at the end of the form.
 using FormHook = std::int16_t (*)(Form* form);
 
-constexpr std::uint16_t FIELD_MAGIC = 0x69;
-constexpr std::uint16_t FORM_MAGIC = 0x0386;
+constexpr std::uint16_t FIELD_MAGIC = 0x69;   ///< Field::magic of a valid field
+constexpr std::uint16_t FORM_MAGIC = 0x0386;  ///< Form::magic of a valid form
 
 /// Bits of Field::options.
 enum : std::uint16_t {
@@ -49,19 +49,19 @@ struct Field {
   Field* read_next;    ///< next field in reading order
   std::uint16_t magic;  ///< FIELD_MAGIC while valid
   std::int16_t row;     ///< first position, in the coordinates of the field's window
-  std::int16_t col;
+  std::int16_t col;     ///< first position's column
   void* buffer;          ///< caller's storage: a string, or a numeric variable
   const char* picture;   ///< caller's picture, or null
   const char* message;   ///< shown on the message line while the field is read, or null
   const char* help;      ///< help topic made current while the field is read, or null
-  FieldValidate validate;
+  FieldValidate validate;   ///< checks the text when the field is left; null: none
   std::uint16_t edit_attr;  ///< attribute while being edited
   std::uint16_t show_attr;  ///< attribute at all other times
   std::int16_t max_width;   ///< limit of the display width; -1 = none
-  std::uint16_t options;
+  std::uint16_t options;    ///< access code and FLD_ bits
   PickItem* pick;           ///< head of the pick list offered for the field; null = none
-  FieldHook on_enter;
-  FieldHook on_leave;
+  FieldHook on_enter;       ///< run before the field is read; null: none
+  FieldHook on_leave;       ///< run after it is read; null: none
   const char* mask;      ///< picture in use: picture, or a generated string the field owns
   char* text;            ///< the edit text, owned by the field
   std::uint16_t attr;    ///< attribute in use now (edit_attr or show_attr)
@@ -72,8 +72,8 @@ struct Field {
 
 /// A collection of fields read together by formrun.
 struct Form {
-  Field* first;     ///< first and last field in definition order
-  Field* last;
+  Field* first;     ///< first field in definition order
+  Field* last;      ///< last field in definition order
   Field* current;   ///< field being read; null when reading stops
   Field* start;     ///< field to begin the next read at; null = first
   char name[32];    ///< up to 31 characters; empty for the default form
@@ -90,28 +90,71 @@ struct FormsState {
   FormHook before_field_hook = nullptr;  ///< non-zero result: skip reading the field
   FormHook after_field_hook = nullptr;   ///< non-zero result: do not move
   FormHook form_end_hook = nullptr;      ///< non-zero result: go on reading at current
-  std::int16_t msg_window = 0;           ///< the message line's window, row and column
-  std::int16_t msg_row = 0;
-  std::int16_t msg_col = 0;
+  std::int16_t msg_window = 0;           ///< the message line's window: 0, the screen, unless msgwindow names one
+  std::int16_t msg_row = 0;              ///< the message line's row in that window
+  std::int16_t msg_col = 0;              ///< the message line's column in that window
   std::int16_t msg_length = -1;          ///< length of the message last shown
 };
-extern FormsState forms_state;
+extern FormsState forms_state;  ///< The default form, the form hooks and the message line.
 
+/// Defines a field and draws it. The field edits a copy of the caller's buffer and
+/// stores it back when the form is read (not after Esc).
+///
+/// A string field (FLD_STRING) is as wide as its buffer's text: fill the buffer with
+/// blanks to the picture's length first (strblank(buffer, places + 1)). An empty
+/// buffer gives a field of no width that takes no keys and reports nothing. Its value
+/// comes back padded with blanks to that length. A number field (FLD_INT: a 16-bit
+/// variable, FLD_DOUBLE: a double) takes a picture of '#' places ("###", "#,###.##");
+/// without one it is 6 or 20 places wide.
+///
+/// @param form  the form to add it to; null for the default form (read by formread)
+/// @param window  the window the field is in; -1 for the current window
+/// @param row, col  the first position in that window's buffer
+/// @param buffer  the caller's storage (a string, a std::int16_t or a double), kept
+///        alive until the form has been read
+/// @param picture  one character per position: 'X' 'x' 'A' 'a' '9' '#' take input,
+///        anything else is a literal shown in place ("99/99/9999"); null for 'x' in
+///        every position
+/// @param validate  checks the text when the field is left; null: none
+/// @param message  shown on the message line while the field is read; null: none
+/// @param help  the help topic while the field is read; null: none
+/// @param edit_attr, show_attr  attributes while edited and otherwise; -1 for the
+///        window's edit_attr and field_attr
+/// @param max_width  limit of the width drawn; -1 for none
+/// @param options  FLD_ bits and the access code; FLD_STRING, FLD_INT or FLD_DOUBLE
+///        says what buffer is
+/// @param pick  a pick list offered for the field; null: none
+/// @param on_enter, on_leave  hooks around the reading of the field; null: none
+/// @return 0, or -1 with last_error (ERR_NO_MEMORY, ERR_BAD_FORM, ERR_BAD_FIELD,
+/// ERR_ACCESS).
+///
+///     char name[21];
+///     strblank(name, sizeof name);  // 20 places
+///     flddef(nullptr, -1, 1, 12, name, "xxxxxxxxxxxxxxxxxxxx", nullptr, nullptr, nullptr,
+///            -1, -1, -1, FLD_STRING, nullptr, nullptr, nullptr);
+///     formread();  // name now holds what was typed, padded with blanks to 20
 std::int16_t flddef(Form* form, int window, int row, int col, void* buffer, const char* picture,
                     FieldValidate validate, const char* message, const char* help, int edit_attr,
                     int show_attr, int max_width, unsigned options, PickItem* pick,
                     FieldHook on_enter, FieldHook on_leave);
+/// flddef in the default form and the current window, with default_field_options (a
+/// string field) and no hooks, message or pick list.
 std::int16_t fldsimple(int row, int col, void* buffer, const char* picture);
+/// fldsimple with a width limit, options and a pick list.
 std::int16_t fldoptions(int row, int col, void* buffer, const char* picture, int max_width,
                         unsigned options, PickItem* pick);
+/// fldsimple with a validation function, a message, a help topic and attributes.
 std::int16_t fldchecked(int row, int col, void* buffer, const char* picture, FieldValidate validate,
                         const char* message, const char* help, int edit_attr, int show_attr);
+/// flddef in the default form and the current window, without on_enter and on_leave.
 std::int16_t fldfull(int row, int col, void* buffer, const char* picture, FieldValidate validate,
                      const char* message, const char* help, int edit_attr, int show_attr,
                      int max_width, unsigned options, PickItem* pick);
+/// flddef in a given form and window, with default_field_options and no pick list.
 std::int16_t fldinwindow(Form* form, int window, int row, int col, void* buffer,
                          const char* picture, FieldValidate validate, const char* message,
                          const char* help, int edit_attr, int show_attr);
+/// fldchecked at the current window's cursor (the screen cursor with no window open).
 std::int16_t fldhere(void* buffer, const char* picture);
 
 /// A new zero-filled form named name (at most 31 characters), or null with last_error 1.
@@ -148,7 +191,11 @@ std::int16_t formclear(Form* form);
 KeyCode fldread(Form* form, Field* field);
 /// Shows text on the message line (null = nothing) in attr, -1 = the window's text attribute.
 void msgshow(const char* text, int attr);
+/// Puts the message line in window, at forms_state.msg_row and msg_col of it (0, 0 at
+/// start). Until a program calls it the message line is window 0: the screen's top row,
+/// which the first window opened may well cover. Returns the previous message window.
 std::int16_t msgwindow(int window);
+/// The message line's window.
 std::int16_t msgwindowget();
 
 // ---- Field editor ----
@@ -175,9 +222,9 @@ std::int16_t picaccept(KeyCode key, char c);
 constexpr int NUM_MASK_MAX = 49;
 /// Room of the "%d" / "%.9lf" scratch text, not counting its NUL.
 constexpr int NUM_SCRATCH_MAX = 63;
-/// Length of a number field's text when it has no picture.
+/// Length of an integer field's text when it has no picture.
 constexpr int NUM_INT_WIDTH = 6;
-constexpr int NUM_DOUBLE_WIDTH = 20;
+constexpr int NUM_DOUBLE_WIDTH = 20;  ///< Length of a real field's text when it has no picture.
 
 /// Numeric set-up of a field: text and mask from the field's variable and picture,
 /// numeric = 1 when the mask holds '#', width = 99. 0, or -1 (last_error 1 when out of
@@ -235,14 +282,19 @@ KeyCode fldeditdec(int row, int col, char* digits, const char* mask_digits, int 
 
 // ---- Pick lists ----
 
-constexpr std::uint16_t PICK_MAGIC = 0x1254;
+constexpr std::uint16_t PICK_MAGIC = 0x1254;  ///< PickItem::magic of a valid item
 
 /// One item of a pick list. The first item (the head) is no choice: its text holds the
-/// layout "top left rows start " and the title.
+/// layout "top left rows start " and the title, e.g. "8 30 4 1 File": the list's outer
+/// top left corner at screen row 8, column 30, 4 choices visible, the first one current
+/// at the start, titled File. The place is in screen coordinates, not in a window's:
+/// to open a list beside a field, add the field's position to its window's corner
+/// (winframe) and one for the border. A head of the title alone puts the list at the
+/// screen's top left corner.
 struct PickItem {
   std::uint16_t magic;  ///< PICK_MAGIC while valid
-  PickItem* next;
-  PickItem* prev;
+  PickItem* next;     ///< the next item; null after the last
+  PickItem* prev;     ///< the previous item; null at the head
   const char* text;   ///< what the list shows (not owned)
   const char* value;  ///< what choosing the item delivers (not owned)
 };
@@ -252,7 +304,7 @@ struct PickItem {
 /// screen (ERR_TOO_LARGE), a start outside 1..n, or a window that cannot be opened.
 constexpr int PICK_CANNOT_RUN = -4;
 constexpr int PICK_ACCEPTED = 30000;  ///< added to the choice's number when chosen with key_accept
-constexpr int PICK_MAX_CHOICES = 30000;
+constexpr int PICK_MAX_CHOICES = 30000;  ///< the most choices a list may have
 
 /// A new zero-filled item with PICK_MAGIC, or null with last_error 1.
 PickItem* pickalloc();
@@ -281,6 +333,7 @@ int pickpaint(int window, int row, int col, int attr, int count);
 /// the list cannot be run.
 int pickrun(PickItem* head, PickItem** chosen);
 
+/// Puts the forms' state back to its start values (part of layer_reset).
 void forms_reset();
 
 /// Puts every layer's state back to its start values and releases every block still

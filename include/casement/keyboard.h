@@ -9,39 +9,42 @@ namespace casement {
 
 constexpr int KEY_QUEUE_SIZE = 99;  ///< keys that keypush can hold
 
-using IdleHook = void (*)();
-using KeyFilter = KeyCode (*)(KeyCode key);  ///< 0 drops the key
-using HelpHook = void (*)();
+using IdleHook = void (*)();                 ///< called by keyget while no key is waiting
+using KeyFilter = KeyCode (*)(KeyCode key);  ///< may replace every key keyget takes; 0 drops it
+using HelpHook = void (*)();                 ///< shows the help for keyboard_state.help_topic
 
 /// A mouse event as the layer takes it from the mouse driver: what happened (the
 /// driver's event bits below), the buttons then held (bit 0 left, 1 right, 2 middle),
 /// the screen cell under the pointer, and the wheel's steps (towards the user positive).
 struct MouseEvent {
-  std::uint16_t condition = 0;
-  std::uint16_t buttons = 0;
-  int row = 0, col = 0;
-  int wheel = 0;
+  std::uint16_t condition = 0;  ///< MOUSE_ bits: what happened
+  std::uint16_t buttons = 0;    ///< buttons held: bit 0 left, 1 right, 2 middle
+  int row = 0;                  ///< screen row under the pointer
+  int col = 0;                  ///< screen column under the pointer
+  int wheel = 0;                ///< wheel steps, towards the user positive
 };
+/// The event bits of MouseEvent::condition.
 enum : std::uint16_t {
-  MOUSE_MOVED = 0x01,
-  MOUSE_LEFT_DOWN = 0x02,
-  MOUSE_LEFT_UP = 0x04,
-  MOUSE_RIGHT_DOWN = 0x08,
-  MOUSE_RIGHT_UP = 0x10,
-  MOUSE_MIDDLE_DOWN = 0x20,
-  MOUSE_MIDDLE_UP = 0x40,
-  MOUSE_WHEEL = 0x80,
+  MOUSE_MOVED = 0x01,        ///< the pointer moved
+  MOUSE_LEFT_DOWN = 0x02,    ///< left button pressed
+  MOUSE_LEFT_UP = 0x04,      ///< left button released
+  MOUSE_RIGHT_DOWN = 0x08,   ///< right button pressed
+  MOUSE_RIGHT_UP = 0x10,     ///< right button released
+  MOUSE_MIDDLE_DOWN = 0x20,  ///< middle button pressed
+  MOUSE_MIDDLE_UP = 0x40,    ///< middle button released
+  MOUSE_WHEEL = 0x80,        ///< the wheel turned
 };
 /// Called by keyget for each mouse event while it is set (a form or a pick list sets it
 /// while it runs). Returns a key for keyget to return, 0 when it has dealt with the
 /// event, or MOUSE_PASS to leave the event to the layer's windows (mousewindow).
 using MouseHook = KeyCode (*)(const MouseEvent& event);
-constexpr KeyCode MOUSE_PASS = 0xFFFF;
+constexpr KeyCode MOUSE_PASS = 0xFFFF;  ///< a mouse hook's answer: leave the event to mousewindow
 constexpr int MOUSE_QUEUE_SIZE = 16;  ///< events the driver's handler can hold for keyget
 
+/// Key input's state and hooks (one instance, `keyboard_state`).
 struct KeyboardState {
   KeyCode key_queue[KEY_QUEUE_SIZE] = {};  ///< pushed-back keys, first out at [0]
-  std::int16_t key_queue_count = 0;
+  std::int16_t key_queue_count = 0;        ///< keys in the queue
   std::uint16_t key_extended = 0;      ///< 1 when the last key taken was a scan-code key
   IdleHook idle_hook = nullptr;        ///< called while no key is waiting
   KeyFilter key_filter = nullptr;      ///< may replace or drop every key
@@ -54,12 +57,12 @@ struct KeyboardState {
   /// set (mouse_started then 1, or -1 where no driver answers), and from then on acts
   /// on the events the driver's handler queues here.
   std::uint16_t mouse_enabled = 1;
-  std::int16_t mouse_started = 0;
-  MouseHook mouse_hook = nullptr;
+  std::int16_t mouse_started = 0;         ///< 0 not yet, 1 started, -1 no driver
+  MouseHook mouse_hook = nullptr;         ///< the hook of mouse events; null: none
   MouseEvent mouse_queue[MOUSE_QUEUE_SIZE] = {};  ///< first out at [0]
-  std::int16_t mouse_queue_count = 0;
+  std::int16_t mouse_queue_count = 0;     ///< events queued
 };
-extern KeyboardState keyboard_state;
+extern KeyboardState keyboard_state;  ///< The key queue, the hooks and the help topic.
 
 /// Waits for and returns the next key: pushed-back keys first, then keystrokes. The
 /// filter, the help key and the drag key are applied on the way; the help and drag
@@ -101,6 +104,7 @@ int mousewin(int row, int col);
 /// or 0.
 int mousewindow(const MouseEvent& event, int select);
 
+/// Puts key input's state back to its start values (part of layer_reset).
 void keyboard_reset();
 
 }  // namespace casement

@@ -20,7 +20,14 @@ namespace casement {
 
 /// The eight-register record of biosint, in this order.
 struct Regs {
-  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+  std::uint16_t ax = 0;  ///< AX (AH high byte, AL low)
+  std::uint16_t bx = 0;  ///< BX
+  std::uint16_t cx = 0;  ///< CX
+  std::uint16_t dx = 0;  ///< DX
+  std::uint16_t si = 0;  ///< SI
+  std::uint16_t di = 0;  ///< DI
+  std::uint16_t ds = 0;  ///< DS
+  std::uint16_t es = 0;  ///< ES
 };
 
 constexpr std::uint16_t FLAG_ZERO = 0x0040;  ///< zero flag in the flags word biosint returns
@@ -28,9 +35,10 @@ constexpr std::uint16_t FLAG_ZERO = 0x0040;  ///< zero flag in the flags word bi
 /// Issues software interrupt number intno: registers in from *in, out to *out.
 /// Returns the flags word after the interrupt.
 std::uint16_t biosint(int intno, const Regs* in, Regs* out);
-/// Copy count bytes from / to segment:offset. The offset is wide so that a large
+/// Copies count bytes from segment:offset. The offset is wide so that a large
 /// emulated screen is reachable without wrapping.
 void farpeek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
+/// Copies count bytes to segment:offset.
 void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
 /// The retrace-synchronised copies of count Cells (2 bytes each) to / from
 /// segment:offset: for each Cell in turn, wait while bit 0 of status_port reads 1, then
@@ -40,12 +48,14 @@ void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, st
 /// and tells its host once, after the last Cell, so a host never sees half a run.
 void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
                  std::uint16_t status_port);
+/// The synchronised read (see farpokesync).
 void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                  std::uint16_t status_port);
 /// Overlap-safe move within the program's memory.
 void bytemove(void* destination, const void* source, std::size_t count);
-/// I/O ports.
+/// Reads an I/O port.
 std::uint8_t portin(std::uint16_t port);
+/// Writes an I/O port.
 void portout(std::uint16_t port, std::uint8_t value);
 /// Brings the real display up to date now (a pause the user should see each step of).
 void displaysync();
@@ -67,8 +77,8 @@ struct Platform;
 
 namespace pc {
 
-constexpr std::uint16_t BIOS_SEGMENT = 0x0040;
-constexpr int MAX_DIMENSION = 255;
+constexpr std::uint16_t BIOS_SEGMENT = 0x0040;  ///< segment of the BIOS data area
+constexpr int MAX_DIMENSION = 255;              ///< the most rows or columns an emulated screen has
 
 /// Which machine is emulated. The default is what a modern terminal is: a VGA with a
 /// colour display (display combination code 8) in mode 3.
@@ -79,48 +89,65 @@ struct MachineConfig {
   std::uint8_t ega_mono = 0;   ///< BH of that service: 0 colour, 1 monochrome
   std::uint8_t ega_info = 0x00;  ///< byte 0040:0087 (bit 3 set: EGA not the active display)
   std::uint16_t equipment = 0x0020;  ///< interrupt 0x11: bits 4-5 = 10, 80 x 25 colour
-  std::uint8_t mode = 3;
-  int columns = 80;   ///< 1..255
-  int rows = 25;      ///< 1..255
-  int char_height = 16;
+  std::uint8_t mode = 3;   ///< the text mode at start (3: 80 x 25 colour; 7: monochrome)
+  int columns = 80;        ///< 1..255
+  int rows = 25;           ///< 1..255
+  int char_height = 16;    ///< scan lines per character
   bool mouse = true;  ///< a mouse driver answers interrupt 0x33
 };
 
 /// The modifier bits an input event carries, as terminals report them.
-constexpr std::uint8_t MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_SUPER = 8, MOD_CAPS_LOCK = 0x40,
-                       MOD_NUM_LOCK = 0x80;
+constexpr std::uint8_t MOD_SHIFT = 1,  ///< Shift
+    MOD_ALT = 2,                        ///< Alt
+    MOD_CTRL = 4,                       ///< Ctrl
+    MOD_SUPER = 8,                      ///< the Super (Windows) key
+    MOD_CAPS_LOCK = 0x40,               ///< Caps Lock on
+    MOD_NUM_LOCK = 0x80;                ///< Num Lock on
 
 /// A mouse report from the real display: the cell under the pointer and what happened.
 struct MouseReport {
+  /// What happened.
   enum class Action : std::uint8_t { PRESS, RELEASE, MOTION, WHEEL };
+  /// Which button (or wheel direction).
   enum class Button : std::uint8_t { LEFT, MIDDLE, RIGHT, NONE, WHEEL_UP, WHEEL_DOWN, WHEEL_LEFT, WHEEL_RIGHT };
-  int row = 0, column = 0;  ///< screen cell, from 0
-  Button button = Button::NONE;
-  Action action = Action::PRESS;
-  std::uint8_t mods = 0;  ///< MOD_ bits
-  bool operator==(const MouseReport&) const = default;
+  int row = 0;                    ///< screen row, from 0
+  int column = 0;                 ///< screen column, from 0
+  Button button = Button::NONE;   ///< the button
+  Action action = Action::PRESS;  ///< what it did
+  std::uint8_t mods = 0;          ///< MOD_ bits
+  bool operator==(const MouseReport&) const = default;  ///< field by field
 };
 
 /// The mouse driver's state, in its own units: 8 to a character cell in text modes.
 struct MouseDriver {
   bool reset = false;      ///< a program has reset the driver (function 0) since start
   int hide = -1;           ///< the pointer is drawn while this is 0 (functions 1 and 2)
-  int x = 0, y = 0;        ///< the pointer's position
-  int min_x = 0, max_x = 639, min_y = 0, max_y = 199;  ///< its range (functions 7 and 8)
+  int x = 0;               ///< the pointer's column, 8 per cell
+  int y = 0;               ///< the pointer's row, 8 per cell
+  int min_x = 0;           ///< the range of x (function 7)
+  int max_x = 639;         ///< the range of x
+  int min_y = 0;           ///< the range of y (function 8)
+  int max_y = 199;         ///< the range of y
   std::uint16_t buttons = 0;  ///< held: bit 0 left, bit 1 right, bit 2 middle
   /// Per button (left, right, middle): presses and releases since last asked, and
   /// where the last of each happened (functions 5 and 6).
-  std::uint16_t presses[3] = {}, releases[3] = {};
-  int press_x[3] = {}, press_y[3] = {}, release_x[3] = {}, release_y[3] = {};
+  std::uint16_t presses[3] = {};
+  std::uint16_t releases[3] = {};  ///< releases per button
+  int press_x[3] = {};             ///< where the last press was
+  int press_y[3] = {};             ///< where the last press was
+  int release_x[3] = {};           ///< where the last release was
+  int release_y[3] = {};           ///< where the last release was
   int wheel = 0;  ///< wheel steps since function 3 last told them; toward the user positive
   /// The text pointer: the cell under it shown as (cell AND screen_mask) XOR cursor_mask.
-  std::uint16_t screen_mask = 0x77FF, cursor_mask = 0x7700;
+  std::uint16_t screen_mask = 0x77FF;
+  std::uint16_t cursor_mask = 0x7700;  ///< see screen_mask
   std::uint16_t call_mask = 0;  ///< the events that call the handler (function 0x0C)
   std::uint32_t handler = 0;    ///< its far address, segment in the high word
 
-  bool shown() const { return reset && hide == 0; }
-  int row() const { return y / 8; }
-  int column() const { return x / 8; }
+  bool shown() const { return reset && hide == 0; }  ///< the pointer is drawn
+  int row() const { return y / 8; }                  ///< the pointer's screen row
+  int column() const { return x / 8; }               ///< the pointer's screen column
+  /// The cell as the pointer over it shows it.
   Cell pointer(Cell under) const { return static_cast<Cell>((under & screen_mask) ^ cursor_mask); }
 };
 
@@ -128,38 +155,42 @@ struct MouseDriver {
 /// calls its event handler; farroutine gives the far address to hand to the machine for
 /// it (segment in the high word, offset in the low), the same for the same routine.
 using FarRoutine = void (*)(const Regs& regs);
-std::uint32_t farroutine(FarRoutine routine);
+std::uint32_t farroutine(FarRoutine routine);  ///< the far address of a routine
 
 /// One piece of input from the real keyboard and mouse: a key with the modifiers held
 /// when it was pressed, a paste (its text as code page 437 bytes, taken as a whole,
 /// nothing in it a key), or a mouse report.
 struct InputEvent {
+  /// Which of the three.
   enum class Kind : std::uint8_t { KEY, PASTE, MOUSE };
-  Kind kind = Kind::KEY;
+  Kind kind = Kind::KEY;  ///< which it is
   KeyCode key = 0;        ///< KEY
   std::uint8_t mods = 0;  ///< KEY: MOD_ bits the terminal reported (0 when it reports none)
   std::string text;       ///< PASTE
   MouseReport mouse;      ///< MOUSE
 
+  /// A key event.
   static InputEvent of_key(KeyCode key, std::uint8_t mods = 0) {
     InputEvent e;
     e.key = key;
     e.mods = mods;
     return e;
   }
+  /// A paste event.
   static InputEvent of_paste(std::string text) {
     InputEvent e;
     e.kind = Kind::PASTE;
     e.text = std::move(text);
     return e;
   }
+  /// A mouse event.
   static InputEvent of_mouse(const MouseReport& report) {
     InputEvent e;
     e.kind = Kind::MOUSE;
     e.mouse = report;
     return e;
   }
-  bool operator==(const InputEvent&) const = default;
+  bool operator==(const InputEvent&) const = default;  ///< field by field
 };
 
 /// What stands behind the keyboard, the bell and the real display.
@@ -173,6 +204,7 @@ class Host {
   /// A host that passes other input to the machine (a mouse report) while it waits may
   /// return 0 after doing so, and is asked again.
   virtual KeyCode key_read() = 0;
+  /// Sounds the bell.
   virtual void beep() = 0;
   /// Called after every change of video memory or of the cursor; a renderer may use
   /// it to bring the display up to date at a limited rate.
@@ -186,47 +218,52 @@ class Host {
 
 /// The hardware cursor as the emulated BIOS holds it.
 struct CursorState {
-  int row = 0, col = 0;
-  std::uint8_t start = 6, end = 7;  ///< scan lines; bit 5 of start hides the cursor
-  bool hidden() const { return (start & 0x20) != 0; }
+  int row = 0;             ///< screen row
+  int col = 0;             ///< screen column
+  std::uint8_t start = 6;  ///< first scan line; bit 5 hides the cursor
+  std::uint8_t end = 7;    ///< last scan line
+  bool hidden() const { return (start & 0x20) != 0; }  ///< bit 5 of start is set
 };
 
 /// Rows touched since the renderer last looked, with the column span of each.
 struct DirtySpan {
-  int first = -1, last = -1;  ///< inclusive; first == -1 means clean
-  bool dirty() const { return first >= 0; }
+  int first = -1;  ///< first column touched; -1: the row is clean
+  int last = -1;   ///< last column touched, inclusive
+  bool dirty() const { return first >= 0; }  ///< the row was touched
 };
 
 /// The emulated PC. The platform calls above reach the current one; a renderer reads
 /// its video memory, cursor and changes.
 class Machine {
  public:
+  /// A machine of this kind with this host (null: none); install_machine makes and
+  /// installs one.
   Machine(const MachineConfig& config, Host* host);
 
-  const MachineConfig& config() const { return config_; }
-  Host& host() { return *host_; }
-  void set_host(Host* host) { host_ = host; }
+  const MachineConfig& config() const { return config_; }  ///< what it emulates
+  Host& host() { return *host_; }                          ///< its host
+  void set_host(Host* host) { host_ = host; }              ///< gives it another host
 
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  std::uint8_t mode() const { return mode_; }
+  int rows() const { return rows_; }           ///< screen rows now
+  int columns() const { return columns_; }     ///< screen columns now
+  std::uint8_t mode() const { return mode_; }  ///< the video mode now
 
   /// Video memory as Cells, row after row.
   Cell cell(int row, int col) const {
     return vram_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(col)];
   }
-  const Cell* cells() const { return vram_.data(); }
+  const Cell* cells() const { return vram_.data(); }  ///< video memory, rows() x columns() Cells
   /// The characters of a row (code page 437 bytes, attributes left out): columns
   /// [from, from+count), to the row's end when count is negative.
   std::string text(int row, int from = 0, int count = -1) const;
 
-  const CursorState& cursor() const { return cursor_; }
+  const CursorState& cursor() const { return cursor_; }  ///< the hardware cursor
 
   /// The mouse driver. A report from the real mouse moves the pointer, counts presses
   /// and releases, and calls the program's event handler when its call mask says so;
   /// reports made with Shift held are left to the terminal (its own text selection).
   const MouseDriver& mouse() const { return mouse_; }
-  void mouse_report(const MouseReport& report);
+  void mouse_report(const MouseReport& report);  ///< a report from the real mouse
   /// What the display shows at a cell: video memory, with the text pointer over it
   /// where the driver draws it. Video memory itself never holds the pointer.
   Cell shown_cell(int row, int col) const {
@@ -236,9 +273,9 @@ class Machine {
 
   /// Change tracking for a renderer.
   const std::vector<DirtySpan>& dirty() const { return dirty_; }
-  bool any_dirty() const { return any_dirty_; }
-  bool cursor_changed() const { return cursor_changed_; }
-  void clear_dirty();
+  bool any_dirty() const { return any_dirty_; }            ///< some row is dirty
+  bool cursor_changed() const { return cursor_changed_; }  ///< the cursor changed
+  void clear_dirty();                                       ///< marks everything clean
   /// Marks everything dirty (after a resize or a lost terminal).
   void mark_all_dirty();
   /// Input the host passes on beside the keys it hands over: a key's modifiers set the
@@ -254,7 +291,7 @@ class Machine {
   /// as farpeek and farpoke reach them on the current machine; a write to video memory
   /// marks what it changed and tells the host.
   void peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count);
-  void poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);
+  void poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count);  ///< see peek
 
   /// From now on counts what the platform calls ask of the machine into *counts
   /// (status port reads, port writes, font loads, mode sets); null, the start value,
@@ -323,9 +360,18 @@ class Machine {
 /// machine has a null host: no key is ever waiting, every read gives Esc, and beeps and
 /// syncs do nothing.
 extern Machine* current_machine;
+/// The in-memory machine with its null host that serves calls before any is installed.
 Machine& default_machine();
+/// The current machine: the installed one, or the default one.
 inline Machine& machine() { return current_machine != nullptr ? *current_machine : default_machine(); }
+/// True once a machine has been installed.
 bool machine_installed();
+/// Makes a machine of this kind with this host the current one, and returns it. A test
+/// installs one with a testing::ScriptedHost before scrstart, which then keeps it:
+///
+///     testing::ScriptedHost host;
+///     host.type("ada\r");
+///     pc::Machine& m = pc::install_machine(pc::MachineConfig{}, &host);  // 80 x 25 VGA
 Machine& install_machine(const MachineConfig& config, Host* host);
 
 /// What scrstart brings up when no machine exists yet; null leaves the in-memory

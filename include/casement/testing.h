@@ -36,28 +36,29 @@ namespace casement::testing {
 /// takes no notice), as a terminal's report would.
 class ScriptedHost : public pc::Host {
  public:
-  static constexpr KeyCode MOUSE_MARK = 0xFFFF;
-  std::deque<KeyCode> keys;
-  std::deque<pc::MouseReport> mouse_reports;
-  int beeps = 0;
-  int exhausted_reads = 0;
-  int syncs = 0;
+  static constexpr KeyCode MOUSE_MARK = 0xFFFF;  ///< stands in the key script for a mouse report
+  std::deque<KeyCode> keys;                      ///< the keys still to come, first at the front
+  std::deque<pc::MouseReport> mouse_reports;     ///< the reports their MOUSE_MARKs stand for
+  int beeps = 0;                                 ///< beeps sounded
+  int exhausted_reads = 0;                       ///< reads after the script ran out (each gave Esc)
+  int syncs = 0;                                 ///< times the layer brought the display up to date
   int mouse_resets = 0;  ///< times a program reset the mouse driver
   bool key_waiting() override;
   KeyCode key_read() override;
-  void beep() override { ++beeps; }
+  void beep() override { ++beeps; }  ///< counts the beep
   void sync() override { ++syncs; }
   void mouse_wanted() override { ++mouse_resets; }
   /// Queue the characters of a text as keys.
   void type(const char* text);
+  /// Queue one key (keycode::f2, keycode::enter, ...).
   void press(KeyCode key) { keys.push_back(key); }
   /// Queue a mouse report; a left click (press and release) on a cell; a drag with the
   /// left button from one cell to another, one motion report per cell on the way
   /// (rows first, then columns); wheel steps on a cell (negative: away from the user).
   void mouse(const pc::MouseReport& report);
-  void click(int row, int col);
-  void drag(int row, int col, int to_row, int to_col);
-  void wheel(int row, int col, int steps);
+  void click(int row, int col);                         ///< a left click on a cell
+  void drag(int row, int col, int to_row, int to_col);  ///< a drag with the left button
+  void wheel(int row, int col, int steps);              ///< wheel steps on a cell
 
  private:
   /// Passes the reports at the front of the script to the machine; true when one went.
@@ -75,13 +76,17 @@ class ScriptedHost : public pc::Host {
 
 /// What a screen shows at one moment.
 struct ScreenShot {
-  int rows = 0, columns = 0;
+  int rows = 0;             ///< screen rows
+  int columns = 0;          ///< screen columns
   std::vector<Cell> cells;  ///< row after row
   bool cursor_shown = false;  ///< visible and on the screen
-  int cursor_row = 0, cursor_col = 0;
-  int cursor_start = 6, cursor_end = 7;  ///< the cursor's scan lines within a character
+  int cursor_row = 0;    ///< the cursor's row
+  int cursor_col = 0;    ///< the cursor's column
+  int cursor_start = 6;  ///< the cursor's first scan line within a character
+  int cursor_end = 7;    ///< the cursor's last scan line
   int char_height = 16;                  ///< scan lines per character
 
+  /// The Cell at (row, col).
   Cell cell(int row, int col) const {
     return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)];
   }
@@ -121,10 +126,11 @@ std::string screenshot_row(const ScreenShot& shot, int row);
 /// their advance) and its line-drawing characters a little taller than the cell, so
 /// that vertical lines meet from row to row.
 struct SvgStyle {
-  int cell_width = 9;
-  int cell_height = 17;
-  double font_size = 14.95;
+  int cell_width = 9;        ///< pixels
+  int cell_height = 17;      ///< pixels
+  double font_size = 14.95;  ///< pixels
   double baseline = 13.7;  ///< from the top of a cell
+  /// The CSS font family.
   std::string font_family = "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
 };
 

@@ -10,11 +10,11 @@ namespace casement {
 
 /// The converter's program-lifetime storage.
 struct ConverterState {
-  char input_name[42] = {};
-  char output_name[42] = {};
-  std::int16_t dialog = 0;
+  char input_name[42] = {};   ///< the input path as typed: 41 characters, blank-padded
+  char output_name[42] = {};  ///< the output path as typed: 41 characters, blank-padded
+  std::int16_t dialog = 0;    ///< the dialog's window number
 };
-extern ConverterState converter_state;
+extern ConverterState converter_state;  ///< The converter's names and dialog.
 
 /// The dialog window's flags (0x29E): bordered and shown, with a cursor, scrolling,
 /// control codes and word wrap.
