@@ -153,12 +153,6 @@ void window_changed(int number, const Before& before, bool full) {
   }
 }
 
-bool defer_updates(int number) {
-  if (update_state.deferred.window >= 0 || !rows_refreshable(number)) return false;
-  update_state.deferred = DeferredRefresh{number};
-  return true;
-}
-
 void end_deferral(int number, const Before& before) {
   const DeferredRefresh owed = update_state.deferred;
   update_state.deferred = DeferredRefresh{};

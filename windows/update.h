@@ -118,7 +118,11 @@ void window_changed(int number, const Before& before, bool full);
 
 // Starts deferring window number's updates, when it is shown and its rows could be
 // refreshed at the end. False (nothing deferred) otherwise or while a deferral runs.
-bool defer_updates(int number);
+inline bool defer_updates(int number) {
+  if (update_state.deferred.window >= 0 || !rows_refreshable(number)) return false;
+  update_state.deferred = DeferredRefresh{number};
+  return true;
+}
 // Inside a deferral: the hardware cursor owed at screen row, col, or hidden.
 inline void owe_cursor(int row, int col, int shape) {
   DeferredRefresh& owed = update_state.deferred;
