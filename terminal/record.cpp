@@ -174,15 +174,11 @@ void json_escape(std::string& out, std::string_view s) {
       out += "\\r", ++i;
     } else if (b == '\t') {
       out += "\\t", ++i;
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\u00";
-      append_hex(out, b, 2);
-      ++i;
-    } else if (std::size_t n = utf8_length(s, i); n > 0) {
+    } else if (std::size_t n = b < 0x20 || b == 0x7F ? 0 : utf8_length(s, i); n > 0) {
       out.append(s.data() + i, n);
       i += n;
-    } else {
-      out += "\\u00";  // a byte that is no UTF-8: its value, as in ISO 8859-1
+    } else {  // a control character, or a byte that is no UTF-8: its value, as in ISO 8859-1
+      out += "\\u00";
       append_hex(out, b, 2);
       ++i;
     }
