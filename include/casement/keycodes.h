@@ -30,10 +30,13 @@ constexpr KeyCode alt_tab = 0x1A5;        ///< Alt+Tab
 
 /// A code of no key of the PC keyboard, given for input that is not a key: a paste,
 /// whose text keypaste (casement/keyboard.h) then gives.
-constexpr KeyCode paste = 0x1FE;  ///< Paste
+constexpr KeyCode paste = 0x1FE;
+/// A code of no key of the PC keyboard: a new size of the real display, which keyget
+/// gives only to a program that set a resize hook.
+constexpr KeyCode resize = 0x1FD;
 /// The keystroke the layer's mouse handler stores for each event it queues, and the
 /// key with which a click on another field ends the field being edited.
-constexpr KeyCode mouse = 0x1FF;  ///< Mouse
+constexpr KeyCode mouse = 0x1FF;
 
 /// @name The cursor and editing keys
 /// Alone, with Ctrl and with Alt; Shift gives the plain codes.

@@ -269,6 +269,13 @@ void scrbuffers();
 /// mode for good (text and cursor calls act on the screen), the cursor shown at row 23,
 /// column 0. scrstart starts the layer again.
 void scrend(int close_all);
+/// The real display changed its size (keyget gave keycode::resize): the text mode
+/// changes to that size (screen_state, the screen image and backdrop, window 0), the
+/// windows are moved back inside the screen and, where that is not enough, cut back as
+/// the drag key's limits would have them, and the screen is composed again. 0; 1 when
+/// the screen has that size already; -1 when a shown window could not fit even at its
+/// smallest (the screen keeps its size).
+int scrresize();
 /// Queries (action 4), sets (action 5) or restores (mode -1, action -1) the text mode:
 /// modes -1, 0..3 and 70 (43 or 50 rows). Returns the mode in force before, or 90 for
 /// a mode outside the list or one the adapter does not take.
