@@ -356,6 +356,9 @@ std::string input_label(const pc::InputEvent& event) {
               std::to_string(static_cast<int>(event.mouse.button)) + " " +
               std::to_string(static_cast<int>(event.mouse.action)) + " " + std::to_string(event.mouse.mods);
       break;
+    case pc::InputEvent::Kind::RESIZE:
+      label = "resize " + std::to_string(event.rows) + " " + std::to_string(event.columns);
+      break;
   }
   return label;
 }
@@ -391,6 +394,12 @@ bool parse_input_label(const std::string& words, pc::InputEvent* event) {
     m.action = static_cast<pc::MouseReport::Action>(action);
     m.mods = static_cast<std::uint8_t>(mods);
     *event = pc::InputEvent::of_mouse(m);
+    return true;
+  }
+  if (kind == "resize") {
+    int rows = 0, columns = 0;
+    if (!(in >> rows >> columns)) return false;
+    *event = pc::InputEvent::of_resize(rows, columns);
     return true;
   }
   return false;
