@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "casement/pc.h"
 #include "casement/testing.h"
+#include "fixture.h"
 #include "terminal/render.h"
 #include "terminal/terminfo.h"
 #include "tests/terminal/terminal_model.h"
@@ -118,6 +120,46 @@ TEST_F(Description, TrueColourOnlyWhereTheDescriptionHasColours) {
     TermCaps caps = terminal_caps(true, c.colorterm);
     EXPECT_EQ(caps.truecolor, c.truecolor) << c.term << " " << (c.colorterm ? c.colorterm : "(unset)");
   }
+}
+
+TEST_F(Description, ALineDrawingSetWithoutAWayBackIsNotUsed) {
+  // Two made-up descriptions, alike but for rmacs: a terminal that can switch into its
+  // line-drawing set and not back out would show every later letter as a line, so
+  // its lines are drawn in ASCII instead.
+  casement::testing::ScratchDir scratch;
+  const std::string source = scratch.path("terms.src");
+  casement::testing::ScratchDir::spit(source,
+                                      "casement-acs-both|line set in and out,\n"
+                                      "\tcols#3, lines#3, acsc=llqqkkxxmmjj, smacs=\\E(0, rmacs=\\E(B,\n"
+                                      "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH,\n"
+                                      "casement-acs-in-only|line set in but not out,\n"
+                                      "\tcols#3, lines#3, acsc=llqqkkxxmmjj, smacs=\\E(0,\n"
+                                      "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH,\n");
+  const std::string compile = "tic -x -o " + scratch.dir().string() + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic could not compile the test descriptions";
+  const char* before = std::getenv("TERMINFO");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("TERMINFO", scratch.dir().c_str(), 1);
+  struct {
+    const char* term;
+    bool line_set;
+  } cases[] = {{"casement-acs-both", true}, {"casement-acs-in-only", false}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(load(c.term)) << c.term;
+    TermCaps caps = terminal_caps(false, nullptr);
+    Renderer r(caps, 3, 3);
+    std::string out;
+    r.frame(boxed(), out);
+    if (c.line_set) {
+      EXPECT_NE(out.find("\x1b(0lqk"), std::string::npos) << c.term << ": " << shown(out);
+      EXPECT_NE(r.end_sequence().find("\x1b(B"), std::string::npos) << c.term;
+    } else {
+      EXPECT_EQ(caps.acs_on, "") << c.term;
+      EXPECT_EQ(out.find("\x1b(0"), std::string::npos) << c.term << " switched into the line set: " << shown(out);
+      EXPECT_NE(out.find("+-+"), std::string::npos) << c.term << ": " << shown(out);
+    }
+  }
+  if (before != nullptr) setenv("TERMINFO", kept.c_str(), 1); else unsetenv("TERMINFO");
 }
 
 TEST_F(Description, UnknownNamesAreToldApartFromKnownOnes) {
