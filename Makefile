@@ -1,12 +1,18 @@
+# make run builds the converter alone and starts it; make test builds everything else
+# and runs every test. JOBS sets the parallel jobs (default: every processor), CMAKE_ARGS
+# adds options to the configure step, e.g. CMAKE_ARGS=-DCASEMENT_BUILD_TESTS=OFF where
+# GoogleTest is missing (a build folder keeps the options it was configured with: give
+# new ones with a fresh BUILD folder or after make clean).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_ARGS ?=
 
 .PHONY: all build test run bench asan docs fuzz clean
 
 all: build
 
 $(BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,7 +20,8 @@ build: $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target upcase
 	./$(BUILD)/upcase
 
 bench: build
@@ -39,7 +46,7 @@ SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-om
 
 asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "casement/testing.h"
 #include "display/platform.h"
 #include "display/rows.h"
 
@@ -16,8 +15,18 @@ namespace casement {
 namespace pc {
 
 namespace {
+
+// The host of a machine installed without one: no keyboard (every read gives Esc, so
+// that a loop waiting for a key ends) and no display.
+class NullHost final : public Host {
+ public:
+  bool key_waiting() override { return false; }
+  KeyCode key_read() override { return 0x1B; }
+  void beep() override {}
+};
+
 std::unique_ptr<Machine> the_machine;
-std::unique_ptr<testing::ScriptedHost> fallback_host;
+NullHost null_host;
 
 int clamp_dimension(int n) { return std::clamp(n, 1, MAX_DIMENSION); }
 
@@ -66,6 +75,33 @@ void Machine::mark_all_dirty() {
   for (auto& d : dirty_) d = DirtySpan{0, columns_ - 1};
   any_dirty_ = true;
   cursor_changed_ = true;
+}
+
+void Machine::input(const InputEvent& event) {
+  switch (event.kind) {
+    case InputEvent::Kind::KEY: {
+      // The shift flags byte: bit 1 left Shift, 2 Ctrl, 3 Alt, 5 Num Lock, 6 Caps Lock
+      // (bit 0, right Shift, and bit 4, Scroll Lock, are never told apart by a
+      // terminal); the second byte: bit 0 left Ctrl, bit 1 left Alt held.
+      const std::uint8_t m = event.mods;
+      std::uint8_t flags = static_cast<std::uint8_t>(bios_[0x17] & 0x91);
+      if (m & MOD_SHIFT) flags |= 0x02;
+      if (m & MOD_CTRL) flags |= 0x04;
+      if (m & MOD_ALT) flags |= 0x08;
+      if (m & MOD_NUM_LOCK) flags |= 0x20;
+      if (m & MOD_CAPS_LOCK) flags |= 0x40;
+      bios_[0x17] = flags;
+      bios_[0x18] = static_cast<std::uint8_t>((bios_[0x18] & 0xFC) | ((m & MOD_CTRL) ? 0x01 : 0) |
+                                              ((m & MOD_ALT) ? 0x02 : 0));
+      break;
+    }
+    case InputEvent::Kind::PASTE:
+      clipboard_ = event.text;
+      break;
+    case InputEvent::Kind::MOUSE:
+      mouse_report(event.mouse);
+      break;
+  }
 }
 
 void Machine::resize(int rows, int columns) {
@@ -226,7 +262,7 @@ void Machine::scroll(bool up, const Regs& in) {
   if (lines == 0 || lines > height) lines = height;
   // Each row of the region takes the row `lines` further on (up) or back (down), or
   // blanks where there is none; the moves run away from the rows still to be read.
-  const std::size_t width = static_cast<std::size_t>(right - left + 1);
+  const std::size_t width = static_cast<std::size_t>(right) - static_cast<std::size_t>(left) + 1;
   auto row = [&](int r) { return vram_.data() + static_cast<std::size_t>(r) * columns_ + left; };
   if (up) {
     move_rows_up(vram_.data(), columns_, top, left, bottom, right, lines);
@@ -310,13 +346,7 @@ std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
       out.ax = config_.equipment;
       break;
     case 0x16:
-      if ((in.ax >> 8) == 0x01) {
-        if (pending_scan_ >= 0 || host_->key_waiting()) {
-          out.ax = 1;  // a key waits; its code is not needed by the layer
-        } else {
-          flags |= FLAG_ZERO;
-        }
-      }
+      keyboard_service(in, out, flags);
       break;
     case 0x21: {
       std::uint8_t ah = in.ax >> 8;
@@ -326,8 +356,18 @@ std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
           al = static_cast<std::uint8_t>(pending_scan_);
           pending_scan_ = -1;
         } else {
-          host_->sync();
-          KeyCode k = host_->key_read();
+          KeyCode k = 0;
+          while (k == 0) {
+            if (!key_buffer_.empty()) {
+              // A stored keystroke: its character, or 0 and then its scan code.
+              const std::uint16_t stroke = key_buffer_.front();
+              key_buffer_.pop_front();
+              k = (stroke & 0xFF) != 0 ? static_cast<KeyCode>(stroke & 0xFF) : static_cast<KeyCode>(0x100 | (stroke >> 8));
+              break;
+            }
+            host_->sync();
+            k = host_->key_read();  // 0: the host passed on other input; the buffer may hold a key now
+          }
           if (k >= 0x100) {
             pending_scan_ = k & 0xFF;
             al = 0;
@@ -344,18 +384,39 @@ std::uint16_t Machine::interrupt_other(int intno, const Regs& in, Regs& out) {
       }
       break;
     }
+    case 0x33:
+      if (config_.mouse) mouse_service(in, out);
+      break;
     default:
       break;
   }
   return flags;
 }
 
+// AH=0x01: whether a key waits (the zero flag clear when one does); AH=0x05: stores
+// the keystroke CX (scan code in CH, character in CL) in the buffer, AL 0, or 1 when
+// the buffer's 15 places are taken.
+void Machine::keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags) {
+  const std::uint8_t ah = in.ax >> 8;
+  if (ah == 0x01) {
+    if (key_buffered() || host_->key_waiting() || !key_buffer_.empty()) {
+      out.ax = 1;  // a key waits; its code is not needed by the layer
+    } else {
+      flags |= FLAG_ZERO;
+    }
+  } else if (ah == 0x05) {
+    constexpr std::size_t BUFFER_PLACES = 15;
+    const bool full = key_buffer_.size() >= BUFFER_PLACES;
+    if (!full) key_buffer_.push_back(in.cx);
+    out.ax = static_cast<std::uint16_t>((in.ax & 0xFF00) | (full ? 1 : 0));
+  }
+}
+
 Machine* current_machine = nullptr;
 
 Machine& default_machine() {
   if (!the_machine) {
-    fallback_host = std::make_unique<testing::ScriptedHost>();
-    the_machine = std::make_unique<Machine>(MachineConfig{}, fallback_host.get());
+    the_machine = std::make_unique<Machine>(MachineConfig{}, &null_host);
     current_machine = the_machine.get();
   }
   return *the_machine;
@@ -366,10 +427,7 @@ bool machine_installed() { return the_machine != nullptr; }
 int (*default_platform)() = nullptr;
 
 Machine& install_machine(const MachineConfig& config, Host* host) {
-  if (host == nullptr) {
-    if (!fallback_host) fallback_host = std::make_unique<testing::ScriptedHost>();
-    host = fallback_host.get();
-  }
+  if (host == nullptr) host = &null_host;
   the_machine = std::make_unique<Machine>(config, host);
   current_machine = the_machine.get();
   return *the_machine;

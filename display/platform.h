@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "casement/pc.h"
-#include "casement/testing.h"
 
 namespace casement {
 namespace pc {

@@ -1,6 +1,6 @@
 // The key decoder over any bytes. Read as one chunk or split into reads anywhere
-// (all within the escape delay), the bytes give the same keys; every key is a valid
-// KeyCode; decode_key never takes more bytes than it was given; and once the delay
+// (all within the escape delay), the bytes give the same events; every key is a valid
+// KeyCode and every paste piece within its bound; decode_key never takes more bytes than it was given; and once the delay
 // has passed nothing waits.
 #include <optional>
 #include <string>
@@ -14,13 +14,18 @@ using namespace casement::term;
 
 namespace {
 
-std::vector<KeyCode> drain(KeyDecoder& d, std::int64_t now) {
-  std::vector<KeyCode> keys;
-  while (std::optional<KeyCode> k = d.next(now)) {
-    FUZZ_CHECK(*k != 0 && *k <= 0x1FF, "key " + std::to_string(*k));
-    keys.push_back(*k);
+void check(const InputEvent& e) {
+  if (e.kind == InputEvent::Kind::KEY) FUZZ_CHECK(e.key != 0 && e.key <= 0x1FF, "key " + std::to_string(e.key));
+  if (e.kind == InputEvent::Kind::PASTE) FUZZ_CHECK(e.text.size() <= KeyDecoder::MAX_PASTE);
+}
+
+std::vector<InputEvent> drain(KeyDecoder& d, std::int64_t now) {
+  std::vector<InputEvent> events;
+  while (std::optional<InputEvent> e = d.next(now)) {
+    check(*e);
+    events.push_back(*e);
   }
-  return keys;
+  return events;
 }
 
 }  // namespace
@@ -46,20 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       FUZZ_CHECK(d.length >= 1 && d.length <= rest.size(), "length " + std::to_string(d.length));
       if (d.kind == Decoded::KEY) FUZZ_CHECK(d.key != 0 && d.key <= 0x1FF);
+      if (d.kind == Decoded::PASTE) FUZZ_CHECK(d.length == 6);
       rest.remove_prefix(d.length);
     }
   }
 
   KeyDecoder whole(utf8, caps);
   whole.feed(bytes, 0);
-  std::vector<KeyCode> want = drain(whole, 0);
-  const std::vector<KeyCode> late = drain(whole, 1000);
+  std::vector<InputEvent> want = drain(whole, 0);
+  const std::vector<InputEvent> late = drain(whole, KeyDecoder::PASTE_TIMEOUT_MS);
   want.insert(want.end(), late.begin(), late.end());
   FUZZ_CHECK(whole.idle());
-  FUZZ_CHECK(whole.wait_ms(1000) == -1);
+  FUZZ_CHECK(whole.wait_ms(KeyDecoder::PASTE_TIMEOUT_MS) == -1);
 
   KeyDecoder split(utf8, caps);
-  std::vector<KeyCode> got;
+  std::vector<InputEvent> got;
   std::size_t at = 0, c = 0;
   while (at < bytes.size()) {
     const std::size_t n = cuts.empty() ? bytes.size() : cuts[c++ % cuts.size()];
@@ -67,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += n;
     // Read some keys between reads, not always all of them.
     for (int i = 0; i < static_cast<int>(n % 3); ++i)
-      if (std::optional<KeyCode> k = split.next(0)) got.push_back(*k);
+      if (std::optional<InputEvent> e = split.next(0)) got.push_back(*e);
   }
-  const std::vector<KeyCode> more = drain(split, 0);
+  const std::vector<InputEvent> more = drain(split, 0);
   got.insert(got.end(), more.begin(), more.end());
-  const std::vector<KeyCode> last = drain(split, 1000);
+  const std::vector<InputEvent> last = drain(split, KeyDecoder::PASTE_TIMEOUT_MS);
   got.insert(got.end(), last.begin(), last.end());
   FUZZ_CHECK(split.idle());
-  FUZZ_CHECK(got == want, std::to_string(got.size()) + " keys from the split reads, " +
+  FUZZ_CHECK(got == want, std::to_string(got.size()) + " events from the split reads, " +
                               std::to_string(want.size()) + " from one");
   return 0;
 }

@@ -3,7 +3,8 @@
 // painting order worked out from scratch; once every window is closed the allocator
 // must be back where it started. Each input runs twice, once with the block writer
 // winputbytes and once with winputs of each byte in its place: both runs must leave
-// the same screen, buffers and cursors.
+// the same screen, buffers and cursors, whatever bytes the key table's cursor slots
+// hold.
 #include <string>
 #include <vector>
 
@@ -81,6 +82,14 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
   static constexpr int kCols[] = {1, 2, 3, 10, 40, 80, 132, 255};
   fuzz::Layer layer;
   layer.start(in.of(kRows), in.of(kCols));
+  // A key table whose cursor slots may be bytes the text carries: the block writer and
+  // the bytes one by one must agree for every table. (layer_reset puts the table back.)
+  if (in.flag()) {
+    for (KeyCode* slot : {&keytable_state.key_backspace, &keytable_state.key_left, &keytable_state.key_right,
+                          &keytable_state.key_up, &keytable_state.key_down})
+      if (in.flag()) *slot = static_cast<KeyCode>(in.in(0, 300));
+    text_state.cursor_update = static_cast<std::uint16_t>(in.in(0, 1));
+  }
   for (int i = in.in(1, 3); i > 0; --i) open_one(in);
 
   for (int step = 0; step < 64 && !in.done(); ++step) {

@@ -11,16 +11,22 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "casement/keycodes.h"
+
 namespace casement::term {
 
 namespace {
 
-// The terminal's pace (see TerminalHost::note_taken): moments full at most this far
-// apart measure it; it counts once this much time has been measured, and it is
-// forgotten when the terminal has not been full for a long while.
-constexpr std::int64_t PACE_GAP_MS = 50;
-constexpr double PACE_MIN_MS = 100, PACE_WINDOW_MS = 250;
-constexpr std::int64_t PACE_FORGET_MS = 5000;
+// The options with the default queue count, TIOCOUTQ on out_fd, where they give none.
+HostOptions with_queue_count(HostOptions options, int out_fd) {
+  if (!options.output_queued) {
+    options.output_queued = [out_fd] {
+      int queued = 0;
+      return ioctl(out_fd, TIOCOUTQ, &queued) == 0 ? static_cast<long>(queued) : -1L;
+    };
+  }
+  return options;
+}
 
 }  // namespace
 
@@ -33,13 +39,13 @@ std::int64_t monotonic_ms() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder)
-    : in_fd_(in_fd), out_fd_(out_fd), renderer_(std::move(renderer)), decoder_(std::move(decoder)) {
-  output_queued = [fd = out_fd] {
-    int queued = 0;
-    return ioctl(fd, TIOCOUTQ, &queued) == 0 ? static_cast<long>(queued) : -1L;
-  };
-}
+TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder, HostOptions options)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      renderer_(std::move(renderer)),
+      decoder_(std::move(decoder)),
+      options_(with_queue_count(std::move(options), out_fd)),
+      pace_(options_.output_queued, options_.max_hold_ms) {}
 
 pc::Machine* TerminalHost::machine() {
   if (!pc::machine_installed()) return nullptr;
@@ -79,52 +85,6 @@ void TerminalHost::publish_unsent() {
   unsent.size = out_.size() - sent_;
 }
 
-void TerminalHost::note_taken(std::int64_t now, std::size_t taken, bool full) {
-  if (full_at_ >= 0) taken_since_full_ += taken;
-  if (!full) return;
-  // Full, it holds something for sure: a system that says it holds nothing cannot tell.
-  if (queue_told_ < 0) queue_told_ = output_queued && output_queued() > 0 ? 1 : 0;
-  // Full then and full now, with writes tried all along: it showed what it took. A
-  // longer gap may hide a moment when it had nothing left to show.
-  if (full_at_ >= 0 && now - full_at_ <= PACE_GAP_MS) {
-    paced_bytes_ += static_cast<double>(taken_since_full_);
-    paced_ms_ += static_cast<double>(now - full_at_);
-    if (paced_ms_ > PACE_WINDOW_MS) {  // the recent pace counts most
-      paced_bytes_ /= 2;
-      paced_ms_ /= 2;
-    }
-  }
-  full_at_ = now;
-  taken_since_full_ = 0;
-}
-
-bool TerminalHost::held_back(std::int64_t now) {
-  if (queue_told_ != 0 && output_queued) {
-    if (now != queue_looked_at_) {  // asked at most once per tick of the clock
-      queue_looked_at_ = now;
-      queued_ = output_queued();
-      if (queued_ > 0) queue_told_ = 1;
-    }
-    // The system tells what the terminal holds: a new frame once at most a quarter of
-    // one is left, so that about one frame is ever on its way.
-    if (queue_told_ == 1) return queued_ > static_cast<long>(largest_frame_ / 4) && now - last_flush_ < max_hold_ms;
-  }
-  // A terminal takes its bytes in spurts: its pace counts once it has been watched
-  // taking two frames' worth.
-  if (full_at_ < 0 || paced_ms_ < PACE_MIN_MS || paced_bytes_ < 2.0 * static_cast<double>(largest_frame_)) return false;
-  if (now - last_flush_ >= max_hold_ms) return false;  // a terminal that seems to take nothing: try
-  // Room for the next frame and for one more, the frame a flush may have to send at
-  // once: a key wait, a beep or the end never waits behind frames not yet shown.
-  double room = paced_bytes_ / paced_ms_ * static_cast<double>(now - full_at_) - static_cast<double>(taken_since_full_);
-  return room < 2.0 * static_cast<double>(largest_frame_);
-}
-
-void TerminalHost::forget_pace() {
-  full_at_ = -1;
-  taken_since_full_ = 0;
-  paced_bytes_ = paced_ms_ = 0;
-}
-
 TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
   block_signals();
   if (unsent.taken != 0) {  // a handler sent the rest (the process was stopped)
@@ -140,7 +100,7 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
   bool full = false;
   while (sent_ < out_.size()) {
     ssize_t n = ::write(out_fd_, out_.data() + sent_, out_.size() - sent_);
-    ++writes;
+    ++counters_.writes;
     if (n > 0) {
       sent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -154,7 +114,7 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
     }
   }
   if (set) fcntl(out_fd_, F_SETFL, flags);
-  note_taken(now, sent_ - before, full);
+  pace_.note_taken(now, sent_ - before, full);
   if (result != Sent::FAILED && sent_ < out_.size()) {
     publish_unsent();
     unblock_signals();
@@ -173,7 +133,7 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
 
 bool TerminalHost::send_all() {
   for (;;) {
-    Sent sent = send_some(clock());
+    Sent sent = send_some(options_.clock());
     if (sent != Sent::PART) return sent == Sent::ALL;
     // A terminal may report room only once most of its buffer is free, while a write
     // would be taken sooner: look again after a short while in any case.
@@ -188,8 +148,8 @@ void TerminalHost::start_frame(std::string_view suffix) {
   changed_since_frame_ = false;
   if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
   out_ += suffix;
-  if (!out_.empty()) largest_frame_ = std::max(out_.size(), largest_frame_ - largest_frame_ / 8);
-  last_flush_ = clock();
+  pace_.frame_made(out_.size());
+  last_flush_ = options_.clock();
   flushed_once_ = true;
   publish_unsent();
   unblock_signals();
@@ -215,10 +175,10 @@ void TerminalHost::tick(std::int64_t now) {
     }
     return;
   }
-  if (now - last_flush_ < flush_interval_ms) return;
-  if (full_at_ >= 0 && now - full_at_ > PACE_FORGET_MS) forget_pace();  // learnt afresh when full again
+  if (now - last_flush_ < options_.flush_interval_ms) return;
+  pace_.forget_if_stale(now);  // learnt afresh when full again
   check_signals();
-  if (finished_ || held_back(now)) return;
+  if (finished_ || pace_.held_back(now, last_flush_)) return;
   start_frame({});
   if (behind()) send_some(now);
 }
@@ -227,7 +187,7 @@ void TerminalHost::video_changed() {
   changed_since_wait_ = true;
   changed_since_frame_ = true;
   if (finished_) return;
-  int stride = std::min(stride_, clock_stride);
+  int stride = std::min(stride_, options_.clock_stride);
   if (flushed_once_ && ++changes_ < stride) return;
   changes_ = 0;
   if (!flushed_once_) {
@@ -236,11 +196,11 @@ void TerminalHost::video_changed() {
   }
   // Two looks within one tick of the clock: changes come fast, look less often. Across
   // ticks: look more often; after a long time, at the next change again.
-  std::int64_t now = clock();
+  std::int64_t now = options_.clock();
   if (now == last_look_) {
-    stride_ = std::min(stride * 2, clock_stride);
+    stride_ = std::min(stride * 2, options_.clock_stride);
   } else {
-    stride_ = now - last_look_ >= flush_interval_ms ? 1 : std::max(stride / 2, 1);
+    stride_ = now - last_look_ >= options_.flush_interval_ms ? 1 : std::max(stride / 2, 1);
   }
   last_look_ = now;
   tick(now);
@@ -250,13 +210,13 @@ int TerminalHost::input_wait() {
   if (finished_) return -1;
   check_signals();  // a new size or a resume while the program waited
   if (!behind() && !changed_since_frame_) return -1;
-  std::int64_t now = clock();
+  std::int64_t now = options_.clock();
   tick(now);
   if (finished_) return -1;
   if (behind()) return 4;  // the terminal takes the rest bit by bit: offer it again soon
   if (!changed_since_frame_) return -1;
   // Until the interval has passed, or a while when the frame waits for the terminal.
-  std::int64_t wait = flush_interval_ms - (now - last_flush_);
+  std::int64_t wait = options_.flush_interval_ms - (now - last_flush_);
   return wait > 0 ? static_cast<int>(wait) : 4;
 }
 
@@ -288,7 +248,7 @@ void TerminalHost::read_input(int timeout_ms) {
     char buf[4096];
     ssize_t got = ::read(in_fd_, buf, sizeof buf);
     if (got > 0) {
-      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), clock());
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), options_.clock());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;
     }
@@ -303,28 +263,40 @@ void TerminalHost::signal_keys(bool on) {
   if (on_signal_keys) on_signal_keys(on);
 }
 
+bool TerminalHost::take_event(std::int64_t now) {
+  while (!held_key_) {
+    std::optional<InputEvent> e = decoder_.next(now);
+    if (!e) return false;
+    pc::Machine* m = machine();
+    if (m != nullptr) m->input(*e);
+    if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
+    if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
+  }
+  return true;
+}
+
 bool TerminalHost::key_waiting() {
   signal_keys(false);
   check_signals();
-  if (decoder_.ready(clock())) return true;
+  if (take_event(options_.clock())) return true;
   read_input(0);
-  if (lost_ || decoder_.ready(clock())) return true;
+  if (lost_ || take_event(options_.clock())) return true;
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
-    tick(clock());
+    tick(options_.clock());
     return false;
   }
   // Asked again with nothing drawn in between: the program waits for a key. The
   // terminal's pace is learnt afresh after it.
-  forget_pace();
+  pace_.forget();
   flush();
-  int wait = idle_wait_ms;
-  int pending = decoder_.wait_ms(clock());
+  int wait = options_.idle_wait_ms;
+  int pending = decoder_.wait_ms(options_.clock());
   if (pending >= 0) wait = std::min(wait, pending);
   read_input(wait);
   check_signals();
-  return lost_ || decoder_.ready(clock());
+  return lost_ || take_event(options_.clock());
 }
 
 KeyCode TerminalHost::key_read() {
@@ -338,15 +310,19 @@ KeyCode TerminalHost::next_key() {
   changed_since_wait_ = false;
   for (;;) {
     check_signals();
-    if (auto k = decoder_.next(clock())) return *k;
+    if (take_event(options_.clock())) {
+      KeyCode k = *held_key_;
+      held_key_.reset();
+      return k;
+    }
     if (lost_) {
-      ++lost_reads;
+      ++counters_.lost_reads;
       if (on_lost) on_lost();
       return 0x1B;
     }
-    forget_pace();
+    pace_.forget();
     flush();
-    read_input(decoder_.wait_ms(clock()));
+    read_input(decoder_.wait_ms(options_.clock()));
   }
 }
 

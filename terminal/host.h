@@ -4,21 +4,48 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "casement/pc.h"
 #include "terminal/keys.h"
+#include "terminal/pace.h"
 #include "terminal/render.h"
 
 namespace casement::term {
 
 std::int64_t monotonic_ms();
 
+// How a TerminalHost keeps time and paces its frames; tests give it a clock of their
+// own and smaller strides.
+struct HostOptions {
+  std::function<std::int64_t()> clock = monotonic_ms;
+  // The bytes written that the terminal has not taken yet, -1 when the system cannot
+  // tell. Empty: TIOCOUTQ on the output (which a pseudo-terminal answers with 0 whatever
+  // it holds).
+  std::function<long()> output_queued;
+  int flush_interval_ms = 16;  // about 60 batches a second at most
+  // While changes come fast the clock is looked at only every clock_stride-th change:
+  // a scroll of the dialog cell by cell is 1760 one-cell stores, and a clock read for
+  // each would cost more than the stores. Changes that come rarely look at it sooner.
+  int clock_stride = 64;
+  int idle_wait_ms = 20;  // longest wait inside key_waiting
+  // Once the terminal has been found full, a new frame waits at most this long for the
+  // room its pace asks for (see PaceModel::held_back).
+  int max_hold_ms = 1000;
+};
+
+// What the host did, for tests and benchmarks.
+struct HostCounters {
+  int writes = 0;      // write calls made
+  int lost_reads = 0;  // keys asked for after the terminal was gone
+};
+
 class TerminalHost : public pc::Host {
  public:
   // in_fd and out_fd may be the same terminal; the host does not own them.
-  TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder);
+  TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder decoder, HostOptions options = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -58,6 +85,7 @@ class TerminalHost : public pc::Host {
   std::string end_sequence() const { return renderer_.end_sequence(); }
   bool finished() const { return finished_; }
   void finish() { finished_ = true; }
+  const HostCounters& counters() const { return counters_; }
 
   // A self-pipe written by signal handlers, polled beside the input; -1 when none.
   int wake_fd = -1;
@@ -81,28 +109,16 @@ class TerminalHost : public pc::Host {
     volatile std::sig_atomic_t taken = 0;
   };
   Unsent unsent;
-  std::function<std::int64_t()> clock = monotonic_ms;
-  // The bytes written that the terminal has not taken yet, -1 when the system cannot
-  // tell (TIOCOUTQ, which a pseudo-terminal answers with 0 whatever it holds).
-  std::function<long()> output_queued;
-  int flush_interval_ms = 16;  // about 60 batches a second at most
-  // While changes come fast the clock is looked at only every clock_stride-th change:
-  // a scroll of the dialog cell by cell is 1760 one-cell stores, and a clock read for
-  // each would cost more than the stores. Changes that come rarely look at it sooner.
-  int clock_stride = 64;
-  int idle_wait_ms = 20;       // longest wait inside key_waiting
-  // Once the terminal has been found full, a new frame waits at most this long for the
-  // room the pace asks for (see held_back).
-  int max_hold_ms = 1000;
-
-  int writes = 0;  // write calls made, for tests
-  int lost_reads = 0;
 
  private:
   pc::Machine* machine();
   void check_signals();
   void signal_keys(bool on);
   KeyCode next_key();
+  // The next key from the decoder's events, if one is decided: the events that are
+  // no key go to the machine on the way (see pc::Machine::input), and a paste gives
+  // keycode::paste. Kept in held_key_ until it is read.
+  bool take_event(std::int64_t now);
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
@@ -115,12 +131,6 @@ class TerminalHost : public pc::Host {
   Sent send_some(std::int64_t now);
   // Writes the rest of the frame under way, waiting for the terminal as long as needed.
   bool send_all();
-  // The terminal's pace, learnt from the writes: taken bytes went in, and full tells
-  // that the terminal took no more.
-  void note_taken(std::int64_t now, std::size_t taken, bool full);
-  // True while a new frame should wait for the terminal to show more of the older ones.
-  bool held_back(std::int64_t now);
-  void forget_pace();
   void block_signals();
   void unblock_signals();
   void publish_unsent();
@@ -128,6 +138,7 @@ class TerminalHost : public pc::Host {
   int in_fd_, out_fd_;
   Renderer renderer_;
   KeyDecoder decoder_;
+  std::optional<KeyCode> held_key_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
   // The signals whose handlers write to the terminal wait while a frame is made or
@@ -135,19 +146,9 @@ class TerminalHost : public pc::Host {
   bool masked_ = false;
   sigset_t saved_mask_{};
   std::int64_t last_try_ = -1;  // when a write last found the terminal full
-  // The terminal's pace. A terminal that is full has as much of the program's output
-  // queued as it holds; what it takes between two such moments is what it showed
-  // meanwhile. From that rate and what went in since it was last full, the room it
-  // has now follows without asking it (a pseudo-terminal cannot say what it holds).
-  std::int64_t full_at_ = -1;        // when a write last found it full; -1: never, or forgotten
-  std::size_t taken_since_full_ = 0;  // bytes it took since then
-  double paced_bytes_ = 0, paced_ms_ = 0;  // taken between moments full, and how long that took
-  std::size_t largest_frame_ = 0;    // the size of the largest frame of late
-  // Whether output_queued tells what the terminal holds: -1 not yet known; yes once it
-  // has said anything but 0, no when it says 0 while the terminal is full.
-  int queue_told_ = -1;
-  std::int64_t queue_looked_at_ = -1;  // when output_queued was last asked, and what it said
-  long queued_ = 0;
+  HostOptions options_;
+  HostCounters counters_;
+  PaceModel pace_;
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
   int changes_ = 0;  // video changes since the clock was last looked at

@@ -1,5 +1,6 @@
-// Key decoding: single bytes, UTF-8, Alt as an Esc prefix, and the CSI and SS3 forms
-// of xterm, VT220, rxvt and the Linux console with their modifier parameters.
+// Key decoding: single bytes, UTF-8, Alt as an Esc prefix, the CSI and SS3 forms of
+// xterm, VT220, rxvt and the Linux console with their modifier parameters, the CSI u
+// keys of the kitty protocol and xterm's modifyOtherKeys, and bracketed pastes.
 #include "terminal/keys.h"
 
 #include <algorithm>
@@ -138,12 +139,32 @@ KeyCode char_with_mods(long code, int mods) {
   return 0;
 }
 
-Decoded key(std::size_t length, KeyCode k) {
-  if (k == 0) return {Decoded::DROP, length, 0};
-  return {Decoded::KEY, length, k};
+// The modifiers a key's code itself tells: Ctrl for the control characters and the
+// Ctrl codes of the PC keyboard, Alt and Shift for theirs.
+int implied_mods(KeyCode k) {
+  using namespace keycode;
+  if (k == tab || k == enter || k == esc || k == backspace) return 0;
+  if (k < 0x20 || k == ctrl_backspace || k == ctrl_space || k == ctrl_tab) return CTRL;
+  if (k == shift_tab) return SHIFT;
+  if (k == alt_esc || k == alt_backspace || k == alt_enter || k == alt_tab) return ALT;
+  if ((k >= 0x110 && k <= 0x135) || (k >= 0x178 && k <= 0x183)) return ALT;  // Alt with a character key
+  for (const auto& v : named_keys) {
+    if (k == v.plain) return 0;
+    if (k == v.alt) return ALT;
+    if (k == v.ctrl) return CTRL;
+    if (k == v.shift) return SHIFT;
+  }
+  return 0;
 }
-Decoded drop(std::size_t length) { return {Decoded::DROP, length, 0}; }
-constexpr Decoded more{Decoded::MORE, 0, 0};
+
+// A key: its code, with the modifiers the sequence reported (reported) and those its
+// code implies.
+Decoded key(std::size_t length, KeyCode k, int reported = 0) {
+  if (k == 0) return {Decoded::DROP, length, 0, 0};
+  return {Decoded::KEY, length, k, static_cast<std::uint8_t>((reported | implied_mods(k)) & 0xFF)};
+}
+Decoded drop(std::size_t length) { return {Decoded::DROP, length, 0, 0}; }
+constexpr Decoded more{Decoded::MORE, 0, 0, 0};
 
 // One character from bytes[at]: UTF-8 or ISO 8859-1. On MORE the sequence is cut short;
 // on DROP length bytes are not a character.
@@ -185,7 +206,7 @@ struct Params {
   bool overflow = false;
 
   long get(std::size_t i, long fallback) const { return i < count && v[i] > 0 ? v[i] : fallback; }
-  // The modifier bits of parameter i (xterm: value - 1); 0 without one.
+  // The modifier bits of parameter i (xterm and kitty: value - 1); 0 without one.
   int mods(std::size_t i) const {
     long m = get(i, 1) - 1;
     return m > 0 && m < 256 ? static_cast<int>(m) : 0;
@@ -253,28 +274,35 @@ int numbered_key(long n) {
   }
 }
 
-// The meaning of a whole CSI sequence: parameter text and final byte.
-KeyCode csi_meaning(std::string_view params_text, char final) {
+// The meaning of a whole CSI sequence: parameter text and final byte; mods gets the
+// modifiers it reported.
+KeyCode csi_meaning(std::string_view params_text, char final, int& mods) {
   Params p = parse_params(params_text);
   if (p.private_marker || p.overflow) return 0;
   int k = letter_key(final);
   if (k >= 0) {
     // xterm: CSI 1 ; m X. Some older terminals put the modifier first: CSI m X.
-    int mods = p.count >= 2 ? p.mods(1) : p.mods(0);
+    mods = p.count >= 2 ? p.mods(1) : p.mods(0);
     return named(k, mods);
   }
   switch (final) {
     case 'Z': return 0x10F;  // Shift+Tab
+    case 'a': case 'b': case 'c': case 'd': mods = SHIFT; break;
+    default: break;
+  }
+  switch (final) {
     case 'a': return named(UP, SHIFT);  // rxvt's shifted arrows
     case 'b': return named(DOWN, SHIFT);
     case 'c': return named(RIGHT, SHIFT);
     case 'd': return named(LEFT, SHIFT);
-    case 'u': return char_with_mods(p.get(0, 0), p.mods(1));
+    case 'u':
+      mods = p.mods(1);
+      return char_with_mods(p.get(0, 0), mods);
     case '~': case '$': case '^': case '@': {
-      if (final == '~' && p.get(0, 0) == 27) return char_with_mods(p.get(2, 0), p.mods(1));
+      mods = p.mods(1);
+      if (final == '~' && p.get(0, 0) == 27) return char_with_mods(p.get(2, 0), mods);
       int n = numbered_key(p.get(0, 0));
       if (n < 0) return 0;
-      int mods = p.mods(1);
       if (final == '$') mods |= SHIFT;  // rxvt marks modifiers by the final byte
       if (final == '^') mods |= CTRL;
       if (final == '@') mods |= CTRL | SHIFT;
@@ -284,11 +312,14 @@ KeyCode csi_meaning(std::string_view params_text, char final) {
   }
 }
 
-KeyCode ss3_meaning(std::string_view params_text, char final) {
+KeyCode ss3_meaning(std::string_view params_text, char final, int& mods) {
   Params p = parse_params(params_text);
   if (p.private_marker || p.overflow) return 0;
   int k = letter_key(final);
-  if (k >= 0) return named(k, p.count >= 2 ? p.mods(1) : p.mods(0));
+  if (k >= 0) {
+    mods = p.count >= 2 ? p.mods(1) : p.mods(0);
+    return named(k, mods);
+  }
   switch (final) {
     case 'a': return named(UP, CTRL);  // rxvt's Ctrl+arrows
     case 'b': return named(DOWN, CTRL);
@@ -310,11 +341,15 @@ KeyCode lookup(const KeyMap& caps, std::string_view sequence) {
 
 // A CSI or SS3 sequence whose ESC is b[begin]; alt_prefix: another Esc came before it.
 Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const KeyMap& caps, bool alt_prefix) {
+  int mods = 0;
   auto finish = [&](std::size_t end, KeyCode builtin) -> Decoded {
     KeyCode k = lookup(caps, b.substr(begin, end - begin));
     if (k == 0) k = builtin;
-    if (alt_prefix && k != 0) k = add_alt(k);
-    return key(end, k);
+    if (alt_prefix && k != 0) {
+      k = add_alt(k);
+      mods |= ALT;
+    }
+    return key(end, k, mods);
   };
   std::size_t i = begin + 1;
   if (i == b.size()) return expired ? key(i, KEY_ESC) : more;
@@ -353,7 +388,9 @@ Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const
   std::string_view params = b.substr(params_from, i - params_from);
   if (malformed) return drop(i + 1);
   if (intermediates) return finish(i + 1, 0);
-  return finish(i + 1, intro == '[' ? csi_meaning(params, final) : ss3_meaning(params, final));
+  if (intro == '[' && final == '~' && params == "200" && !alt_prefix) return {Decoded::PASTE, i + 1, 0, 0};
+  KeyCode builtin = intro == '[' ? csi_meaning(params, final, mods) : ss3_meaning(params, final, mods);
+  return finish(i + 1, builtin);
 }
 
 }  // namespace
@@ -376,7 +413,7 @@ Decoded decode_key(std::string_view b, bool expired, bool utf8, const KeyMap& ca
     Char ch = read_char(b, 1, utf8);
     if (ch.kind == Decoded::MORE) return expired ? drop(b.size()) : more;
     if (ch.kind == Decoded::DROP) return drop(1 + ch.length);
-    return key(1 + ch.length, ch.value < 0x80 ? alt_char(ch.value) : 0);
+    return key(1 + ch.length, ch.value < 0x80 ? alt_char(ch.value) : 0, ALT);
   }
   if (c == 0x00) return key(1, 0x103);              // Ctrl+Space, Ctrl+@
   if (c == 0x7F || c == 0x08) return key(1, 0x08);  // Backspace, whichever byte it sends
@@ -392,12 +429,7 @@ Decoded decode_key(std::string_view b, bool expired, bool utf8, const KeyMap& ca
 // erasing from the front, so a chunk of any size is decoded in one pass. The bytes
 // behind head_ are given back when a new chunk comes and when they pass half the
 // string, so pending_ holds at most twice what still waits.
-std::size_t KeyDecoder::take_one(bool expired) {
-  const std::string_view waiting = std::string_view(pending_).substr(head_);
-  Decoded d = decode_key(waiting, expired, utf8_, caps_);
-  if (d.kind == Decoded::MORE) return 0;
-  if (d.kind == Decoded::KEY) keys_.push_back(d.key);
-  const std::size_t taken = std::min(std::max<std::size_t>(d.length, 1), waiting.size());
+void KeyDecoder::advance(std::size_t taken) {
   head_ += taken;
   if (head_ == pending_.size()) {
     pending_.clear();
@@ -406,17 +438,88 @@ std::size_t KeyDecoder::take_one(bool expired) {
     pending_.erase(0, head_);
     head_ = 0;
   }
+}
+
+// A paste's text as code page 437 bytes. The control characters stay as they came
+// (the reader decides what a line break in a paste means); characters the code page
+// lacks, and glyphs that would stand for a control code, are left out.
+void KeyDecoder::end_paste() {
+  std::string text;
+  text.reserve(paste_.size());
+  for (std::size_t at = 0; at < paste_.size();) {
+    Char ch = read_char(paste_, at, utf8_);
+    if (ch.kind != Decoded::KEY) {
+      at += std::max<std::size_t>(ch.length, 1);
+      continue;
+    }
+    at += ch.length;
+    if (ch.value < 0x80) {
+      text.push_back(static_cast<char>(ch.value));
+    } else {
+      int code = unicode_to_cp437(ch.value);
+      if (code >= 0x80) text.push_back(static_cast<char>(code));
+    }
+  }
+  paste_.clear();
+  events_.push_back(InputEvent::of_paste(std::move(text)));
+}
+
+std::size_t KeyDecoder::take_paste(std::int64_t now) {
+  static constexpr std::string_view CLOSE = "\x1b[201~";
+  const std::string_view waiting = std::string_view(pending_).substr(head_);
+  const std::size_t room = MAX_PASTE - paste_.size();
+  const std::size_t close = waiting.find(CLOSE);
+  if (close != std::string_view::npos && close <= room) {
+    paste_.append(waiting.substr(0, close));
+    pasting_ = false;
+    end_paste();
+    advance(close + CLOSE.size());
+    return close + CLOSE.size();
+  }
+  // The text so far, but for a tail that may be the start of the closing sequence.
+  std::size_t keep = 0;
+  if (close == std::string_view::npos) {
+    for (std::size_t n = std::min(waiting.size(), CLOSE.size() - 1); n > 0; --n) {
+      if (waiting.substr(waiting.size() - n) == CLOSE.substr(0, n)) {
+        keep = n;
+        break;
+      }
+    }
+  }
+  const bool timed_out = now - last_ >= PASTE_TIMEOUT_MS;
+  if (timed_out) keep = 0;
+  const std::size_t taken = std::min(waiting.size() - keep, room);
+  paste_.append(waiting.substr(0, taken));
+  if (taken != 0) advance(taken);
+  const bool full = paste_.size() >= MAX_PASTE;
+  if (full || (timed_out && !has_pending())) {
+    pasting_ = full;  // a full piece: the paste goes on
+    end_paste();
+    return std::max<std::size_t>(taken, 1);  // an event was made: look again
+  }
   return taken;
 }
 
-void KeyDecoder::decide(bool expired) {
-  while (has_pending() && take_one(expired) != 0) {
+std::size_t KeyDecoder::take_one(std::int64_t now) {
+  if (pasting_) return take_paste(now);
+  const std::string_view waiting = std::string_view(pending_).substr(head_);
+  Decoded d = decode_key(waiting, now - last_ >= delay_, utf8_, caps_);
+  if (d.kind == Decoded::MORE) return 0;
+  if (d.kind == Decoded::KEY) events_.push_back(InputEvent::of_key(d.key, d.mods));
+  if (d.kind == Decoded::PASTE) pasting_ = true;
+  const std::size_t taken = std::min(std::max<std::size_t>(d.length, 1), waiting.size());
+  advance(taken);
+  return taken;
+}
+
+void KeyDecoder::decide(std::int64_t now) {
+  while ((has_pending() || pasting_) && take_one(now) != 0) {
   }
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t now) {
   if (bytes.empty()) return;
-  if (has_pending() && now - last_ >= delay_) decide(true);
+  if ((has_pending() || pasting_) && now - last_ >= delay_) decide(now);
   if (head_ != 0) {
     pending_.erase(0, head_);
     head_ = 0;
@@ -426,25 +529,23 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t now) {
 }
 
 bool KeyDecoder::ready(std::int64_t now) {
-  if (keys_.empty() && has_pending()) {
-    // Decode one key at a time, so a long paste costs nothing until it is read.
-    const bool expired = now - last_ >= delay_;
-    while (keys_.empty() && has_pending() && take_one(expired) != 0) {
-    }
+  // Decode one event at a time, so a long run of typed-ahead keys costs nothing until
+  // it is read.
+  while (events_.empty() && (has_pending() || pasting_) && take_one(now) != 0) {
   }
-  return !keys_.empty();
+  return !events_.empty();
 }
 
-std::optional<KeyCode> KeyDecoder::next(std::int64_t now) {
+std::optional<InputEvent> KeyDecoder::next(std::int64_t now) {
   if (!ready(now)) return std::nullopt;
-  KeyCode k = keys_.front();
-  keys_.pop_front();
-  return k;
+  InputEvent e = std::move(events_.front());
+  events_.pop_front();
+  return e;
 }
 
 int KeyDecoder::wait_ms(std::int64_t now) const {
-  if (!has_pending()) return -1;
-  std::int64_t left = last_ + delay_ - now;
+  if (!has_pending() && !pasting_) return -1;
+  std::int64_t left = last_ + (pasting_ ? PASTE_TIMEOUT_MS : delay_) - now;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 

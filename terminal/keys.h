@@ -1,5 +1,6 @@
-// The terminal's key bytes as KeyCodes. The decoding is a pure function of the bytes
-// received and of whether the escape delay has passed since the last of them; the
+// The terminal's input bytes as input events: keys as KeyCodes with the modifiers the
+// terminal reported, bracketed pastes as one event each. The decoding is a pure
+// function of the bytes received and of the time since the last of them; the
 // KeyDecoder around it keeps the bytes between reads and the time they came.
 #pragma once
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "casement/pc.h"
 #include "casement/types.h"
 
 namespace casement::term {
@@ -20,10 +22,15 @@ namespace casement::term {
 // built-in forms for a sequence of the same extent.
 using KeyMap = std::vector<std::pair<std::string, KeyCode>>;
 
+using pc::InputEvent;
+
 struct Decoded {
-  enum Kind { KEY, DROP, MORE } kind = MORE;
-  std::size_t length = 0;  // bytes taken (KEY, DROP)
+  // PASTE: the bytes taken open a bracketed paste; what follows up to its closing
+  // sequence is text, not keys (the KeyDecoder collects it).
+  enum Kind { KEY, DROP, MORE, PASTE } kind = MORE;
+  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE)
   KeyCode key = 0;         // KEY only
+  std::uint8_t mods = 0;   // KEY: the pc::MOD_ bits the sequence reported or implies
 };
 
 // Decodes the key at the start of bytes. MORE: the bytes so far begin a sequence that
@@ -36,6 +43,11 @@ Decoded decode_key(std::string_view bytes, bool expired, bool utf8, const KeyMap
 class KeyDecoder {
  public:
   static constexpr int DEFAULT_ESCAPE_DELAY_MS = 40;
+  // A paste whose closing sequence has not come after this long without a byte ends
+  // there, so a terminal that drops it cannot swallow the keys that follow.
+  static constexpr int PASTE_TIMEOUT_MS = 1000;
+  // A longer paste is handed over in pieces of this size.
+  static constexpr std::size_t MAX_PASTE = 64 * 1024;
 
   explicit KeyDecoder(bool utf8 = true, KeyMap caps = {}, int escape_delay_ms = DEFAULT_ESCAPE_DELAY_MS)
       : utf8_(utf8), caps_(std::move(caps)), delay_(escape_delay_ms) {}
@@ -44,26 +56,33 @@ class KeyDecoder {
   // still waiting from an earlier read whose delay has passed are decided first, so a
   // late byte never joins them.
   void feed(std::string_view bytes, std::int64_t now);
-  // The next key decided at time now, if any.
-  std::optional<KeyCode> next(std::int64_t now);
-  // True when next(now) would give a key.
+  // The next event decided at time now, if any.
+  std::optional<InputEvent> next(std::int64_t now);
+  // True when next(now) would give an event.
   bool ready(std::int64_t now);
   // Milliseconds from now until waiting bytes are decided; -1 when none wait.
   int wait_ms(std::int64_t now) const;
-  bool idle() const { return !has_pending() && keys_.empty(); }
+  bool idle() const { return !has_pending() && !pasting_ && events_.empty(); }
 
  private:
   bool has_pending() const { return head_ < pending_.size(); }
-  // Decodes the key at head_; the bytes taken, 0 when the waiting bytes need more.
-  std::size_t take_one(bool expired);
-  void decide(bool expired);
+  // Decodes the event at head_ as it stands at time now; the bytes taken, 0 when the
+  // waiting bytes need more.
+  std::size_t take_one(std::int64_t now);
+  // Inside a paste: takes its text up to the closing sequence.
+  std::size_t take_paste(std::int64_t now);
+  void advance(std::size_t taken);
+  void end_paste();
+  void decide(std::int64_t now);
 
   bool utf8_;
   KeyMap caps_;
   int delay_;
   std::string pending_;     // bytes received; those from head_ on are not yet decoded
   std::size_t head_ = 0;
-  std::deque<KeyCode> keys_;
+  std::deque<InputEvent> events_;
+  bool pasting_ = false;  // between a paste's opening and closing sequences
+  std::string paste_;     // its text so far, as received
   std::int64_t last_ = 0;
 };
 

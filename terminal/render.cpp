@@ -124,7 +124,7 @@ void Renderer::put_char(std::string& out, unsigned char ch, unsigned attr) {
     return;
   }
   char name = cp437_acs(ch);
-  char line = name != 0 ? caps_.acs[static_cast<unsigned char>(name)] : 0;
+  char line = name != 0 ? caps_.acs[static_cast<unsigned char>(name)] : '\0';
   if (line != 0 && !caps_.acs_on.empty()) {
     set_acs(out, true);
     out += line;
@@ -189,6 +189,62 @@ void Renderer::emit_scroll(std::string& out, int top, int bottom, int k) {
   row_ = col_ = -1;  // the region's set-up homes the cursor; the rest may move it
 }
 
+void Renderer::hash_rows(const pc::Machine& m, int vr, int vc) {
+  const auto n = static_cast<std::size_t>(vr);
+  vram_hash_.resize(n);
+  shadow_hash_.resize(n);
+  differing_.resize(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const Cell* v = m.cells() + r * static_cast<std::size_t>(m.columns());
+    const std::uint32_t* s = shadow_.data() + r * static_cast<std::size_t>(columns_);
+    std::uint64_t hv = 0xcbf29ce484222325u, hs = hv;
+    int differ = 0;
+    for (int c = 0; c < vc; ++c) {
+      hv = (hv ^ v[c]) * 0x100000001b3u;
+      hs = (hs ^ s[c]) * 0x100000001b3u;
+      differ += v[c] != s[c] ? 1 : 0;
+    }
+    vram_hash_[r] = hv;
+    shadow_hash_[r] = hs;
+    differing_[r] = differ;
+  }
+}
+
+Renderer::ScrollBlock Renderer::best_scroll(int vr, int vc) const {
+  // Row r of video memory hashes as row r + k of what the terminal shows.
+  auto shown_lower = [&](int r, int k) {
+    return vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r) + static_cast<std::size_t>(k)];
+  };
+  auto differing = [&](int r) { return static_cast<long>(differing_[static_cast<std::size_t>(r)]); };
+  // For each distance k, each run of rows that the terminal shows k rows lower is a
+  // candidate block [a, b + k]: scrolling it saves the cells of the run's rows that
+  // differ, and costs the cells of the k exposed rows that would not have been sent.
+  constexpr long SCROLL_COST = 12;  // cells' worth of the scroll's own bytes
+  long best = 0;
+  ScrollBlock block;
+  for (int k = 1; k < vr; ++k) {
+    for (int r = 0; r + k < vr;) {
+      if (!shown_lower(r, k)) {
+        ++r;
+        continue;
+      }
+      int a = r;
+      long gain = 0;
+      for (; r + k < vr && shown_lower(r, k); ++r) gain += differing(r);
+      int b = r - 1;
+      if (gain <= best + SCROLL_COST) continue;
+      long loss = 0;
+      for (int e = b + 1; e <= b + k; ++e) loss += vc - differing(e);
+      long benefit = gain - loss - SCROLL_COST;
+      if (benefit > best && can_scroll(a, b + k)) {
+        best = benefit;
+        block = {a, b, k};
+      }
+    }
+  }
+  return block;
+}
+
 void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::string& out) {
   exposed_.assign(static_cast<std::size_t>(vr), 0);
   bool region = caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty());
@@ -199,67 +255,20 @@ void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::stri
   for (int r = 0; r < vr; ++r) dirty_rows += dirty[static_cast<std::size_t>(r)].dirty() ? 1 : 0;
   if (dirty_rows < 2) return;  // a scroll changes two rows at least
 
-  const auto n = static_cast<std::size_t>(vr);
-  vram_hash_.resize(n);
-  shadow_hash_.resize(n);
-  differing_.resize(n);
+  hash_rows(m, vr, vc);
+  const ScrollBlock block = best_scroll(vr, vc);
+  if (block.k == 0) return;
   const Cell* cells = m.cells();
   auto vram_row = [&](int r) { return cells + static_cast<std::size_t>(r) * m.columns(); };
   auto shadow_row = [&](int r) { return shadow_.data() + static_cast<std::size_t>(r) * columns_; };
-  for (int r = 0; r < vr; ++r) {
-    const Cell* v = vram_row(r);
-    const std::uint32_t* s = shadow_row(r);
-    std::uint64_t hv = 0xcbf29ce484222325u, hs = hv;
-    int differ = 0;
-    for (int c = 0; c < vc; ++c) {
-      hv = (hv ^ v[c]) * 0x100000001b3u;
-      hs = (hs ^ s[c]) * 0x100000001b3u;
-      differ += v[c] != s[c] ? 1 : 0;
-    }
-    vram_hash_[static_cast<std::size_t>(r)] = hv;
-    shadow_hash_[static_cast<std::size_t>(r)] = hs;
-    differing_[static_cast<std::size_t>(r)] = differ;
-  }
-
-  // For each distance k, each run of rows that the terminal shows k rows lower is a
-  // candidate block [a, b + k]: scrolling it saves the cells of the run's rows that
-  // differ, and costs the cells of the k exposed rows that would not have been sent.
-  constexpr long SCROLL_COST = 12;  // cells' worth of the scroll's own bytes
-  long best = 0;
-  int best_top = -1, best_last = -1, best_k = 0;
-  for (int k = 1; k < vr; ++k) {
-    for (int r = 0; r + k < vr;) {
-      if (vram_hash_[static_cast<std::size_t>(r)] != shadow_hash_[static_cast<std::size_t>(r + k)]) {
-        ++r;
-        continue;
-      }
-      int a = r;
-      long gain = 0;
-      for (; r + k < vr && vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r + k)];
-           ++r)
-        gain += differing_[static_cast<std::size_t>(r)];
-      int b = r - 1;
-      if (gain <= best + SCROLL_COST) continue;
-      long loss = 0;
-      for (int e = b + 1; e <= b + k; ++e) loss += vc - differing_[static_cast<std::size_t>(e)];
-      long benefit = gain - loss - SCROLL_COST;
-      if (benefit > best && can_scroll(a, b + k)) {
-        best = benefit;
-        best_top = a;
-        best_last = b;
-        best_k = k;
-      }
-    }
-  }
-  if (best_k == 0) return;
   // The hashes chose the block; the cells themselves confirm it.
-  for (int r = best_top; r <= best_last; ++r)
-    if (!std::equal(vram_row(r), vram_row(r) + vc, shadow_row(r + best_k))) return;
+  for (int r = block.top; r <= block.last; ++r)
+    if (!std::equal(vram_row(r), vram_row(r) + vc, shadow_row(r + block.k))) return;
 
-  int bottom = best_last + best_k;
-  emit_scroll(out, best_top, bottom, best_k);
-  for (int r = best_top; r <= best_last; ++r) std::copy_n(shadow_row(r + best_k), columns_, shadow_row(r));
-  for (int r = best_last + 1; r <= bottom; ++r) {
+  int bottom = block.last + block.k;
+  emit_scroll(out, block.top, bottom, block.k);
+  for (int r = block.top; r <= block.last; ++r) std::copy_n(shadow_row(r + block.k), columns_, shadow_row(r));
+  for (int r = block.last + 1; r <= bottom; ++r) {
     std::fill_n(shadow_row(r), columns_, UNKNOWN);
     exposed_[static_cast<std::size_t>(r)] = 1;
   }
@@ -285,31 +294,29 @@ bool Renderer::step_over(std::string& out, const Cell* row, const std::uint32_t*
   return true;
 }
 
-bool Renderer::frame(pc::Machine& m, std::string& out) {
-  std::size_t start = out.size();
-  int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
-  bool all = repaint_;
-  if (repaint_) {
-    if (!started_) {
-      if (caps_.auto_margins) out += caps_.wrap_off;
-      out += caps_.enable_acs;
-      started_ = true;
-      shape_ = CursorShape::UNKNOWN;
-    }
-    begin_drawing(out);
-    set_acs(out, false);
-    out += caps_.sgr0;
-    out += caps_.clear;
-    attr_ = -1;
-    row_ = col_ = -1;
-    std::fill(shadow_.begin(), shadow_.end(), UNKNOWN);
-    repaint_ = false;
-    exposed_.assign(static_cast<std::size_t>(vr), 0);
-  } else {
-    scroll_moved_rows(m, vr, vc, out);
+void Renderer::start_repaint(int vr, std::string& out) {
+  if (!started_) {
+    if (caps_.auto_margins) out += caps_.wrap_off;
+    out += caps_.enable_acs;
+    started_ = true;
+    shape_ = CursorShape::UNKNOWN;
   }
+  begin_drawing(out);
+  set_acs(out, false);
+  out += caps_.sgr0;
+  out += caps_.clear;
+  attr_ = -1;
+  row_ = col_ = -1;
+  std::fill(shadow_.begin(), shadow_.end(), UNKNOWN);
+  repaint_ = false;
+  exposed_.assign(static_cast<std::size_t>(vr), 0);
+}
+
+void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out) {
   const Cell* cells = m.cells();
   const auto& dirty = m.dirty();
+  const pc::MouseDriver& mouse = m.mouse();
+  const int pointer_row = mouse.shown() ? mouse.row() : -1, pointer_col = mouse.column();
   for (int r = 0; r < vr; ++r) {
     int a = 0, b = vc - 1;
     if (!all && exposed_[static_cast<std::size_t>(r)] == 0) {
@@ -319,8 +326,10 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
     }
     const Cell* row = cells + static_cast<std::size_t>(r) * m.columns();
     std::uint32_t* shadow = shadow_.data() + static_cast<std::size_t>(r) * columns_;
+    // The mouse pointer is drawn over video memory, never stored in it.
+    const int pointer = pointer_row == r ? pointer_col : -1;
     for (int c = a; c <= b; ++c) {
-      Cell cell = row[c];
+      Cell cell = c == pointer ? mouse.pointer(row[c]) : row[c];
       if (shadow[c] == cell) continue;
       if (skip_corner_ && r == rows_ - 1 && c == columns_ - 1) continue;
       begin_drawing(out);
@@ -333,8 +342,9 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
     }
   }
   m.clear_dirty();
+}
 
-  const pc::CursorState& cursor = m.cursor();
+void Renderer::show_cursor(const pc::CursorState& cursor, int vr, int vc, std::string& out) {
   CursorShape want = cursor_shape(cursor);
   if (cursor.row < 0 || cursor.row >= vr || cursor.col < 0 || cursor.col >= vc) want = CursorShape::HIDDEN;
   if (want == CursorShape::HIDDEN) {
@@ -342,15 +352,28 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
       out += caps_.hide_cursor;
       shape_ = CursorShape::HIDDEN;
     }
-  } else {
-    if (row_ != cursor.row || col_ != cursor.col) move_to(out, cursor.row, cursor.col);
-    if (shape_ != want) {
-      // Showing may reset the shape on some terminals, so the shape follows it.
-      out += caps_.show_cursor;
-      out += want == CursorShape::INSERT ? caps_.cursor_insert : caps_.cursor_normal;
-      shape_ = want;
-    }
+    return;
   }
+  if (row_ != cursor.row || col_ != cursor.col) move_to(out, cursor.row, cursor.col);
+  if (shape_ != want) {
+    // Showing may reset the shape on some terminals, so the shape follows it.
+    out += caps_.show_cursor;
+    out += want == CursorShape::INSERT ? caps_.cursor_insert : caps_.cursor_normal;
+    shape_ = want;
+  }
+}
+
+bool Renderer::frame(pc::Machine& m, std::string& out) {
+  std::size_t start = out.size();
+  int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
+  bool all = repaint_;
+  if (repaint_) {
+    start_repaint(vr, out);
+  } else {
+    scroll_moved_rows(m, vr, vc, out);
+  }
+  draw_cells(m, vr, vc, all, out);
+  show_cursor(m.cursor(), vr, vc, out);
   return out.size() != start;
 }
 

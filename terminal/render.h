@@ -99,6 +99,19 @@ class Renderer {
   // Finds rows of video memory that the terminal shows k rows lower and moves them up
   // there with the terminal's own scrolling; the rows it exposes are marked unknown.
   void scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::string& out);
+  // The rows [top, last] move up by k (k 0: no block worth scrolling).
+  struct ScrollBlock {
+    int top = -1, last = -1, k = 0;
+  };
+  // Hashes of the first vr rows of video memory and of the shadow, and their differing cells.
+  void hash_rows(const pc::Machine& m, int vr, int vc);
+  // The block whose scroll saves the most bytes, from the hashes.
+  ScrollBlock best_scroll(int vr, int vc) const;
+  // The parts of a frame: the terminal cleared and its modes set, the changed cells,
+  // and the cursor's place and shape.
+  void start_repaint(int vr, std::string& out);
+  void draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out);
+  void show_cursor(const pc::CursorState& cursor, int vr, int vc, std::string& out);
   bool can_scroll(int top, int bottom) const;
   void emit_scroll(std::string& out, int top, int bottom, int k);
 

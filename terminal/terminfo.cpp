@@ -25,7 +25,8 @@ TerminfoStatus terminfo_load(const char* term, int fd) {
 
 const char* terminfo_raw(const char* name) {
   char* s = tigetstr(name);
-  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+  // (char*)-1 is terminfo's own answer for a name that is not a string capability.
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::string strip_padding(const char* s) {

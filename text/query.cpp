@@ -4,8 +4,8 @@
 
 namespace casement {
 
-using textimpl::interior_cols;
-using textimpl::interior_rows;
+using detail::interior_cols;
+using detail::interior_rows;
 
 namespace {
 // Queries accept any open window, whatever its buffer.

@@ -7,7 +7,7 @@
 
 namespace casement {
 
-using textimpl::border_width;
+using detail::border_width;
 using textimpl::follow_current;
 using textimpl::open_window;
 using textimpl::window_path;

@@ -100,12 +100,9 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
       case '^':
         caret = true;
         break;
-      case 9: {
-        int col = display_state.cursor_col + 1;
-        while (col % 4 != 0) ++col;
-        curset(display_state.cursor_row, col);
+      case 9:
+        curset(display_state.cursor_row, textimpl::tab_column(display_state.cursor_col));
         break;
-      }
       case 10:
         if (winrowok(display_state.cursor_row + 1)) {
           ++display_state.cursor_row;

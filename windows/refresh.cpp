@@ -8,21 +8,20 @@
 #include "casement/pc.h"
 #include "casement/windows.h"
 #include "core/cells.h"
-#include "display/rows.h"
-#include "windows/buffer_cursor.h"
-#include "windows/row_refresh.h"
+#include "windows/geometry.h"
+#include "windows/update.h"
 
 namespace casement {
 
+using detail::border_width;
+using detail::interior_cols;
+using detail::interior_rows;
+using detail::valid_number;
+
 namespace {
 
-bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
-int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
-
 // The screen image index of a screen position; callers have clipped it to the screen.
-std::size_t at(int row, int col) {
-  return static_cast<std::size_t>(row) * static_cast<std::size_t>(screen_state.columns) + static_cast<std::size_t>(col);
-}
+std::size_t at(int row, int col) { return detail::screen_index(row, col); }
 
 // A rectangle of screen positions, clipped to the screen (empty when nothing remains).
 struct Span {
@@ -46,91 +45,7 @@ int stack_position(int number) {
   return 0;
 }
 
-// Windows whose rectangle on the display may lag behind the screen image: all of
-// them after a flush was held back, each until its own rectangle is flushed again.
-bool display_lags[MAX_WINDOWS + 1] = {};
-
-// The cursor inside the view: viewfollow would leave the view where it is.
-bool cursor_in_view(const Window& w) {
-  const int b = border_width(w);
-  const int ih = w.bottom - w.top + 1 - 2 * b, iw = w.right - w.left + 1 - 2 * b;
-  return w.cur_col >= w.view_col && w.cur_col < w.view_col + iw && w.cur_row >= w.view_row &&
-         w.cur_row < w.view_row + ih;
-}
-
-bool overlaps(const Window& a, const Window& b) {
-  return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
-}
-
 }  // namespace
-
-namespace detail {
-
-void note_flush_held() { std::fill(std::begin(display_lags), std::end(display_lags), true); }
-
-DeferredRefresh deferred;
-
-bool rows_refreshable(int number) {
-  if (!valid_number(number)) return false;
-  const Window& w = window_state.table[number];
-  return winrefreshrows(number, -1, w.view_row, w.view_col);
-}
-
-bool winrefreshrows(int number, int scrolled, int view_row, int view_col) {
-  if (!valid_number(number) || !buffers_ready() || window_state.refresh_suspended != 0 || display_lags[number])
-    return false;
-  // An invalid output mode is the full path's to report, before anything moves.
-  if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return false;
-  const Window& w = window_state.table[number];
-  if (!(w.flags & WIN_SHOWN) || w.cells == nullptr) return false;
-  const int b = border_width(w);
-  const int ih = w.bottom - w.top + 1 - 2 * b, iw = w.right - w.left + 1 - 2 * b;
-  if (ih < 1 || iw < 1) return false;
-  // The whole rectangle on the screen, and the view as composition would leave it.
-  if (w.top < 0 || w.left < 0 || w.bottom >= screen_state.rows || w.right >= screen_state.columns) return false;
-  if (static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) >
-      window_state.screen_cells)
-    return false;
-  if (w.view_row < 0 || w.view_col < 0 || w.view_row + ih > w.buf_rows || w.view_col + iw > w.buf_cols) return false;
-  // Markers on the border follow the view; a moved view repaints the border.
-  if ((w.flags & WIN_MARKERS) && (w.view_row != view_row || w.view_col != view_col)) return false;
-  // Nothing above it may show through its rectangle, and composition must paint it.
-  const int p = stack_position(number);
-  if (p == 0) return false;
-  for (int q = p + 1; q <= stack_size(); ++q) {
-    const int other = window_state.window_stack[q];
-    if (!valid_number(other)) continue;
-    const Window& o = window_state.table[other];
-    if ((o.flags & WIN_SHOWN) && overlaps(o, w)) return false;
-  }
-
-  if (scrolled < 0) return true;  // only asked whether it would
-
-  const int top = w.top + b, left = w.left + b;
-  const std::size_t width = static_cast<std::size_t>(iw);
-  auto image_row = [&](int i) { return window_state.screen_image + at(top + i, left); };
-  // Scrolls under a view that stayed: the rows move up as far, in the screen image
-  // and on the display (the BIOS scroll blanks the rows it exposes in the fill
-  // attribute, and the image's rows take the same blanks), before the comparison below.
-  if (scrolled >= 1 && scrolled < ih && w.view_row == view_row && w.view_col == view_col) {
-    pc::move_rows_up(window_state.screen_image, screen_state.columns, top, left, top + ih - 1, left + iw - 1, scrolled);
-    for (int i = ih - scrolled; i < ih; ++i) cells::fill(image_row(i), width, make_cell(' ', w.fill_attr & 0xFF));
-    scrscrollup(top, left, top + ih - 1, left + iw - 1, scrolled, w.fill_attr);
-  }
-  // Every interior row against the buffer: only the span that differs is stored.
-  for (int i = 0; i < ih; ++i) {
-    const Cell* want = w.cells + static_cast<std::size_t>(w.view_row + i) * w.buf_cols + w.view_col;
-    Cell* have = image_row(i);
-    if (std::memcmp(want, have, width * sizeof(Cell)) == 0) continue;  // rows that only moved
-    const std::size_t first = cells::first_difference(want, have, width);
-    const std::size_t count = cells::last_difference(want, have, width) - first + 1;
-    std::memcpy(have + first, want + first, count * sizeof(Cell));
-    scrput(top + i, left + static_cast<int>(first), have + first, static_cast<int>(count));
-  }
-  return true;
-}
-
-}  // namespace detail
 
 int stackhas(int number) { return stack_position(number) != 0 ? 1 : 0; }
 
@@ -151,15 +66,8 @@ void stackremove(int number) {
 int wincompose(int number) {
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
-  const int b = border_width(w);
-  const int ih = w.bottom - w.top + 1 - 2 * b;
-  const int iw = w.right - w.left + 1 - 2 * b;
-  if (iw < 0 || ih < 0) return -1;
-
-  if (w.view_col + iw > w.buf_cols) w.view_col = static_cast<std::int16_t>(w.buf_cols - iw);
-  if (w.view_row + ih > w.buf_rows) w.view_row = static_cast<std::int16_t>(w.buf_rows - ih);
-  if (w.view_row < 0) w.view_row = 0;
-  if (w.view_col < 0) w.view_col = 0;
+  if (!detail::clamp_view(w)) return -1;
+  const int b = border_width(w), ih = interior_rows(w), iw = interior_cols(w);
 
   if (!buffers_ready() || w.cells == nullptr) return 0;
   // Only what both the buffer and the screen hold is copied, so a record whose buffer
@@ -205,7 +113,7 @@ void winflush(int number) {
   if (window_state.refresh_suspended) detail::note_flush_held();
   if (window_state.refresh_suspended || !valid_number(number) || !buffers_ready()) return;
   const Window& w = window_state.table[number];
-  display_lags[number] = false;
+  detail::note_flushed(number);
   const Span s = clip(w.top, w.left, w.bottom, w.right);
   if (s.empty()) return;
   for (int r = s.top; r <= s.bottom; ++r)
@@ -273,9 +181,7 @@ int winhide(int number) {
 int viewfollow(int number) {
   if (!valid_number(number)) return 0;
   Window& w = window_state.table[number];
-  const int b = border_width(w);
-  const int ih = w.bottom - w.top + 1 - 2 * b;
-  const int iw = w.right - w.left + 1 - 2 * b;
+  const int ih = interior_rows(w), iw = interior_cols(w);
   const int step = iw >= 8 ? 8 : 1;
   const int before_row = w.view_row, before_col = w.view_col;
   int view_row = w.view_row, view_col = w.view_col;
@@ -297,15 +203,18 @@ void wincursor(int number) {
   if (!valid_number(number)) return;
   Window& w = window_state.table[number];
 
-  // Back into the buffer (windows/buffer_cursor.h).
+  // Back into the buffer (windows/geometry.h).
   detail::cursor_into_buffer(w);
 
   if (window_state.refresh_suspended) return;
 
-  detail::DeferredRefresh& deferred = detail::deferred;
-  if ((w.flags & WIN_SHOWN) && !cursor_in_view(w) && viewfollow(number)) {
+  detail::DeferredRefresh& deferred = detail::update_state.deferred;
+  if ((w.flags & WIN_SHOWN) && !detail::cursor_in_view(w) && viewfollow(number)) {
     if (deferred.window >= 0 && deferred.window == number) {
+      // The composition waits for the block's end; the view is clamped now, as it
+      // would clamp it, so that the cursor is placed against the same view.
       deferred.refresh = true;
+      detail::clamp_view(w);
     } else {
       if (deferred.window >= 0) deferred.full = true;
       composeall(number);

@@ -53,6 +53,8 @@ int strnullcmp(const char* first, const char* second);
 
 // Writes "\nTERMINAL ERROR: %s\n" (each LF as CR LF) to standard output and ends
 // the process with exit status 1 through exit(), so open streams are written out.
+// When standard output is not a terminal the same text goes to standard error as
+// well, unless standard error is the same file.
 [[noreturn]] void termerror(const char* message);
 
 // Platform hooks around a terminal error: the first brings the display up to date

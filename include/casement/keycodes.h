@@ -29,6 +29,10 @@ constexpr KeyCode alt_enter = 0x11C;
 constexpr KeyCode ctrl_tab = 0x194;
 constexpr KeyCode alt_tab = 0x1A5;
 
+// A code of no key of the PC keyboard, given for input that is not a key: a paste,
+// whose text the clipboard then holds.
+constexpr KeyCode paste = 0x1FE;
+
 // The cursor and editing keys; Shift gives the plain codes.
 constexpr KeyCode home = 0x147;
 constexpr KeyCode up = 0x148;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +52,14 @@ void displaysync();
 void platformstart();
 
 namespace testing {
-struct MachineCounts;
-}
+// What the layer asked of a machine while Machine::count_into pointed here.
+struct MachineCounts {
+  int status_reads = 0;  // reads of the CRT status port, those of the synchronised transfers included
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;  // every portout, in order
+  int font_loads = 0;    // interrupt 0x10 AX=0x1112, the 8 x 8 font
+  int mode_sets = 0;     // interrupt 0x10 AH=0x00
+};
+}  // namespace testing
 namespace pcimpl {
 struct Platform;
 }
@@ -75,6 +82,83 @@ struct MachineConfig {
   int columns = 80;   // 1..255
   int rows = 25;      // 1..255
   int char_height = 16;
+  bool mouse = true;  // a mouse driver answers interrupt 0x33
+};
+
+// The modifier bits an input event carries, as terminals report them.
+constexpr std::uint8_t MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_SUPER = 8, MOD_CAPS_LOCK = 0x40,
+                       MOD_NUM_LOCK = 0x80;
+
+// A mouse report from the real display: the cell under the pointer and what happened.
+struct MouseReport {
+  enum class Action : std::uint8_t { PRESS, RELEASE, MOTION, WHEEL };
+  enum class Button : std::uint8_t { LEFT, MIDDLE, RIGHT, NONE, WHEEL_UP, WHEEL_DOWN, WHEEL_LEFT, WHEEL_RIGHT };
+  int row = 0, column = 0;  // screen cell, from 0
+  Button button = Button::NONE;
+  Action action = Action::PRESS;
+  std::uint8_t mods = 0;  // MOD_ bits
+  bool operator==(const MouseReport&) const = default;
+};
+
+// The mouse driver's state, in its own units: 8 to a character cell in text modes.
+struct MouseDriver {
+  bool reset = false;      // a program has reset the driver (function 0) since start
+  int hide = -1;           // the pointer is drawn while this is 0 (functions 1 and 2)
+  int x = 0, y = 0;        // the pointer's position
+  int min_x = 0, max_x = 639, min_y = 0, max_y = 199;  // its range (functions 7 and 8)
+  std::uint16_t buttons = 0;  // held: bit 0 left, bit 1 right, bit 2 middle
+  // Per button (left, right, middle): presses and releases since last asked, and
+  // where the last of each happened (functions 5 and 6).
+  std::uint16_t presses[3] = {}, releases[3] = {};
+  int press_x[3] = {}, press_y[3] = {}, release_x[3] = {}, release_y[3] = {};
+  int wheel = 0;  // wheel steps since function 3 last told them; toward the user positive
+  // The text pointer: the cell under it shown as (cell AND screen_mask) XOR cursor_mask.
+  std::uint16_t screen_mask = 0x77FF, cursor_mask = 0x7700;
+  std::uint16_t call_mask = 0;  // the events that call the handler (function 0x0C)
+  std::uint32_t handler = 0;    // its far address, segment in the high word
+
+  bool shown() const { return reset && hide == 0; }
+  int row() const { return y / 8; }
+  int column() const { return x / 8; }
+  Cell pointer(Cell under) const { return static_cast<Cell>((under & screen_mask) ^ cursor_mask); }
+};
+
+// A routine of the program that the machine calls with registers, as the mouse driver
+// calls its event handler; farroutine gives the far address to hand to the machine for
+// it (segment in the high word, offset in the low), the same for the same routine.
+using FarRoutine = void (*)(const Regs& regs);
+std::uint32_t farroutine(FarRoutine routine);
+
+// One piece of input from the real keyboard and mouse: a key with the modifiers held
+// when it was pressed, a paste (its text as code page 437 bytes, taken as a whole,
+// nothing in it a key), or a mouse report.
+struct InputEvent {
+  enum class Kind : std::uint8_t { KEY, PASTE, MOUSE };
+  Kind kind = Kind::KEY;
+  KeyCode key = 0;        // KEY
+  std::uint8_t mods = 0;  // KEY: MOD_ bits the terminal reported (0 when it reports none)
+  std::string text;       // PASTE
+  MouseReport mouse;      // MOUSE
+
+  static InputEvent of_key(KeyCode key, std::uint8_t mods = 0) {
+    InputEvent e;
+    e.key = key;
+    e.mods = mods;
+    return e;
+  }
+  static InputEvent of_paste(std::string text) {
+    InputEvent e;
+    e.kind = Kind::PASTE;
+    e.text = std::move(text);
+    return e;
+  }
+  static InputEvent of_mouse(const MouseReport& report) {
+    InputEvent e;
+    e.kind = Kind::MOUSE;
+    e.mouse = report;
+    return e;
+  }
+  bool operator==(const InputEvent&) const = default;
 };
 
 // What stands behind the keyboard, the bell and the real display.
@@ -85,6 +169,8 @@ class Host {
   virtual bool key_waiting() = 0;
   // The next key, blocking until there is one: a character 0x01-0xFF, or
   // 0x100 + scan code for a key without a character.
+  // A host that passes other input to the machine (a mouse report) while it waits may
+  // return 0 after doing so, and is asked again.
   virtual KeyCode key_read() = 0;
   virtual void beep() = 0;
   // Called after every change of video memory or of the cursor; a renderer may use
@@ -92,6 +178,9 @@ class Host {
   virtual void video_changed() {}
   // Bring the real display up to date now.
   virtual void sync() {}
+  // A program has reset the mouse driver: from now on the host passes the real
+  // mouse's reports to the machine (Machine::mouse_report).
+  virtual void mouse_wanted() {}
 };
 
 // The hardware cursor as the emulated BIOS holds it.
@@ -130,6 +219,18 @@ class Machine {
 
   const CursorState& cursor() const { return cursor_; }
 
+  // The mouse driver. A report from the real mouse moves the pointer, counts presses
+  // and releases, and calls the program's event handler when its call mask says so;
+  // reports made with Shift held are left to the terminal (its own text selection).
+  const MouseDriver& mouse() const { return mouse_; }
+  void mouse_report(const MouseReport& report);
+  // What the display shows at a cell: video memory, with the text pointer over it
+  // where the driver draws it. Video memory itself never holds the pointer.
+  Cell shown_cell(int row, int col) const {
+    const Cell c = cell(row, col);
+    return mouse_.shown() && row == mouse_.row() && col == mouse_.column() ? mouse_.pointer(c) : c;
+  }
+
   // Change tracking for a renderer.
   const std::vector<DirtySpan>& dirty() const { return dirty_; }
   bool any_dirty() const { return any_dirty_; }
@@ -137,6 +238,12 @@ class Machine {
   void clear_dirty();
   // Marks everything dirty (after a resize or a lost terminal).
   void mark_all_dirty();
+  // Input the host passes on beside the keys it hands over: a key's modifiers set the
+  // keyboard flags in the BIOS data area (0040:0017 and 0040:0018); a paste becomes
+  // the clipboard's text (clipboard()); a mouse report goes to the mouse driver.
+  void input(const InputEvent& event);
+  // The text of the last paste, code page 437 bytes.
+  const std::string& clipboard() const { return clipboard_; }
   // Takes a new screen size (keeps what fits) and marks everything dirty.
   void resize(int rows, int columns);
 
@@ -159,6 +266,12 @@ class Machine {
   // display/platform.h, the others in display/pc.cpp.
   inline std::uint16_t interrupt(int intno, const Regs& in, Regs& out);
   std::uint16_t interrupt_other(int intno, const Regs& in, Regs& out);
+  void mouse_service(const Regs& in, Regs& out);  // interrupt 0x33, display/mouse.cpp
+  void mouse_reset();
+  void mouse_place(int x, int y);  // moves the pointer inside its range
+  void mouse_touch();              // the pointer's cell is to be drawn again
+  void keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags);
+  bool key_buffered() const { return !key_buffer_.empty() || pending_scan_ >= 0; }
   inline void poke_cell(std::uint32_t offset, Cell value);
   inline std::uint8_t in(std::uint16_t port);
   void out(std::uint16_t port, std::uint8_t value);
@@ -191,7 +304,12 @@ class Machine {
   CursorState cursor_;
   std::uint8_t bios_[256] = {};
   unsigned status_ = 0;  // bit 0 of the status port; not a byte type, so stores to it alias nothing
+  std::string clipboard_;
   int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
+  // The BIOS keyboard buffer, which interrupt 0x16 AH=0x05 stores keystrokes into
+  // (scan code high, character low); read before the host's keys.
+  std::deque<std::uint16_t> key_buffer_;
+  MouseDriver mouse_;
   // The row of the last Cell stored, so that a run along one row needs no division.
   int row_ = 0;
   std::size_t row_begin_ = 0;
@@ -199,7 +317,8 @@ class Machine {
 };
 
 // The one machine the platform calls reach. Installing replaces it; with no host the
-// machine gets keys from an empty script (every read gives Esc).
+// machine has a null host: no key is ever waiting, every read gives Esc, and beeps and
+// syncs do nothing.
 extern Machine* current_machine;
 Machine& default_machine();
 inline Machine& machine() { return current_machine != nullptr ? *current_machine : default_machine(); }
@@ -207,7 +326,7 @@ bool machine_installed();
 Machine& install_machine(const MachineConfig& config, Host* host);
 
 // What scrstart brings up when no machine exists yet; null leaves the in-memory
-// machine with its scripted keys. casement.h sets it to terminal_start, so that a
+// machine with its null host. casement.h sets it to terminal_start, so that a
 // program's first scrstart draws on its terminal. A machine installed before
 // scrstart (as tests do) is kept.
 extern int (*default_platform)();

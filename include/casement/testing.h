@@ -28,28 +28,43 @@ namespace casement::testing {
 // A scripted key source: keys come from a queue; beeps and syncs are counted. When
 // the queue is empty a read gives Esc (0x1B) and counts an exhausted read, so a
 // script that is too short ends the program's loops instead of hanging its test.
+//
+// Mouse reports go into the same script, between the keys: each stands in keys as
+// MOUSE_MARK, and its report waits in mouse_reports. When a read comes to it, the
+// report goes to the current machine's mouse driver (which is reset by then, or it
+// takes no notice), as a terminal's report would.
 class ScriptedHost : public pc::Host {
  public:
+  static constexpr KeyCode MOUSE_MARK = 0xFFFF;
   std::deque<KeyCode> keys;
+  std::deque<pc::MouseReport> mouse_reports;
   int beeps = 0;
   int exhausted_reads = 0;
   int syncs = 0;
-  bool key_waiting() override { return !keys.empty(); }
+  int mouse_resets = 0;  // times a program reset the mouse driver
+  bool key_waiting() override;
   KeyCode key_read() override;
   void beep() override { ++beeps; }
   void sync() override { ++syncs; }
+  void mouse_wanted() override { ++mouse_resets; }
   // Queue the characters of a text as keys.
   void type(const char* text);
   void press(KeyCode key) { keys.push_back(key); }
+  // Queue a mouse report; a left click (press and release) on a cell; a drag with the
+  // left button from one cell to another, one motion report per cell on the way
+  // (rows first, then columns); wheel steps on a cell (negative: away from the user).
+  void mouse(const pc::MouseReport& report);
+  void click(int row, int col);
+  void drag(int row, int col, int to_row, int to_col);
+  void wheel(int row, int col, int steps);
+
+ private:
+  // Passes the reports at the front of the script to the machine; true when one went.
+  bool pass_mouse(bool all);
 };
 
-// What the layer asked of a machine while Machine::count_into pointed here.
-struct MachineCounts {
-  int status_reads = 0;  // reads of the CRT status port, those of the synchronised transfers included
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;  // every portout, in order
-  int font_loads = 0;    // interrupt 0x10 AX=0x1112, the 8 x 8 font
-  int mode_sets = 0;     // interrupt 0x10 AH=0x00
-};
+// MachineCounts, what the layer asked of a machine, is declared with the machine in
+// casement/pc.h.
 
 // ---- Pictures of the screen ----
 //
@@ -72,7 +87,8 @@ struct ScreenShot {
   ScreenShot crop(int top, int left, int bottom, int right) const;
 };
 
-// The whole screen of m and its cursor.
+// The whole screen of m as the display shows it (the mouse pointer drawn where the
+// driver shows it) and its cursor.
 ScreenShot screenshot(const pc::Machine& m);
 
 // The text dump: a heading with the size and the cursor, one line per row with the

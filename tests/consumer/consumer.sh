@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# An outside project uses casement three ways and runs the README's first program on
+# An outside project uses casement four ways and runs the README's first program on
 # the in-memory machine each time: installed and found with find_package, installed
-# and found with pkg-config, and added with add_subdirectory where GoogleTest and
-# Google Benchmark cannot be found. Everything happens in one scratch directory that
+# and found with pkg-config, added with add_subdirectory where GoogleTest and Google
+# Benchmark cannot be found, and taken in with the README's FetchContent lines, pointed
+# at this source tree. Everything happens in one scratch directory that
 # is removed at the end. The find_package build also runs the headless test that the
 # README shows under "Using the library".
 # Usage: consumer.sh <source dir> <build dir> <C++ compiler> <CMake generator> [<compile flags> <link flags>]
@@ -120,4 +121,28 @@ grep 'headless\.cpp' <<< "$commands" | grep -q -- '-Wpedantic' &&
   fail "casement's warning flags reached the outside project"
 grep -q -- '-Wpedantic' <<< "$commands" ||
   fail "casement's own sources are not compiled with its warning flags"
-echo "consumer: find_package, pkg-config and add_subdirectory all drew the first program's window"
+# 4. FetchContent, with the README's lines; FETCHCONTENT_SOURCE_DIR_CASEMENT makes it take
+# this source tree instead of fetching the repository the lines name.
+mkdir "$scratch/fetched"
+cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/fetched/"
+{
+  echo 'cmake_minimum_required(VERSION 3.25)'
+  echo 'project(fetched LANGUAGES CXX)'
+  echo 'add_executable(first first.cpp)'
+  awk '/^## Installation/ { inside = 1; next }
+       inside && /^## / { exit }
+       inside && /^```cmake$/ { code = 1; next }
+       code && /^```$/ { exit }
+       code { print }' "$source_dir/README.md"
+  echo 'add_executable(first_headless headless.cpp)'
+  echo 'target_link_libraries(first_headless PRIVATE casement::casement)'
+} > "$scratch/fetched/CMakeLists.txt"
+grep -q 'FetchContent_MakeAvailable(casement)' "$scratch/fetched/CMakeLists.txt" ||
+  fail "no FetchContent block under '## Installation' in README.md"
+cmake -S "$scratch/fetched" -B "$scratch/fetched/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DFETCHCONTENT_SOURCE_DIR_CASEMENT="$source_dir" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with FetchContent"; }
+cmake --build "$scratch/fetched/build" -j 8 --target first first_headless > "$scratch/log" 2>&1 ||
+  { cat "$scratch/log"; fail "build with FetchContent"; }
+check_screen "$scratch/fetched/build/first_headless"
+echo "consumer: find_package, pkg-config, add_subdirectory and FetchContent all drew the first program's window"

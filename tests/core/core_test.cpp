@@ -192,6 +192,31 @@ TEST_F(CoreTest, TerminalErrorWritesOutBufferedStreams) {
   EXPECT_EQ(std::string(buf, n), "buffered bytes");
 }
 
+TEST_F(CoreTest, TerminalErrorIsSaidOnStandardErrorTooWhenStandardOutputIsElsewhere) {
+  // Standard output is a pipe here. Standard error in a file of its own gets the same
+  // text; standard error on the same pipe gets nothing more, so the text is there once.
+  char path[] = "/tmp/casement-termerror-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  auto r = run_child([&] {
+    dup2(fd, STDERR_FILENO);
+    termerror("could not open input file");
+  });
+  close(fd);
+  const std::string err = testing::ScratchDir::slurp(path);
+  std::remove(path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\r\nTERMINAL ERROR: could not open input file\r\n");
+  EXPECT_EQ(err, r.out);
+
+  auto same = run_child([] {
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    termerror("x");
+  });
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(same.out, "\r\nTERMINAL ERROR: x\r\n");
+}
+
 TEST_F(CoreTest, TerminalErrorRunsThePlatformHooksAroundTheMessage) {
   auto r = run_child([] {
     termerror_hooks.before = [] { std::fputs("<before>", stdout); };

@@ -310,5 +310,25 @@ TEST_F(ScrStartTest, CharacterHeight) {
   EXPECT_EQ(scrcharheight(), 8);
 }
 
+// A machine installed without a host has no keyboard: no key is ever waiting and every
+// read gives Esc, so that a program's key loop ends; a beep does nothing.
+TEST(MachineWithoutHost, HasNoKeysAndEveryReadGivesEsc) {
+  layer_reset();
+  pc::install_machine(pc::MachineConfig{}, nullptr);
+  Regs in, out;
+  in.ax = 0x0100;
+  EXPECT_NE(biosint(0x16, &in, &out) & FLAG_ZERO, 0);  // no key waiting
+  for (int read = 0; read < 3; ++read) {
+    in.ax = 0x0700;
+    biosint(0x21, &in, &out);
+    EXPECT_EQ(out.ax & 0xFF, 0x1B);
+  }
+  in.ax = 0x0200;
+  in.dx = 0x07;
+  biosint(0x21, &in, &out);  // the bell
+  in.ax = 0x0100;
+  EXPECT_NE(biosint(0x16, &in, &out) & FLAG_ZERO, 0);
+}
+
 }  // namespace
 }  // namespace casement

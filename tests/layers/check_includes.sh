@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Every layer includes only the public headers of its own layer and of the layers below
-# it, and so does every public header. (The link of casement_layer_<layer> catches the
-# calls; this catches the rest: types, constants and inline code.)
+# Every layer includes only the headers of its own layer and of the layers below it,
+# public ("casement/x.h") and private ("<layer>/x.h") alike; a public header includes
+# no private header at all (they are not installed), and the converter (app/) is a
+# program on the library: public headers only. (The link of casement_layer_<layer>
+# catches the calls; this catches the rest: types, constants and inline code.)
 # Usage: check_includes.sh <source dir>
 set -euo pipefail
 cd "$1"
@@ -10,10 +12,11 @@ cd "$1"
 # belong to no layer and no layer may include them.
 declare -A layer_of=(
   [types.h]=core [keycodes.h]=core [core.h]=core [filestream.h]=core
-  [pc.h]=display [display.h]=display [schemes.h]=display [testing.h]=display
+  [pc.h]=display [display.h]=display [schemes.h]=display
   [terminal.h]=terminal
-  [windows.h]=windows [keytable.h]=windows
-  [text.h]=text
+  [testing.h]=testing
+  [windows.h]=windows
+  [text.h]=text [keytable.h]=text
   [keyboard.h]=keyboard
   [forms.h]=forms
 )
@@ -22,25 +25,44 @@ declare -A allowed=(
   [core]="core"
   [display]="core display"
   [terminal]="core display terminal"
+  [testing]="core display terminal testing"
   [windows]="core display windows"
   [text]="core display windows text"
   [keyboard]="core display windows text keyboard"
   [forms]="core display windows text keyboard forms"
 )
+layers_pattern=$(IFS='|'; echo "${!allowed[*]}")
 
 failures=0
+fail() {
+  echo "$1"
+  failures=$((failures + 1))
+}
+# The quoted includes of a file, one path a line.
+includes() { sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*|\1|p' "$1"; }
+
 check() {  # $1: file, $2: its layer
-  local header target
-  while read -r header; do
-    target=${layer_of[$header]:-}
-    if [ -z "$target" ]; then
-      echo "$1 ($2) includes casement/$header, which belongs to no layer"
-      failures=$((failures + 1))
-    elif [[ " ${allowed[$2]} " != *" $target "* ]]; then
-      echo "$1 ($2) includes casement/$header of the higher layer $target"
-      failures=$((failures + 1))
+  local path header target
+  while read -r path; do
+    if [[ $path == casement/* ]]; then
+      header=${path#casement/}
+      target=${layer_of[$header]:-}
+      if [ -z "$target" ]; then
+        fail "$1 ($2) includes $path, which belongs to no layer"
+        continue
+      fi
+    elif [[ $path =~ ^($layers_pattern)/ ]]; then
+      target=${BASH_REMATCH[1]}
+    elif [[ $path == */* ]]; then
+      fail "$1 ($2) includes $path, which is not part of the library"
+      continue
+    else
+      continue  # a header beside the file, of its own layer
     fi
-  done < <(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"casement/\([^"]*\)".*|\1|p' "$1")
+    if [[ " ${allowed[$2]} " != *" $target "* ]]; then
+      fail "$1 ($2) includes $path of the higher layer $target"
+    fi
+  done < <(includes "$1")
 }
 
 for layer in "${!allowed[@]}"; do
@@ -51,6 +73,15 @@ done
 for file in include/casement/*.h; do
   header=${file##*/}
   [ -n "${layer_of[$header]:-}" ] && check "$file" "${layer_of[$header]}"
+  while read -r path; do
+    [[ $path == casement/* ]] || fail "$file includes the private header $path"
+  done < <(includes "$file")
+done
+for file in app/*.cpp app/*.h; do
+  [ -e "$file" ] || continue
+  while read -r path; do
+    [[ $path == casement/* ]] || fail "$file includes the private header $path"
+  done < <(includes "$file")
 done
 
 if [ "$failures" -ne 0 ]; then

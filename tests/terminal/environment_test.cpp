@@ -135,7 +135,9 @@ TEST(Environment, NoTerminalAtAll) {
   Outcome r = launch({.environment = {"TERM=xterm-256color", "LANG=C.UTF-8"}, .terminal = false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("\r\n") + NO_ADAPTER + "\r\n");  // the message as it always was
-  EXPECT_EQ(r.err,
+  // Standard output is not the terminal, so standard error has the message too, then
+  // the line that explains it.
+  EXPECT_EQ(r.err, r.out +
             "upcase: no terminal: standard input and output are not a terminal and /dev/tty cannot be opened; "
             "run the program in a terminal\n");
   // A terminal on standard output, but none the process can open as its own.

@@ -1,7 +1,9 @@
-// The key decoder: byte sequences of real terminals to KeyCodes, reads split anywhere,
-// the lone Esc and its delay, unknown sequences dropped whole.
+// The key decoder: byte sequences of real terminals to KeyCodes and their modifiers,
+// bracketed pastes, reads split anywhere, the lone Esc and its delay, unknown
+// sequences dropped whole.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +12,30 @@
 namespace casement::term {
 namespace {
 
-// Every key the bytes give when they all arrive at once and then nothing follows.
-std::vector<KeyCode> decode_all(const std::string& bytes, const KeyMap& caps = {}, bool utf8 = true) {
+// Every event the bytes give when they all arrive at once and then nothing follows.
+std::vector<InputEvent> events_of(const std::string& bytes, const KeyMap& caps = {}, bool utf8 = true) {
   KeyDecoder d(utf8, caps);
   d.feed(bytes, 0);
+  std::vector<InputEvent> events;
+  while (auto e = d.next(0)) events.push_back(*e);
+  // What waits for the escape delay, and a paste left open for its timeout.
+  while (auto e = d.next(KeyDecoder::PASTE_TIMEOUT_MS)) events.push_back(*e);
+  return events;
+}
+
+// The key codes of those events; a paste or a mouse report shows as 0.
+std::vector<KeyCode> decode_all(const std::string& bytes, const KeyMap& caps = {}, bool utf8 = true) {
   std::vector<KeyCode> keys;
-  while (auto k = d.next(0)) keys.push_back(*k);
-  while (auto k = d.next(1000)) keys.push_back(*k);  // what waits for the delay
+  for (const InputEvent& e : events_of(bytes, caps, utf8))
+    keys.push_back(e.kind == InputEvent::Kind::KEY ? e.key : 0);
   return keys;
+}
+
+std::optional<KeyCode> next_key(KeyDecoder& d, std::int64_t now) {
+  auto e = d.next(now);
+  if (!e) return std::nullopt;
+  EXPECT_EQ(e->kind, InputEvent::Kind::KEY);
+  return e->key;
 }
 
 struct Case {
@@ -142,6 +160,143 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyTable, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The modifiers and pastes of the terminals a user compares with: what xterm sends
+// with modifyOtherKeys, tmux with extended-keys, kitty and foot with the kitty
+// protocol's disambiguation, and a bracketed paste in each.
+struct EventCase {
+  const char* name;
+  std::string bytes;
+  std::vector<InputEvent> events;
+};
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
+InputEvent k(KeyCode key, std::uint8_t mods = 0) { return InputEvent::of_key(key, mods); }
+InputEvent p(std::string text) { return InputEvent::of_paste(std::move(text)); }
+
+constexpr std::uint8_t S = pc::MOD_SHIFT, A = pc::MOD_ALT, C = pc::MOD_CTRL;
+
+class EventTable : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(EventTable, Decodes) {
+  const EventCase& c = GetParam();
+  const std::vector<InputEvent> got = events_of(c.bytes);
+  ASSERT_EQ(got.size(), c.events.size()) << c.name;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(got[i].kind), static_cast<int>(c.events[i].kind)) << c.name << " event " << i;
+    EXPECT_EQ(got[i].key, c.events[i].key) << c.name << " event " << i;
+    EXPECT_EQ(got[i].mods, c.events[i].mods) << c.name << " event " << i;
+    EXPECT_EQ(got[i].text, c.events[i].text) << c.name << " event " << i;
+  }
+}
+
+const EventCase event_cases[] = {
+    // Legacy forms: the modifiers the code implies or the parameter gives.
+    {"plain_letter", "a", {k('a')}},
+    {"ctrl_letter_byte", "\x01", {k(0x01, C)}},
+    {"ctrl_j_byte", "\n", {k(0x0A, C)}},
+    {"enter_tab_backspace_plain", "\r\t\x7f", {k(0x0D), k(0x09), k(0x08)}},
+    {"alt_prefix", "\x1bx", {k(0x12D, A)}},
+    {"xterm_shift_up", "\x1b[1;2A", {k(0x148, S)}},
+    {"xterm_ctrl_alt_right", "\x1b[1;7C", {k(0x19D, A | C)}},
+    {"xterm_shift_tab", "\x1b[Z", {k(0x10F, S)}},
+    {"xterm_ctrl_f5", "\x1b[15;5~", {k(0x162, C)}},
+    {"xterm_alt_pgdn", "\x1b[6;3~", {k(0x1A1, A)}},
+    {"rxvt_alt_up", "\x1b\x1b[A", {k(0x198, A)}},
+    {"rxvt_ctrl_left", "\x1bOd", {k(0x173, C)}},
+    {"rxvt_shift_up", "\x1b[a", {k(0x148, S)}},
+    // xterm's modifyOtherKeys (and tmux's extended keys in its xterm form).
+    {"xterm_mok_ctrl_enter", "\x1b[27;5;13~", {k(0x0A, C)}},
+    {"xterm_mok_ctrl_tab", "\x1b[27;5;9~", {k(0x194, C)}},
+    {"xterm_mok_shift_tab", "\x1b[27;2;9~", {k(0x10F, S)}},
+    {"xterm_mok_alt_a", "\x1b[27;3;97~", {k(0x11E, A)}},
+    {"xterm_mok_alt_enter", "\x1b[27;3;13~", {k(0x11C, A)}},
+    {"xterm_mok_ctrl_shift_enter", "\x1b[27;6;13~", {k(0x0A, S | C)}},
+    // tmux's extended keys in the CSI u form, and kitty's disambiguation.
+    {"tmux_csi_u_ctrl_enter", "\x1b[13;5u", {k(0x0A, C)}},
+    {"kitty_esc", "\x1b[27u", {k(0x1B)}},
+    {"kitty_esc_then_key_at_once", "\x1b[27ux", {k(0x1B), k('x')}},
+    {"kitty_ctrl_tab", "\x1b[9;5u", {k(0x194, C)}},
+    {"kitty_shift_tab", "\x1b[9;2u", {k(0x10F, S)}},
+    {"kitty_alt_x", "\x1b[120;3u", {k(0x12D, A)}},
+    {"kitty_ctrl_c", "\x1b[99;5u", {k(0x03, C)}},
+    {"kitty_alt_shift_f", "\x1b[102;4u", {k(0x121, S | A)}},
+    {"kitty_ctrl_backspace", "\x1b[127;5u", {k(0x7F, C)}},
+    {"kitty_ctrl_up", "\x1b[1;5A", {k(0x18D, C)}},
+    {"kitty_f1", "\x1b[P", {k(0x13B)}},
+    {"kitty_ctrl_f1", "\x1b[1;5P", {k(0x15E, C)}},
+    {"kitty_ctrl_a_caps_lock", "\x1b[97;69u", {k(0x01, C | pc::MOD_CAPS_LOCK)}},
+    {"kitty_enter_num_lock", "\x1b[13;129u", {k(0x0D, pc::MOD_NUM_LOCK)}},
+    {"foot_alt_home", "\x1b[1;3H", {k(0x197, A)}},
+    {"foot_ctrl_del", "\x1b[3;5~", {k(0x193, C)}},
+    {"foot_shift_f12", "\x1b[24;2~", {k(0x188, S)}},
+    // Bracketed paste: one event, nothing in it a key.
+    {"paste", "\x1b[200~/home/user/file.txt\x1b[201~", {p("/home/user/file.txt")}},
+    {"paste_keeps_line_breaks_as_text", "\x1b[200~a\nb\r\t\x1b[201~x", {p("a\nb\r\t"), k('x')}},
+    {"paste_of_escape_sequences", "\x1b[200~\x1b[A\x1b\x1b[201~", {p("\x1b[A\x1b")}},
+    {"paste_utf8_to_code_page", "\x1b[200~\xc3\xa9\xe2\x82\xac\xe2\x98\xbaz\x1b[201~", {p("\x82z")}},
+    {"empty_paste", "\x1b[200~\x1b[201~", {p("")}},
+    {"keys_around_a_paste", "q\x1b[200~w\x1b[201~\r", {k('q'), p("w"), k(0x0D)}},
+    {"unclosed_paste_ends_at_its_timeout", "\x1b[200~abc", {p("abc")}},
+    {"stray_paste_end_dropped", "\x1b[201~e", {k('e')}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EventTable, ::testing::ValuesIn(event_cases),
+                         [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyDecoder, PasteSplitAtEveryByteIsOneEvent) {
+  // The opening sequence within the escape delay, as a terminal sends it; the text
+  // with longer gaps, which a paste waits through, and a piece that looks like the
+  // start of its closing sequence.
+  const std::string open = "\x1b[200~", text = "ab\x1b[20", rest = "\x1b[201~\x1b[A";
+  KeyDecoder d;
+  std::vector<InputEvent> got;
+  std::int64_t t = 0;
+  auto feed = [&](const std::string& bytes, int gap) {
+    for (char ch : bytes) {
+      d.feed(std::string(1, ch), t);
+      while (auto e = d.next(t)) got.push_back(*e);
+      t += gap;
+    }
+  };
+  feed(open, 5);
+  feed(text, 100);
+  feed(rest, 5);
+  while (auto e = d.next(t + 100)) got.push_back(*e);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], p("ab\x1b[20"));
+  EXPECT_EQ(got[1], k(0x148));
+}
+
+TEST(KeyDecoder, UnclosedPasteWaitsItsTimeoutThenKeysFollow) {
+  KeyDecoder d(true, {}, 40);
+  d.feed("\x1b[200~abc", 0);
+  EXPECT_FALSE(d.next(500));
+  EXPECT_EQ(d.wait_ms(500), KeyDecoder::PASTE_TIMEOUT_MS - 500);
+  EXPECT_EQ(d.next(KeyDecoder::PASTE_TIMEOUT_MS), p("abc"));
+  d.feed("x", 2000);
+  EXPECT_EQ(d.next(2000), k('x'));
+  EXPECT_TRUE(d.idle());
+}
+
+TEST(KeyDecoder, LongPasteComesInPiecesAndWhole) {
+  const std::string text(KeyDecoder::MAX_PASTE + 100, 'a');
+  KeyDecoder d;
+  d.feed("\x1b[200~" + text + "\x1b[201~\r", 0);
+  std::string joined;
+  int pieces = 0;
+  std::optional<InputEvent> e;
+  while ((e = d.next(0)) && e->kind == InputEvent::Kind::PASTE) {
+    EXPECT_LE(e->text.size(), KeyDecoder::MAX_PASTE);
+    joined += e->text;
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, 2);
+  EXPECT_EQ(joined, text);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(*e, k(0x0D));
+}
+
 TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
   const std::string bytes = "\x1b[1;5D\x1bOP\xe2\x95\x94\x1b[15;5~";
   const std::vector<KeyCode> want = {0x173, 0x13B, 0xC9, 0x162};
@@ -150,7 +305,7 @@ TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
   std::int64_t t = 0;
   for (char ch : bytes) {
     d.feed(std::string(1, ch), t);
-    while (auto k = d.next(t)) got.push_back(*k);
+    while (auto k = next_key(d, t)) got.push_back(*k);
     t += 5;  // each byte well within the escape delay of the one before
   }
   EXPECT_EQ(got, want);
@@ -159,10 +314,10 @@ TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
 TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
   KeyDecoder d(true, {}, 40);
   d.feed("\x1b", 100);
-  EXPECT_FALSE(d.next(100));
-  EXPECT_FALSE(d.next(139));
+  EXPECT_FALSE(next_key(d, 100));
+  EXPECT_FALSE(next_key(d, 139));
   EXPECT_EQ(d.wait_ms(110), 30);
-  EXPECT_EQ(d.next(140), std::optional<KeyCode>(0x1B));
+  EXPECT_EQ(next_key(d, 140), std::optional<KeyCode>(0x1B));
   EXPECT_EQ(d.wait_ms(140), -1);
   EXPECT_TRUE(d.idle());
 }
@@ -171,7 +326,7 @@ TEST(KeyDecoder, EscFollowedInTimeIsAlt) {
   KeyDecoder d(true, {}, 40);
   d.feed("\x1b", 0);
   d.feed("x", 20);
-  EXPECT_EQ(d.next(20), std::optional<KeyCode>(0x12D));
+  EXPECT_EQ(next_key(d, 20), std::optional<KeyCode>(0x12D));
 }
 
 TEST(KeyDecoder, LateByteAfterEscIsItsOwnKey) {
@@ -180,16 +335,16 @@ TEST(KeyDecoder, LateByteAfterEscIsItsOwnKey) {
   KeyDecoder d(true, {}, 40);
   d.feed("\x1b", 0);
   d.feed("x", 60);
-  EXPECT_EQ(d.next(60), std::optional<KeyCode>(0x1B));
-  EXPECT_EQ(d.next(60), std::optional<KeyCode>('x'));
+  EXPECT_EQ(next_key(d, 60), std::optional<KeyCode>(0x1B));
+  EXPECT_EQ(next_key(d, 60), std::optional<KeyCode>('x'));
 }
 
 TEST(KeyDecoder, HalfSequenceWaitsThenCompletes) {
   KeyDecoder d(true, {}, 40);
   d.feed("\x1b[", 0);
-  EXPECT_FALSE(d.next(10));
+  EXPECT_FALSE(next_key(d, 10));
   d.feed("24~", 15);
-  EXPECT_EQ(d.next(15), std::optional<KeyCode>(0x186));
+  EXPECT_EQ(next_key(d, 15), std::optional<KeyCode>(0x186));
 }
 
 TEST(KeyDecoder, TerminfoSequencesTakePrecedence) {
@@ -208,7 +363,7 @@ TEST(KeyDecoder, LongPasteDecodesKeyByKey) {
   KeyDecoder d;
   d.feed(paste, 0);
   int n = 0;
-  while (d.next(0)) ++n;
+  while (next_key(d, 0)) ++n;
   EXPECT_EQ(n, 10000);
 }
 
@@ -228,9 +383,9 @@ TEST(KeyDecoder, PartlyReadChunksGiveTheKeysOfTheWholeStream) {
       for (std::size_t at = 0; at < stream.size(); at += cut) {
         d.feed(std::string_view(stream).substr(at, cut), 0);
         for (int i = 0; i < per_read; ++i)
-          if (auto k = d.next(0)) got.push_back(*k);
+          if (auto k = next_key(d, 0)) got.push_back(*k);
       }
-      while (auto k = d.next(0)) got.push_back(*k);
+      while (auto k = next_key(d, 0)) got.push_back(*k);
       EXPECT_TRUE(d.idle());
       EXPECT_EQ(got, want) << "chunks of " << cut << ", " << per_read << " keys read after each";
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "casement/keycodes.h"
 #include "casement/pc.h"
 #include "casement/testing.h"
 #include "fixture.h"
@@ -458,6 +459,41 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
       }
 }
 
+// The mouse pointer shows on the terminal where the driver draws it, over whatever
+// video memory holds there, and the cell it leaves shows video memory again.
+TEST_F(RenderTest, TheMousePointerIsDrawnOverVideoMemoryAndFollowsIt) {
+  constexpr int ROWS = 6, COLS = 12;
+  boot(ROWS, COLS);
+  Regs in, out;
+  in.ax = 0;
+  biosint(0x33, &in, &out);
+  in.ax = 1;
+  biosint(0x33, &in, &out);
+  Renderer r(TermCaps{}, ROWS, COLS);
+  testing::TerminalModel model(ROWS, COLS, false);
+  std::mt19937 rng(3);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int row = 0; row < ROWS; ++row)
+    for (int c = 0; c < COLS; ++c) put(row, c, static_cast<unsigned char>('a' + pick(0, 25)), 0x17);
+  model.feed(frame(r));
+  ASSERT_NE(m->shown_cell(3, 6), m->cell(3, 6));  // shown at the centre after the reset
+  ASSERT_EQ(model.mismatch(*m), "");
+  using R = pc::MouseReport;
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE(step);
+    if (pick(0, 1) == 0) put(pick(0, ROWS - 1), pick(0, COLS - 1), 'Z', static_cast<unsigned>(pick(0, 255)));
+    m->mouse_report(R{pick(0, ROWS - 1), pick(0, COLS - 1), R::Button::NONE, R::Action::MOTION, 0});
+    if (step == 30) {
+      in.ax = 2;  // hidden: every cell shows video memory
+      biosint(0x33, &in, &out);
+    }
+    model.feed(frame(r));
+    ASSERT_EQ(model.mismatch(*m), "");
+  }
+  for (int row = 0; row < ROWS; ++row)
+    for (int c = 0; c < COLS; ++c) ASSERT_EQ(m->shown_cell(row, c), m->cell(row, c));
+}
+
 TEST_F(RenderTest, AFrameAfterAScrollOfKRowsCostsAboutKRows) {
   for (int k : {1, 3}) {
     SCOPED_TRACE(k);
@@ -507,12 +543,19 @@ class HostTest : public RenderTest {
     ASSERT_EQ(pipe(out_pipe), 0);
     ASSERT_EQ(pipe(in_pipe), 0);
     fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
-    th = std::make_unique<TerminalHost>(in_pipe[0], out_pipe[1], Renderer(TermCaps{}, 4, 20), KeyDecoder());
-    th->clock = [this] { return now; };
-    th->clock_stride = 1;
+    HostOptions options;
+    options.clock = [this] { return now; };
+    options.clock_stride = 1;
+    start_host(std::move(options));
+  }
+  // A host on the fixture's pipes, in place of the one before.
+  void start_host(HostOptions options) {
     pc::MachineConfig config;
     config.rows = 4;
     config.columns = 20;
+    pc::install_machine(config, nullptr);
+    th = std::make_unique<TerminalHost>(in_pipe[0], out_pipe[1], Renderer(TermCaps{}, 4, 20), KeyDecoder(),
+                                        std::move(options));
     m = &pc::install_machine(config, th.get());
   }
   void TearDown() override {
@@ -531,11 +574,11 @@ class HostTest : public RenderTest {
 TEST_F(HostTest, ManyCellWritesBetweenFlushesMakeOneBatch) {
   th->sync();
   drain();
-  int before = th->writes;
+  int before = th->counters().writes;
   for (int i = 0; i < 80; ++i) put(i / 20, i % 20, static_cast<unsigned char>('A' + i % 26), 0x07);
-  EXPECT_EQ(th->writes, before);  // the clock stood still: nothing written yet
+  EXPECT_EQ(th->counters().writes, before);  // the clock stood still: nothing written yet
   th->sync();
-  EXPECT_EQ(th->writes, before + 1);
+  EXPECT_EQ(th->counters().writes, before + 1);
   std::string out = drain();
   EXPECT_NE(out.find("ABCDEFGHIJKLMNOPQRST"), std::string::npos) << shown(out);
   EXPECT_NE(out.find("UVWXYZABCDEFGHIJKLMN"), std::string::npos) << shown(out);
@@ -543,41 +586,42 @@ TEST_F(HostTest, ManyCellWritesBetweenFlushesMakeOneBatch) {
 
 TEST_F(HostTest, LongOutputIsWrittenAtALimitedRate) {
   th->sync();
-  int before = th->writes;
+  int before = th->counters().writes;
   for (int i = 0; i < 64; ++i) {
     put(0, i % 20, static_cast<unsigned char>('a' + i % 26), 0x07);
     now += 2;  // 128 ms of steady output
   }
-  int batches = th->writes - before;
+  int batches = th->counters().writes - before;
   EXPECT_GE(batches, 6);
   EXPECT_LE(batches, 9);
 }
 
 TEST_F(HostTest, TheClockIsReadRarelyWhileChangesComeFastAndSoonWhenTheyComeRarely) {
-  th->clock_stride = 64;
   int reads = 0;
-  th->clock = [&] {
+  HostOptions options;
+  options.clock = [&] {
     ++reads;
     return now;
   };
+  start_host(std::move(options));
   th->sync();
   reads = 0;
   // Fast: the clock stands still between changes; it is looked at about every 64th.
   for (int i = 0; i < 6400; ++i) put(i / 20 % 4, i % 20, static_cast<unsigned char>('a' + i % 26), 0x07);
   EXPECT_LE(reads, 6400 / 64 + 8);
   EXPECT_GE(reads, 6400 / 64 - 1);
-  int before = th->writes;
+  int before = th->counters().writes;
   now += 100;  // the interval has passed: a frame within one stride of changes
   for (int i = 0; i < 64; ++i) put(0, i % 20, 'x', 0x07);
-  EXPECT_EQ(th->writes, before + 1);
+  EXPECT_EQ(th->counters().writes, before + 1);
   // Rare: one change every 5 ms after a burst, as from a program that writes a line
   // now and then between long computations. The first look comes within a stride;
   // from then on a frame follows within the interval and a change, not 64 changes.
   for (int i = 0; i < 6400; ++i) put(1, i % 20, static_cast<unsigned char>('A' + i % 26), 0x07);
   int written = 0;
   auto changes_until_a_frame = [&] {
-    int before_frame = th->writes, changes = 0;
-    while (th->writes == before_frame && changes < 100) {
+    int before_frame = th->counters().writes, changes = 0;
+    while (th->counters().writes == before_frame && changes < 100) {
       now += 5;
       put(2, written % 20, static_cast<unsigned char>('a' + written % 23), 0x07);  // never what is there
       ++written;
@@ -593,9 +637,9 @@ TEST_F(HostTest, BeepComesAfterTheScreenInTheSameWrite) {
   th->sync();
   drain();
   put(1, 1, 'Q', 0x07);  // held back: within the rate limit
-  int before = th->writes;
+  int before = th->counters().writes;
   th->beep();
-  EXPECT_EQ(th->writes, before + 1);
+  EXPECT_EQ(th->counters().writes, before + 1);
   std::string out = drain();
   ASSERT_FALSE(out.empty());
   EXPECT_NE(out.find('Q'), std::string::npos);
@@ -609,6 +653,24 @@ TEST_F(HostTest, KeysAreDecodedFromTheInput) {
   EXPECT_EQ(th->key_read(), 'z');
 }
 
+TEST_F(HostTest, KeysSetTheKeyboardFlagsAndAPasteReachesTheClipboard) {
+  // Ctrl+Alt+Up, then a paste, then a plain key: each key's modifiers show in the BIOS
+  // data area's shift flags while the program handles it.
+  const std::string input = "\x1b[1;7A\x1b[200~a\rb\x1b[201~q";
+  ASSERT_EQ(write(in_pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  auto flags = [] {
+    std::uint8_t f[2] = {};
+    farpeek(0x40, 0x17, f, 2);
+    return (f[1] << 8) | f[0];
+  };
+  EXPECT_EQ(th->key_read(), 0x198);
+  EXPECT_EQ(flags(), 0x030C);  // Ctrl and Alt; left Ctrl and left Alt held
+  EXPECT_EQ(th->key_read(), keycode::paste);
+  EXPECT_EQ(m->clipboard(), "a\rb");
+  EXPECT_EQ(th->key_read(), 'q');
+  EXPECT_EQ(flags(), 0);
+}
+
 TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
   th->sync();
   drain();
@@ -619,7 +681,7 @@ TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
 }
 
 TEST_F(HostTest, LoneEscArrivesAfterTheDelay) {
-  th->clock = monotonic_ms;
+  start_host(HostOptions{});
   ASSERT_EQ(write(in_pipe[1], "\x1b", 1), 1);
   std::int64_t start = monotonic_ms();
   EXPECT_EQ(th->key_read(), 0x1B);
@@ -633,7 +695,7 @@ TEST_F(HostTest, ClosedInputEndsTheWaitWithEsc) {
   in_pipe[1] = -1;
   EXPECT_TRUE(th->key_waiting());
   EXPECT_EQ(th->key_read(), 0x1B);
-  EXPECT_EQ(th->lost_reads, 1);
+  EXPECT_EQ(th->counters().lost_reads, 1);
 }
 
 // A terminal that takes its output slowly: the program is never held up between its
@@ -646,9 +708,10 @@ TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
   int capacity = fcntl(pipe_fds[1], F_GETPIPE_SZ);
   std::int64_t now = 1000;
   {
-    TerminalHost th(-1, pipe_fds[1], Renderer(xterm_scroll_caps("csr indn"), 25, 80), KeyDecoder());
-    th.clock = [&] { return now; };
-    th.clock_stride = 1;
+    HostOptions options;
+    options.clock = [&] { return now; };
+    options.clock_stride = 1;
+    TerminalHost th(-1, pipe_fds[1], Renderer(xterm_scroll_caps("csr indn"), 25, 80), KeyDecoder(), options);
     m = &pc::install_machine(pc::MachineConfig{}, &th);
     testing::TerminalModel model(25, 80, false);
     std::string received;
@@ -675,14 +738,14 @@ TEST_F(RenderTest, ATerminalThatIsBehindHoldsNothingUpAndMissesNoState) {
     // rest of the frame to send before its own bytes, so nothing is cut.
     EXPECT_FALSE(sigismember(&mask, SIGTERM));
     EXPECT_GT(th.unsent.size, 0u);
-    int writes = th.writes;
+    int writes = th.counters().writes;
     // The screen changes on; the terminal takes nothing, so no frame is made.
     for (int step = 0; step < 50; ++step) {
       now += 20;
       put(0, 0, 'Z', 0x4F);
     }
     put(0, 0, 'Y', 0x1E);
-    EXPECT_LE(th.writes - writes, 50);  // one offer per clock tick, none with it still
+    EXPECT_LE(th.counters().writes - writes, 50);  // one offer per clock tick, none with it still
     take();
     EXPECT_LE(received.size(), static_cast<std::size_t>(capacity));
     EXPECT_EQ(received.find('Z'), std::string::npos);
@@ -743,10 +806,11 @@ class SlowTerminalTest : public RenderTest {
     close(fds[0]);
     close(fds[1]);
   }
-  std::unique_ptr<TerminalHost> host_on_pipe(TermCaps caps) {
-    auto th = std::make_unique<TerminalHost>(-1, fds[1], Renderer(std::move(caps), 25, 80), KeyDecoder());
-    th->clock = [this] { return now; };
-    th->clock_stride = 1;
+  std::unique_ptr<TerminalHost> host_on_pipe(TermCaps caps, HostOptions options = {}) {
+    options.clock = [this] { return now; };
+    options.clock_stride = 1;
+    auto th = std::make_unique<TerminalHost>(-1, fds[1], Renderer(std::move(caps), 25, 80), KeyDecoder(),
+                                             std::move(options));
     m = &pc::install_machine(pc::MachineConfig{}, th.get());
     return th;
   }
@@ -878,11 +942,12 @@ TEST_F(SlowTerminalTest, AFrameAfterTheTerminalCaughtUpCostsTheRowsScrolledNotTh
 // and a flush goes out at once.
 TEST_F(SlowTerminalTest, WhereTheQueueIsToldAboutOneFrameIsOnItsWay) {
   ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 65536), 65536);
-  auto th = host_on_pipe(TermCaps{});
-  th->output_queued = [this] {
+  HostOptions options;
+  options.output_queued = [this] {
     int queued = 0;
     return ioctl(fds[0], FIONREAD, &queued) == 0 ? static_cast<long>(queued) : -1L;
   };
+  auto th = host_on_pipe(TermCaps{}, std::move(options));
   th->sync();
   take(65536);
   int most = 0;

@@ -101,7 +101,7 @@ class TerminalModel {
   std::string mismatch(const pc::Machine& m) const {
     for (int r = 0; r < rows_; ++r)
       for (int c = 0; c < columns_; ++c) {
-        Cell want = r < m.rows() && c < m.columns() ? expected(m.cell(r, c)) : Cell{};
+        Cell want = r < m.rows() && c < m.columns() ? expected(m.shown_cell(r, c)) : Cell{};
         const Cell& got = at(r, c);
         if (!(got == want))
           return "row " + std::to_string(r) + " col " + std::to_string(c) + ": shows '" + got.glyph + "' " +

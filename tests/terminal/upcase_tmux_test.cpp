@@ -500,14 +500,16 @@ TEST_F(UpcaseInTmux, EscEndsInTheTerminalErrorWithTheDialogLeftOnScreen) {
   expect_terminal_restored();
 }
 
-TEST_F(UpcaseInTmux, StandardOutputRedirectedHoldsOnlyTheMessage) {
+TEST_F(UpcaseInTmux, StandardOutputRedirectedHoldsOnlyTheMessageAndStandardErrorShowsItOnTheScreen) {
   start("LANG=C.UTF-8", true);
   ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
   keys("Escape");
   ASSERT_TRUE(wait_exit()) << text();
   EXPECT_EQ(status(), 1);
   EXPECT_EQ(read_file(dir / "stdout.txt"), "\r\nTERMINAL ERROR: could not open input file\r\n");
-  EXPECT_EQ(text().find("TERMINAL ERROR"), std::string::npos);
+  const std::string shown = text();
+  EXPECT_NE(shown.find("TERMINAL ERROR: could not open input file"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(TITLE), std::string::npos) << shown;
   expect_terminal_restored();
 }
 

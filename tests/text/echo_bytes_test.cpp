@@ -53,7 +53,7 @@ std::string block_text() {
 // then many in a row, more than a window has rows), CR, TAB, NUL, the caret,
 // backspace, the letters the scenes below put in key slots, and words longer than a
 // row.
-std::string random_text(std::size_t size, std::uint32_t seed) {
+std::string random_text(std::size_t size, std::uint32_t seed, const std::string& slot_bytes = "kj") {
   std::uint32_t state = seed;
   auto next = [&](std::uint32_t range) {
     state = state * 1664525u + 1013904223u;
@@ -79,7 +79,7 @@ std::string random_text(std::size_t size, std::uint32_t seed) {
     } else if (pick < 93) {
       s.push_back('\b');
     } else if (pick < 95) {
-      s.push_back(next(2) == 0 ? 'k' : 'j');
+      s.push_back(slot_bytes[next(static_cast<std::uint32_t>(slot_bytes.size()))]);
     } else if (pick < 97) {
       s.append(60 + next(100), static_cast<char>('a' + next(26)));
     } else if (pick < 98) {
@@ -117,6 +117,33 @@ const Scene more_scenes[] = {
      }},
     {"TabPastTheRowsEnd", [] { curset(19, 75); }},
 };
+
+// A key table whose cursor slots are drawn at random: each keeps its key or becomes a
+// control byte, a letter, one of the bytes the echo acts on itself (TAB, LF, CR, the
+// caret, NUL) or a key no byte is; cursor updates are on or off. The bytes the slots
+// took are returned, for the text to carry them.
+std::string random_key_table(std::uint32_t seed) {
+  std::uint32_t state = seed * 2654435761u;
+  auto next = [&](std::uint32_t range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  std::string bytes;
+  for (KeyCode* slot : {&keytable_state.key_backspace, &keytable_state.key_left, &keytable_state.key_right,
+                        &keytable_state.key_up, &keytable_state.key_down}) {
+    static constexpr int specials[] = {9, 10, 13, '^', 0, 0x1B, 0x7F, 0x148};
+    switch (next(5)) {
+      case 0: break;  // its key
+      case 1: *slot = static_cast<KeyCode>(1 + next(31)); break;
+      case 2: *slot = static_cast<KeyCode>('a' + next(26)); break;
+      case 3: *slot = static_cast<KeyCode>(specials[next(std::size(specials))]); break;
+      default: *slot = static_cast<KeyCode>(next(256)); break;
+    }
+    if (*slot > 0 && *slot < 256) bytes.push_back(static_cast<char>(*slot));
+  }
+  text_state.cursor_update = static_cast<std::uint16_t>(next(2));
+  return bytes.empty() ? std::string("kj") : bytes;
+}
 
 class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -187,6 +214,62 @@ TEST_P(EchoBytesTest, RandomTextInBlocksUpToTheConvertersLeavesWhatTheBytesOneBy
     const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
     const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
     expect_same_states(blocks, one_by_one);
+  }
+}
+
+TEST_P(EchoBytesTest, RandomKeyTablesLeaveWhatTheBytesOneByOneLeave) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "key table seed " << seed);
+    // The scene draws the same table for both runs; the text carries its bytes.
+    const Scene scene{"RandomKeyTable", [seed] { random_key_table(seed); }};
+    const std::string slot_bytes = random_key_table(seed);
+    keytable_state = KeyTable{};
+    text_state.cursor_update = 1;
+    const std::string s = random_text(6000, seed + 100, slot_bytes + "\b");
+    const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
+    const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
+    expect_same_states(blocks, one_by_one);
+  }
+}
+
+// Key slots that are bytes and move the cursor out of the buffer (as Ctrl+E for up in
+// WordStar-style tables): the view the move leaves is clamped at once byte by byte, and
+// a block must place the hardware cursor against the same clamped view.
+TEST_P(EchoBytesTest, ByteSlotsThatLeaveTheBufferPlaceTheCursorAsTheBytesDo) {
+  struct Case {
+    const char* name;
+    int row, col;  // the cursor before the block
+    std::uint16_t cursor_update;
+    const char* block;
+  };
+  const Case cases[] = {
+      {"UpFromTheFirstRowThenLF", 0, 0, 0, "\x05\n"},
+      {"UpFromTheFirstRowThenLFFollowing", 0, 0, 1, "\x05\n"},
+      {"UpFromTheFirstRowThenText", 0, 3, 0, "\x05" "AB CD\r\n"},
+      {"DownFromTheLastRowThenLF", 19, 5, 0, "\x18\n"},
+      {"DownFromTheLastRowThenTab", 19, 5, 0, "\x18\t"},
+      {"LeftFromColumnZeroThenCR", 4, 0, 0, "\x13\r"},
+      {"RightFromTheLastColumnThenLF", 4, 77, 0, "\x04\x04\n"},
+      {"UpTwiceDownOnce", 0, 0, 0, "\x05\x05\x18\n"},
+  };
+  const Scene scene{"WordStarSlots", [] {
+                      keytable_state.key_up = 0x05;
+                      keytable_state.key_down = 0x18;
+                      keytable_state.key_left = 0x13;
+                      keytable_state.key_right = 0x04;
+                    }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<EchoState> runs[2];
+    for (bool by_block : {false, true}) {
+      const Scene positioned{c.name, [&] {
+                               scene.setup();
+                               curset(c.row, c.col);
+                               text_state.cursor_update = c.cursor_update;
+                             }};
+      runs[by_block] = echo(positioned, c.block, by_block, 1000);
+    }
+    expect_same_states(runs[1], runs[0]);
   }
 }
 

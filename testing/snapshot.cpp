@@ -59,6 +59,11 @@ ScreenShot screenshot(const pc::Machine& m) {
   shot.rows = m.rows();
   shot.columns = m.columns();
   shot.cells.assign(m.cells(), m.cells() + static_cast<std::size_t>(shot.rows) * shot.columns);
+  const pc::MouseDriver& mouse = m.mouse();
+  if (mouse.shown() && mouse.row() < shot.rows && mouse.column() < shot.columns) {
+    Cell& under = shot.cells[static_cast<std::size_t>(mouse.row()) * shot.columns + mouse.column()];
+    under = mouse.pointer(under);
+  }
   const pc::CursorState& c = m.cursor();
   shot.cursor_row = c.row;
   shot.cursor_col = c.col;
@@ -133,50 +138,52 @@ std::string screenshot_text(const ScreenShot& shot) {
   return out;
 }
 
-std::string screenshot_svg(const ScreenShot& shot, const SvgStyle& style) {
+namespace {
+
+// A rectangle of the picture in one colour; cls names its class, or is empty.
+void svg_rect(std::string& out, const char* cls, int x, int y, int width, int height, unsigned colour) {
+  out += "<rect";
+  if (*cls != 0) {
+    out += " class=\"";
+    out += cls;
+    out += '"';
+  }
+  out += " x=\"";
+  append_number(out, x);
+  out += "\" y=\"";
+  append_number(out, y);
+  out += "\" width=\"";
+  append_number(out, width);
+  out += "\" height=\"";
+  append_number(out, height);
+  out += "\" fill=\"";
+  append_colour(out, colour);
+  out += "\"/>\n";
+}
+
+// The backgrounds: black under everything, then each run of another colour.
+void svg_backgrounds(std::string& out, const ScreenShot& shot, const SvgStyle& style) {
   const int cw = style.cell_width, ch = style.cell_height;
-  const int width = shot.columns * cw, height = shot.rows * ch;
-  std::string out;
-  out.reserve(static_cast<std::size_t>(shot.rows) * shot.columns * 8 + 1024);
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
-  append_number(out, width);
-  out += "\" height=\"";
-  append_number(out, height);
-  out += "\" viewBox=\"0 0 ";
-  append_number(out, width);
-  out += ' ';
-  append_number(out, height);
-  out += "\">\n<style>text{font-family:" + style.font_family + ";font-size:" + decimal(style.font_size) +
-         "px}.blink{animation:blink 1.07s steps(1,end) infinite}@keyframes blink{50%{opacity:0}}</style>\n";
-  // The backgrounds: black under everything, then each run of another colour.
   out += "<rect width=\"";
-  append_number(out, width);
+  append_number(out, shot.columns * cw);
   out += "\" height=\"";
-  append_number(out, height);
+  append_number(out, shot.rows * ch);
   out += "\" fill=\"#000000\"/>\n";
   for (int r = 0; r < shot.rows; ++r) {
     for (int c = 0; c < shot.columns;) {
       const unsigned bg = background(cell_attr(shot.cell(r, c)));
       int last = c;
       while (last + 1 < shot.columns && background(cell_attr(shot.cell(r, last + 1))) == bg) ++last;
-      if (bg != 0) {
-        out += "<rect x=\"";
-        append_number(out, c * cw);
-        out += "\" y=\"";
-        append_number(out, r * ch);
-        out += "\" width=\"";
-        append_number(out, (last - c + 1) * cw);
-        out += "\" height=\"";
-        append_number(out, ch);
-        out += "\" fill=\"";
-        append_colour(out, bg);
-        out += "\"/>\n";
-      }
+      if (bg != 0) svg_rect(out, "", c * cw, r * ch, (last - c + 1) * cw, ch, bg);
       c = last + 1;
     }
   }
-  // The characters: each run of one colour and blink, without blanks, every
-  // character at the left edge of its own cell whatever the font's advance.
+}
+
+// The characters: each run of one colour and blink, without blanks, every character at
+// the left edge of its own cell whatever the font's advance.
+void svg_characters(std::string& out, const ScreenShot& shot, const SvgStyle& style) {
+  const int cw = style.cell_width, ch = style.cell_height;
   for (int r = 0; r < shot.rows; ++r) {
     for (int c = 0; c < shot.columns;) {
       const Cell first = shot.cell(r, c);
@@ -209,33 +216,48 @@ std::string screenshot_svg(const ScreenShot& shot, const SvgStyle& style) {
       c = last + 1;
     }
   }
-  // The cursor: its scan lines within the cell, in the colour of the character under it.
-  if (shot.cursor_shown) {
-    const int lines = shot.char_height;
-    auto bar = [&](int from, int to) {
-      from = std::clamp(from, 0, lines - 1);
-      to = std::clamp(to, 0, lines - 1);
-      const int y0 = shot.cursor_row * ch + from * ch / lines;
-      const int y1 = shot.cursor_row * ch + (to + 1) * ch / lines;
-      out += "<rect class=\"blink\" x=\"";
-      append_number(out, shot.cursor_col * cw);
-      out += "\" y=\"";
-      append_number(out, y0);
-      out += "\" width=\"";
-      append_number(out, cw);
-      out += "\" height=\"";
-      append_number(out, std::max(y1 - y0, 1));
-      out += "\" fill=\"";
-      append_colour(out, foreground(cell_attr(shot.cell(shot.cursor_row, shot.cursor_col))));
-      out += "\"/>\n";
-    };
-    if (shot.cursor_start <= shot.cursor_end) {
-      bar(shot.cursor_start, shot.cursor_end);
-    } else {  // the shape wraps round: from the start to the bottom, and from the top to the end
-      bar(shot.cursor_start, lines - 1);
-      bar(0, shot.cursor_end);
-    }
+}
+
+// The cursor: its scan lines within the cell, in the colour of the character under it.
+void svg_cursor(std::string& out, const ScreenShot& shot, const SvgStyle& style) {
+  if (!shot.cursor_shown) return;
+  const int cw = style.cell_width, ch = style.cell_height;
+  const int lines = shot.char_height;
+  const unsigned colour = foreground(cell_attr(shot.cell(shot.cursor_row, shot.cursor_col)));
+  auto bar = [&](int from, int to) {
+    from = std::clamp(from, 0, lines - 1);
+    to = std::clamp(to, 0, lines - 1);
+    const int y0 = shot.cursor_row * ch + from * ch / lines;
+    const int y1 = shot.cursor_row * ch + (to + 1) * ch / lines;
+    svg_rect(out, "blink", shot.cursor_col * cw, y0, cw, std::max(y1 - y0, 1), colour);
+  };
+  if (shot.cursor_start <= shot.cursor_end) {
+    bar(shot.cursor_start, shot.cursor_end);
+  } else {  // the shape wraps round: from the start to the bottom, and from the top to the end
+    bar(shot.cursor_start, lines - 1);
+    bar(0, shot.cursor_end);
   }
+}
+
+}  // namespace
+
+std::string screenshot_svg(const ScreenShot& shot, const SvgStyle& style) {
+  const int width = shot.columns * style.cell_width, height = shot.rows * style.cell_height;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(shot.rows) * shot.columns * 8 + 1024);
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  append_number(out, width);
+  out += "\" height=\"";
+  append_number(out, height);
+  out += "\" viewBox=\"0 0 ";
+  append_number(out, width);
+  out += ' ';
+  append_number(out, height);
+  out += "\">\n<style>text{font-family:" + style.font_family + ";font-size:" + decimal(style.font_size) +
+         "px}.blink{animation:blink 1.07s steps(1,end) infinite}@keyframes blink{50%{opacity:0}}</style>\n";
+  svg_backgrounds(out, shot, style);
+  svg_characters(out, shot, style);
+  svg_cursor(out, shot, style);
   out += "</svg>\n";
   return out;
 }

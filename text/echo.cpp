@@ -1,0 +1,421 @@
+// The block echo: winputbytes, which leaves exactly what winputs of each byte would
+// leave, storing runs of plain characters along a row at once and holding the
+// window's screen updates back to the end of the block.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "casement/keytable.h"
+#include "casement/text.h"
+#include "core/cells.h"
+#include "text/internal.h"
+#include "text/wrap.h"
+#include "windows/geometry.h"
+#include "windows/update.h"
+
+namespace casement {
+
+using detail::border_width;
+using detail::interior_cols;
+using detail::interior_rows;
+using textimpl::newline;
+using textimpl::open_window;
+using textimpl::space_before;
+using textimpl::wrap_after_space;
+
+namespace {
+
+// While winputbytes holds a window's screen updates back, the window's rows may live
+// in a scratch area four times as tall as its buffer: a one-line scroll then moves
+// the buffer's start down a row instead of moving every row up, and only when the
+// area's end is reached do the rows move back to its start. Everything from the
+// buffer's end to the area's end is kept in the window's fill Cell (filled in one go
+// when the rows come in or move back, never written meanwhile), so the row a scroll
+// brings in is blank already. The rows go back to the window's own buffer before the
+// block's refresh. Nothing outside the text layer runs meanwhile (and nothing that
+// runs changes the window's colours), so nothing else sees the buffer elsewhere.
+// The state of the area lives from one block to the next (the area is kept for the
+// next block, its blank part with it); text_reset gives it back.
+struct Slide {
+  int window = -1;        // whose rows are in the area; -1: none
+  Cell* home = nullptr;   // that window's own buffer
+  std::vector<Cell> area;
+  Cell blank = 0;
+  std::size_t blank_from = 0;  // from here to the end the area holds blank, untouched
+  // The area blank from index from on.
+  void blank_after(std::size_t from) {
+    if (from < blank_from) cells::fill(area.data() + from, blank_from - from, blank);
+    blank_from = from;
+  }
+};
+Slide slide;
+constexpr std::size_t SLIDE_MAX_CELLS = std::size_t{1} << 15;  // buffers up to 64 KiB
+constexpr std::size_t SLIDE_HEIGHTS = 4;
+
+// True when the rows of window number are (now) in the scratch area.
+bool slide_rows(int number, Window& w, std::size_t cells) {
+  if (slide.window == number) return true;
+  if (slide.window >= 0 || !detail::deferring(number) || cells > SLIDE_MAX_CELLS || w.buf_rows < 2) return false;
+  const Cell blank = make_cell(w.fill_char, w.fill_attr);
+  if (slide.area.size() < SLIDE_HEIGHTS * cells) {
+    // Without the memory the rows stay where they are and every scroll moves them.
+    std::vector<Cell> larger;
+    try {
+      larger.resize(SLIDE_HEIGHTS * cells);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    slide.area.swap(larger);
+    slide.blank_from = slide.area.size();
+  }
+  if (blank != slide.blank) {
+    slide.blank = blank;
+    slide.blank_from = slide.area.size();
+  }
+  std::memcpy(slide.area.data(), w.cells, cells * sizeof(Cell));
+  slide.blank_after(cells);
+  slide.home = w.cells;
+  w.cells = slide.area.data();
+  slide.window = number;
+  return true;
+}
+
+// The rows back in the window's own buffer; the area stays blank below where they were.
+void slide_back() {
+  if (slide.window < 0) return;
+  Window& w = window_state.table[slide.window];
+  const std::size_t cells = static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);
+  std::memcpy(slide.home, w.cells, cells * sizeof(Cell));
+  slide.blank_from = static_cast<std::size_t>(w.cells - slide.area.data()) + cells;
+  w.cells = slide.home;
+  slide.window = -1;
+}
+
+// The one-line scroll of window number's buffer when its rows are in the scratch
+// area (or come into it now); false when the caller must move the rows.
+bool slide_scroll(int number, Window& w) {
+  const std::size_t n = static_cast<std::size_t>(w.buf_cols);
+  const std::size_t h = static_cast<std::size_t>(w.buf_rows);
+  if (!slide_rows(number, w, h * n)) return false;
+  const std::size_t start = static_cast<std::size_t>(w.cells - slide.area.data());
+  if (start + (h + 1) * n <= slide.area.size()) {
+    w.cells += n;  // onto the blank row below
+    slide.blank_from = start + (h + 1) * n;
+  } else {
+    std::memmove(slide.area.data(), w.cells + n, (h - 1) * n * sizeof(Cell));
+    w.cells = slide.area.data();
+    slide.blank_from = start + h * n;
+    slide.blank_after((h - 1) * n);
+    slide.blank_from = h * n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The one-line scroll of a buffer lives beside the scratch area, which serves it
+// during a block.
+void bufscroll(int number) {
+  Window* wp = open_window(number);
+  if (!wp) return;
+  Window& w = *wp;
+  if (!slide_scroll(number, w)) {
+    const std::size_t n = static_cast<std::size_t>(w.buf_cols);
+    const std::size_t h = static_cast<std::size_t>(w.buf_rows);
+    std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
+    cells::fill(w.cells + (h - 1) * n, n, textimpl::fill_cell(w));
+  }
+  detail::buffer_scrolled();
+}
+
+void textimpl::echo_reset() {
+  // Rows still in the area (a reset from inside a block) go home first, while their
+  // window's record still points into it.
+  if (slide.window >= 0 && window_state.table[slide.window].cells != nullptr) {
+    const Window& w = window_state.table[slide.window];
+    const Cell* area = slide.area.data();
+    if (w.cells >= area && w.cells < area + slide.area.size()) slide_back();
+  }
+  slide = Slide{};
+}
+
+namespace {
+
+// The bytes that end a run of plain characters in the current window: 0, the caret,
+// TAB, LF and CR always; with WIN_CONTROL also the key slots that act as control codes.
+struct RunEnds {
+  bool stop[256];
+  // Every stop byte is below 14 or the caret (as with the key table the system has),
+  // so eight bytes at a time can be passed over with two word tests.
+  bool low_or_caret = true;
+  explicit RunEnds(bool control) {
+    std::fill(std::begin(stop), std::end(stop), false);
+    for (int b : {0, 0x5E, 9, 10, 13}) stop[b] = true;
+    if (control) {
+      for (int k : textimpl::cursor_slots()) {
+        if (k < 0 || k >= 256) continue;
+        stop[k] = true;
+        if (k >= 14 && k != 0x5E) low_or_caret = false;
+      }
+    }
+  }
+  // The length of the leading run of bytes that are not stop bytes, at most limit;
+  // the bytes up to available (not less than limit) may be read.
+  std::size_t run(const unsigned char* bytes, std::size_t limit, std::size_t available) const {
+    std::size_t n = 0;
+    if (low_or_caret) {
+#if defined(__SSE2__)
+      // Sixteen at a time: a byte below 14 (unchanged by the minimum with 13) or the
+      // caret stops the pass, and the bytes from there on are looked up one by one.
+      const __m128i thirteen = _mm_set1_epi8(13), caret = _mm_set1_epi8(0x5E);
+      while (n < limit && n + 16 <= available) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, thirteen), x), _mm_cmpeq_epi8(x, caret));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0) {
+          n += static_cast<std::size_t>(std::countr_zero(mask));
+          break;
+        }
+        n += 16;
+      }
+      if (n >= limit) return limit;
+#else
+      constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+      for (; n + 8 <= limit; n += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, bytes + n, sizeof x);
+        // A byte below 14 (its high bit clear and below 14 after the subtraction), or
+        // a byte equal to the caret (a zero byte after the exclusive or).
+        const std::uint64_t low = (x - 14 * ones) & ~x & highs;
+        const std::uint64_t caret = x ^ (0x5E * ones);
+        if ((low | ((caret - ones) & ~caret & highs)) != 0) break;
+      }
+#endif
+    }
+    while (n < limit && !stop[bytes[n]]) ++n;
+    return n;
+  }
+};
+
+// The Cells of a run of characters in one attribute (in its high byte).
+void make_cells(Cell* cells, const unsigned char* bytes, std::size_t n, Cell attr) {
+  cells::widen(cells, bytes, n, attr);
+}
+
+// Stores the leading run of plain characters of bytes along the current window's
+// cursor row, exactly as winputs of each of them in turn would leave the buffer, the
+// screen image, the display and the cursors, provided the run stays inside the row
+// and the view short of the wrap column, and no shown window above overlaps it.
+// Returns the number of bytes stored, 0 when the per-byte path must take the next byte.
+std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds& ends) {
+  if (!textimpl::window_path() || window_state.open_count <= 0 || window_state.refresh_suspended != 0 ||
+      text_state.always_recompose != 0)
+    return 0;
+  // An invalid output mode is for the first one-cell update to report.
+  if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return 0;
+  const int number = window_state.current_window;
+  Window* wp = open_window(number);
+  if (!wp) return 0;
+  Window& w = *wp;
+  if ((w.flags & (WIN_INSERT | WIN_MARGINS)) || !(w.flags & WIN_SHOWN)) return 0;
+  if (w.cur_row < 0 || w.cur_row >= w.buf_rows || w.cur_col < 0) return 0;
+  // The last cell short of the wrap column, and the cursor after it still in view.
+  const int room = std::min(w.buf_cols - 1 - w.cur_col, w.view_col + interior_cols(w) - 1 - w.cur_col);
+  if (room < 2) return 0;
+  const std::size_t limit = std::min(count, static_cast<std::size_t>(room));
+  const std::size_t n = ends.run(bytes, limit, count);
+  if (n < 2 || !detail::run_shown(number, w.cur_row, w.cur_col, static_cast<int>(n))) return 0;
+  const Cell attr = static_cast<Cell>((w.text_attr & 0xFF) << 8);
+  make_cells(w.cells + detail::buffer_index(w, w.cur_row, w.cur_col), bytes, n, attr);
+  detail::run_changed(number, w.cur_row, w.cur_col, static_cast<int>(n));
+  w.cur_col = static_cast<std::int16_t>(w.cur_col + static_cast<int>(n));
+  // The cursor stayed in view: no recomposition, only the hardware cursor follows.
+  if ((w.flags & WIN_CURSOR) && text_state.cursor_update) textimpl::follow_current();
+  return n;
+}
+
+// The block echo into a window that shows the whole of its buffer (the converter's
+// dialog): its view never moves while the cursor stays inside the buffer, so every
+// step of the byte-by-byte echo comes down to the buffer, the two cursors and what
+// is owed to the screen at the end of the block. Each byte here does exactly what
+// winputs of it does there:
+//  - a plain character goes into the buffer at the cursor, a run of them along the
+//    row at once; in the wrap column it wraps its word or goes on at the next row;
+//  - NUL and the caret are empty strings to winputs (a lone caret escapes nothing);
+//  - CR, TAB and LF set the cursor from the layer cursor (curset), LF on the
+//    buffer's last row first moving the window cursor's row down (winputc of LF);
+//  - every other byte, and any byte while the cursor is outside the buffer, goes to
+//    winputs itself.
+class WholeBufferEcho {
+ public:
+  // Whether the current window, whose updates are deferred, is one this serves.
+  static bool serves(const Window& w) {
+    constexpr unsigned needed = WIN_SHOWN | WIN_SCROLL | WIN_CONTROL;
+    if ((w.flags & needed) != needed || (w.flags & (WIN_INSERT | WIN_MARGINS))) return false;
+    return w.buf_rows >= 2 && w.buf_cols >= 2 && w.buf_rows == interior_rows(w) && w.buf_cols == interior_cols(w) &&
+           w.view_row == 0 && w.view_col == 0;
+  }
+
+  WholeBufferEcho(int number, const RunEnds& ends)
+      : number_(number),
+        w_(window_state.table[number]),
+        h_(w_.buf_rows),
+        n_(w_.buf_cols),
+        top_(w_.top + border_width(w_)),
+        left_(w_.left + border_width(w_)),
+        attr_(static_cast<Cell>((w_.text_attr & 0xFF) << 8)),
+        shape_(display_state.insert_mode ? 1 : -1),
+        follows_((w_.flags & WIN_CURSOR) != 0 && text_state.cursor_update != 0),
+        shows_cursor_((w_.flags & WIN_CURSOR) != 0),
+        wraps_((w_.flags & WIN_WRAP) != 0),
+        lf_is_slot_(std::ranges::count(textimpl::cursor_slots(), 10) != 0),
+        ends_(ends) {}
+
+  // Echoes bytes[0, count). Returns how many it took: all of them, unless a byte sent
+  // to winputs moved the view, where the caller's path takes the rest.
+  std::size_t echo(const unsigned char* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+      const unsigned char ch = bytes[i];
+      const int r = w_.cur_row, c = w_.cur_col;
+      if (r < 0 || r >= h_ || c < 0 || c >= n_) {
+        if (!by_winputs(ch)) return i + 1;
+        ++i;
+        continue;
+      }
+      if (!ends_.stop[ch]) {
+        Cell* row = w_.cells + static_cast<std::ptrdiff_t>(r) * n_;
+        detail::owe_cells();
+        if (c < n_ - 1) {
+          // Short of the wrap column: the run along the row.
+          const std::size_t len =
+              ends_.run(bytes + i, std::min(count - i, static_cast<std::size_t>(n_ - 1 - c)), count - i);
+          make_cells(row + c, bytes + i, len, attr_);
+          w_.cur_col = static_cast<std::int16_t>(c + static_cast<int>(len));
+          i += len;
+        } else {
+          row[c] = static_cast<Cell>(attr_ | ch);
+          const int s = wraps_ && ch != ' ' ? space_before(row, c, 0) : -1;
+          if (s >= 0) {
+            wrap_after_space(number_, w_, r, s);
+            ++w_.cur_col;
+          } else {
+            w_.cur_col = 0;
+            newline(number_, w_);
+          }
+          ++i;
+        }
+        if (follows_) place(w_.cur_row, w_.cur_col);
+        continue;
+      }
+      ++i;
+      const int layer_row = display_state.cursor_row;
+      switch (ch) {
+        case 0:
+        case '^':
+          break;
+        case 10:
+          if (lf_is_slot_ || layer_row < 0 || layer_row >= h_) {
+            if (!by_winputs(ch)) return i;
+            break;
+          }
+          if (layer_row < h_ - 1) {
+            ++display_state.cursor_row;
+          } else {
+            // winputc of the LF: the window cursor's row down, the buffer scrolling on
+            // its last row; the layer cursor takes the window cursor.
+            if (newline(number_, w_)) detail::owe_cells();
+            display_state.cursor_row = w_.cur_row;
+          }
+          set_cursor(display_state.cursor_row, 0);
+          break;
+        case 13:
+          if (layer_row < 0 || layer_row >= h_) {
+            if (!by_winputs(ch)) return i;
+            break;
+          }
+          set_cursor(layer_row, 0);
+          break;
+        case 9: {
+          const int col = textimpl::tab_column(display_state.cursor_col);
+          if (layer_row < 0 || layer_row >= h_ || col < 0 || col >= n_) {
+            if (!by_winputs(ch)) return i;
+            break;
+          }
+          set_cursor(layer_row, col);
+          break;
+        }
+        default:
+          if (!by_winputs(ch)) return i;
+          break;
+      }
+    }
+    return count;
+  }
+
+ private:
+  // wincursor's note of the hardware cursor for the cursor at buffer row r, column c.
+  void place(int r, int c) {
+    detail::owe_cursor(top_ + r, left_ + c, shape_);
+  }
+  // curset(row, col) of a position inside the buffer.
+  void set_cursor(int row, int col) {
+    display_state.cursor_row = static_cast<std::int16_t>(row);
+    display_state.cursor_col = static_cast<std::int16_t>(col);
+    w_.cur_row = static_cast<std::int16_t>(row);
+    w_.cur_col = static_cast<std::int16_t>(col);
+    if (shows_cursor_) {
+      place(row, col);
+    } else {
+      detail::owe_hidden_cursor();
+    }
+  }
+  // The byte through winputs. False when that moved the view: this path is done.
+  bool by_winputs(unsigned char ch) {
+    const char one[2] = {static_cast<char>(ch), 0};
+    winputs(one);
+    return w_.view_row == 0 && w_.view_col == 0;
+  }
+
+  const int number_;
+  Window& w_;
+  const int h_, n_, top_, left_;
+  const Cell attr_;
+  const int shape_;
+  const bool follows_, shows_cursor_, wraps_, lf_is_slot_;
+  const RunEnds& ends_;
+};
+
+}  // namespace
+
+void winputbytes(const unsigned char* bytes, std::size_t count) {
+  if (bytes == nullptr) return;
+  const int number = window_state.current_window;
+  const bool current = textimpl::window_path() && open_window(number) != nullptr;
+  const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
+  const RunEnds ends(control);
+  // The window's screen updates wait for the end of the call where a refresh by rows
+  // will bring them about; a window under others, off the screen or in a state the
+  // rows cannot show is updated cell by cell, as winputs does.
+  const detail::Before before = detail::before_change(window_state.table[current ? number : 0]);
+  const bool defer = current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number);
+  std::size_t i = 0;
+  if (defer && WholeBufferEcho::serves(window_state.table[number])) i = WholeBufferEcho(number, ends).echo(bytes, count);
+  char one[2] = {0, 0};
+  while (i < count) {
+    if (std::size_t n = put_run(bytes + i, count - i, ends); n > 0) {
+      i += n;
+      continue;
+    }
+    one[0] = static_cast<char>(bytes[i++]);
+    winputs(one);
+  }
+  if (!defer) return;
+  slide_back();
+  detail::end_deferral(number, before);
+}
+
+}  // namespace casement

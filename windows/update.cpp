@@ -1,0 +1,181 @@
+// The screen update of windows: from what changed in a window's buffer to the screen
+// image and the display, cell by cell, by rows, by full recomposition or at the end of
+// a deferred block.
+#include "windows/update.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "casement/display.h"
+#include "casement/pc.h"
+#include "core/cells.h"
+#include "display/rows.h"
+#include "windows/geometry.h"
+
+namespace casement::detail {
+
+UpdateState update_state;
+
+namespace {
+
+// The screen buffers exist only after start-up; nothing is painted before it.
+bool buffers_ready() { return window_state.screen_image != nullptr && window_state.backdrop != nullptr; }
+
+// A shown window o over any of the screen rectangle top..bottom, left..right.
+bool covers(const Window& o, int top, int left, int bottom, int right) {
+  return (o.flags & WIN_SHOWN) && top <= o.bottom && o.top <= bottom && left <= o.right && o.left <= right;
+}
+
+}  // namespace
+
+bool span_covered_below(int number, int top, int left, int bottom, int right) {
+  // Windows above this one lie between its stacking position and the top.
+  for (int p = std::clamp<int>(window_state.stack_count, 0, MAX_WINDOWS); p >= 1; --p) {
+    const int other = window_state.window_stack[p];
+    if (other == number) break;
+    if (valid_number(other) && covers(window_state.table[other], top, left, bottom, right)) return true;
+  }
+  return false;
+}
+
+void note_flush_held() {
+  std::fill(std::begin(update_state.display_lags), std::end(update_state.display_lags), true);
+}
+
+bool clamp_view(Window& w) {
+  const int ih = interior_rows(w), iw = interior_cols(w);
+  if (iw < 0 || ih < 0) return false;
+  if (w.view_col + iw > w.buf_cols) w.view_col = static_cast<std::int16_t>(w.buf_cols - iw);
+  if (w.view_row + ih > w.buf_rows) w.view_row = static_cast<std::int16_t>(w.buf_rows - ih);
+  if (w.view_row < 0) w.view_row = 0;
+  if (w.view_col < 0) w.view_col = 0;
+  return true;
+}
+
+bool rows_refreshable(int number) {
+  if (!valid_number(number)) return false;
+  const Window& w = window_state.table[number];
+  return refresh_rows(number, -1, w.view_row, w.view_col);
+}
+
+bool refresh_rows(int number, int scrolled, int view_row, int view_col) {
+  if (!valid_number(number) || !buffers_ready() || window_state.refresh_suspended != 0 ||
+      update_state.display_lags[number])
+    return false;
+  // An invalid output mode is the full path's to report, before anything moves.
+  if (screen_state.ZEM_VIO != 1 && screen_state.ZEM_VIO != 2) return false;
+  const Window& w = window_state.table[number];
+  if (!(w.flags & WIN_SHOWN) || w.cells == nullptr) return false;
+  const int ih = interior_rows(w), iw = interior_cols(w);
+  if (ih < 1 || iw < 1) return false;
+  // The whole rectangle on the screen, and the view as composition would leave it.
+  if (w.top < 0 || w.left < 0 || w.bottom >= screen_state.rows || w.right >= screen_state.columns) return false;
+  if (static_cast<std::size_t>(screen_state.rows) * static_cast<std::size_t>(screen_state.columns) >
+      window_state.screen_cells)
+    return false;
+  if (w.view_row < 0 || w.view_col < 0 || w.view_row + ih > w.buf_rows || w.view_col + iw > w.buf_cols) return false;
+  // Markers on the border follow the view; a moved view repaints the border.
+  if ((w.flags & WIN_MARKERS) && (w.view_row != view_row || w.view_col != view_col)) return false;
+  // Nothing above it may show through its rectangle, and composition must paint it
+  // (it is stacked): the stack from the top down to it.
+  bool stacked = false;
+  for (int p = std::clamp<int>(window_state.stack_count, 0, MAX_WINDOWS); p >= 1 && !stacked; --p) {
+    const int other = window_state.window_stack[p];
+    if (other == number) {
+      stacked = true;
+    } else if (valid_number(other) && covers(window_state.table[other], w.top, w.left, w.bottom, w.right)) {
+      return false;
+    }
+  }
+  if (!stacked) return false;
+
+  if (scrolled < 0) return true;  // only asked whether it would
+
+  const int b = border_width(w), top = w.top + b, left = w.left + b;
+  const std::size_t width = static_cast<std::size_t>(iw);
+  auto image_row = [&](int i) { return window_state.screen_image + screen_index(top + i, left); };
+  // Scrolls under a view that stayed: the rows move up as far, in the screen image
+  // and on the display (the BIOS scroll blanks the rows it exposes in the fill
+  // attribute, and the image's rows take the same blanks), before the comparison below.
+  if (scrolled >= 1 && scrolled < ih && w.view_row == view_row && w.view_col == view_col) {
+    pc::move_rows_up(window_state.screen_image, screen_state.columns, top, left, top + ih - 1, left + iw - 1, scrolled);
+    for (int i = ih - scrolled; i < ih; ++i) cells::fill(image_row(i), width, make_cell(' ', w.fill_attr & 0xFF));
+    scrscrollup(top, left, top + ih - 1, left + iw - 1, scrolled, w.fill_attr);
+  }
+  // Every interior row against the buffer: only the span that differs is stored.
+  for (int i = 0; i < ih; ++i) {
+    const Cell* want = w.cells + buffer_index(w, w.view_row + i, w.view_col);
+    Cell* have = image_row(i);
+    if (std::memcmp(want, have, width * sizeof(Cell)) == 0) continue;  // rows that only moved
+    const std::size_t first = cells::first_difference(want, have, width);
+    const std::size_t count = cells::last_difference(want, have, width) - first + 1;
+    std::memcpy(have + first, want + first, count * sizeof(Cell));
+    scrput(top + i, left + static_cast<int>(first), have + first, static_cast<int>(count));
+  }
+  return true;
+}
+
+bool run_shown(int number, int row, int col, int count) {
+  const Window& w = window_state.table[number];
+  const int ih = interior_rows(w), iw = interior_cols(w);
+  const int vr = row - w.view_row, vc = col - w.view_col;
+  if (vr < 0 || vr >= ih || vc < 0 || vc + count > iw) return false;
+  const int b = border_width(w), sr = vr + w.top + b, sc = vc + w.left + b, last = sc + count - 1;
+  if (sr < 0 || sc < 0 || sr >= screen_state.rows || last >= screen_state.columns) return false;
+  if (screen_index(sr, sc) + static_cast<std::size_t>(count) > window_state.screen_cells) return false;
+  return !span_covered(number, sr, sc, sr, last);
+}
+
+void run_changed(int number, int row, int col, int count) {
+  if (deferring(number)) {
+    owe_cells();
+    return;
+  }
+  const Window& w = window_state.table[number];
+  const int b = border_width(w), sr = row - w.view_row + w.top + b, sc = col - w.view_col + w.left + b;
+  Cell* image = window_state.screen_image + screen_index(sr, sc);
+  std::memcpy(image, w.cells + buffer_index(w, row, col), static_cast<std::size_t>(count) * sizeof(Cell));
+  scrput(sr, sc, image, count);
+}
+
+void window_changed(int number, const Before& before, bool full) {
+  if (deferring(number)) {
+    owe_cells();
+    clamp_view(window_state.table[number]);
+    return;
+  }
+  const int scrolled = static_cast<int>(update_state.scroll_count - before.scrolls);
+  if (full || !refresh_rows(number, scrolled, before.view_row, before.view_col)) {
+    if (update_state.deferred.window >= 0) update_state.deferred.full = true;
+    composeall(number);
+    winflush(number);
+  }
+}
+
+bool defer_updates(int number) {
+  if (update_state.deferred.window >= 0 || !rows_refreshable(number)) return false;
+  update_state.deferred = DeferredRefresh{number};
+  return true;
+}
+
+void end_deferral(int number, const Before& before) {
+  const DeferredRefresh owed = update_state.deferred;
+  update_state.deferred = DeferredRefresh{};
+  if (owed.refresh || owed.full) {
+    const int scrolled = static_cast<int>(update_state.scroll_count - before.scrolls);
+    if (owed.full || !refresh_rows(number, scrolled, before.view_row, before.view_col)) {
+      composeall(number);
+      winflush(number);
+    }
+  }
+  // The hardware cursor where the last placement of the block put it.
+  if (owed.cursor == DeferredRefresh::PLACE) {
+    curplace(owed.row, owed.col);
+    curshape(owed.shape);
+  } else if (owed.cursor == DeferredRefresh::HIDE) {
+    curhide();
+  }
+}
+
+}  // namespace casement::detail

@@ -1,0 +1,155 @@
+// The screen update of windows. The text layer stores Cells in a window's buffer and
+// tells this module what changed there: a cell, a run along a row, rows moved by a
+// scroll, or anything (the view moved, a word wrapped). This module alone brings the
+// screen image and the display up to date with the buffer: the one-cell and one-run
+// copies, the refresh by rows, the full recomposition, and the deferral of all of them
+// to the end of a block of text.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+
+#include "casement/display.h"
+#include "casement/windows.h"
+#include "windows/geometry.h"
+
+namespace casement::detail {
+
+// A text call that writes many characters into the current window may defer that
+// window's screen updates to its end, where one refresh by rows brings the screen
+// image and the display to what the character-by-character updates would have left.
+// Meanwhile wincursor keeps the window's cursor and view exactly as always, but only
+// notes that a refresh is owed and where it would have put the hardware cursor.
+struct DeferredRefresh {
+  int window = -1;       // the window whose updates wait; -1: none
+  bool refresh = false;  // cells or rows of the window are owed to the screen
+  bool full = false;     // another window was drawn meanwhile: recompose at the end
+  enum Cursor { NONE, PLACE, HIDE } cursor = NONE;  // the last hardware cursor owed
+  int row = 0, col = 0, shape = -1;
+};
+
+// What the screen update keeps between calls; windows_reset puts it back.
+struct UpdateState {
+  // The deferral of the block being written, if any.
+  DeferredRefresh deferred;
+  // Windows whose rectangle on the display may lag behind the screen image: all of
+  // them after a flush was held back (refresh suspended), each until its own
+  // rectangle is flushed again. The refresh by rows does not serve a lagging window.
+  bool display_lags[MAX_WINDOWS + 1] = {};
+  // One-line scrolls of any buffer, so that a writer knows how far its window's rows
+  // moved during a call.
+  unsigned long scroll_count = 0;
+};
+extern UpdateState update_state;
+
+// While window number's updates are deferred (see defer_updates below).
+inline bool deferring(int number) { return update_state.deferred.window == number; }
+// Inside a deferral of the window: cells are owed to the screen.
+inline void owe_cells() { update_state.deferred.refresh = true; }
+
+// ---- Queries ----
+
+// True when a shown window stacked above window number (above every window when
+// number is not stacked) overlaps the screen rectangle top..bottom, left..right.
+bool span_covered_below(int number, int top, int left, int bottom, int right);
+inline bool span_covered(int number, int top, int left, int bottom, int right) {
+  // The window on top (the current window as a rule) has nothing above it.
+  const int last = std::clamp<int>(window_state.stack_count, 0, MAX_WINDOWS);
+  if (last >= 1 && window_state.window_stack[last] == number) return false;
+  return span_covered_below(number, top, left, bottom, right);
+}
+
+// True when refresh_rows would take window number now (for any scroll count, with
+// the view where it stands).
+bool rows_refreshable(int number);
+
+// True when a run of count Cells at buffer row, column col of window number is in
+// view, on the screen and not covered by a window above: run_changed then copies it
+// to the screen as it stands.
+bool run_shown(int number, int row, int col, int count);
+
+// ---- What changed in a window's buffer ----
+
+// A window's view and the scroll count before a change, for window_changed.
+struct Before {
+  int view_row, view_col;
+  unsigned long scrolls;
+};
+inline Before before_change(const Window& w) { return {w.view_row, w.view_col, update_state.scroll_count}; }
+
+// A buffer scrolled by one line.
+inline void buffer_scrolled() { ++update_state.scroll_count; }
+
+// The Cell at buffer row, column col of window number (whose record is w) was
+// stored: it goes to the screen image and the display when it is in view and no
+// window above covers it (or, while the window's updates are deferred, with the
+// refresh at the end). Inline: the cell writer calls it for every cell.
+inline void cell_changed(int number, const Window& w, int row, int col) {
+  if (deferring(number)) {
+    owe_cells();
+    return;
+  }
+  const int ih = interior_rows(w), iw = interior_cols(w);
+  if (!(w.flags & WIN_SHOWN) || ih < 1 || iw < 1 || window_state.refresh_suspended != 0) return;
+  const int vr = row - w.view_row, vc = col - w.view_col;
+  if (vr < 0 || vr >= ih || vc < 0 || vc >= iw) return;
+  const int b = border_width(w), sr = vr + w.top + b, sc = vc + w.left + b;
+  // The screen image's rows are as long as the screen's, as composition lays them
+  // out; row_bytes keeps the start-up length, which a mode change to another column
+  // count leaves behind.
+  const std::size_t offset = screen_index(sr, sc);
+  if (sr >= screen_state.rows || sc >= screen_state.columns || offset >= window_state.screen_cells ||
+      span_covered(number, sr, sc, sr, sc))
+    return;
+  window_state.screen_image[offset] = w.cells[buffer_index(w, row, col)];
+  scrput(sr, sc, &window_state.screen_image[offset], 1);
+}
+
+// The run_shown run of count Cells at buffer row, column col was stored.
+void run_changed(int number, int row, int col, int count);
+
+// Rows of window number changed or moved, or its view moved, since `before`: the rows
+// that moved or changed are refreshed where that is all a recomposition would change,
+// otherwise (or with full) the whole screen image is composed again and the window
+// flushed. While the window's updates are deferred only the debt is noted, and the
+// view is clamped at once as the skipped composition would have clamped it.
+void window_changed(int number, const Before& before, bool full);
+
+// ---- The deferral of a block ----
+
+// Starts deferring window number's updates, when it is shown and its rows could be
+// refreshed at the end. False (nothing deferred) otherwise or while a deferral runs.
+bool defer_updates(int number);
+// Inside a deferral: the hardware cursor owed at screen row, col, or hidden.
+inline void owe_cursor(int row, int col, int shape) {
+  DeferredRefresh& owed = update_state.deferred;
+  owed.cursor = DeferredRefresh::PLACE;
+  owed.row = row;
+  owed.col = col;
+  owed.shape = shape;
+}
+inline void owe_hidden_cursor() { update_state.deferred.cursor = DeferredRefresh::HIDE; }
+// Ends the deferral: the refresh and the hardware cursor that are owed, the rows moved
+// as far as the buffer scrolled since `before`.
+void end_deferral(int number, const Before& before);
+
+// ---- Inside the module's folder ----
+
+// The refresh by rows of window number after `scrolled` one-line scrolls of its
+// buffer with the view at (view_row, view_col) before them. Returns false, having done
+// nothing, unless the window is shown and stacked, no shown window above it overlaps
+// its rectangle, the rectangle lies on the screen, the view needs no clamping, refresh
+// is not suspended and its rectangle on the display has been flushed since a flush was
+// last held back; the caller then recomposes and flushes as usual.
+bool refresh_rows(int number, int scrolled, int view_row, int view_col);
+
+// A flush was held back (refresh suspended): the display may lag behind the screen
+// image anywhere until each window's rectangle is flushed again.
+void note_flush_held();
+// Window number's rectangle was flushed.
+inline void note_flushed(int number) { update_state.display_lags[number] = false; }
+
+// The view of w brought inside its buffer, as composition leaves it; false (view left
+// as it is) for an interior without room.
+bool clamp_view(Window& w);
+
+}  // namespace casement::detail
