@@ -31,6 +31,8 @@ const char* errortext(int code) {
       return "invalid pick list item";
     case ERR_PICK_EMPTY:
       return "the pick list is empty";
+    case ERR_NOT_STARTED:
+      return "the layer is not running: scrstart has not been called, or scrend has ended it";
     default:
       return "unknown error code";
   }

@@ -1,11 +1,13 @@
 // The line editor of text fields.
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "casement/core.h"
 #include "casement/display.h"
 #include "casement/forms.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "core/scoped.h"
@@ -57,6 +59,12 @@ class Editor {
         }
       } else if (key == keytable_state.key_insert) {
         toggle_insert();
+      } else if (key == keycode::paste) {
+        if (!may_change()) {
+          keybeep();
+          continue;
+        }
+        paste();
       } else if (key < 0x20 || key > 0x7F) {
         keybeep();
         view();
@@ -191,7 +199,27 @@ class Editor {
     curshape(display_state.insert_mode ? 1 : -1);
   }
 
-  void character(KeyCode key) {
+  // A paste: its characters as if typed, without a beep each; what the field refuses
+  // or has no room for is left out, with one beep for all of it. Nothing in a paste
+  // acts as a key: a line break at its end (as copied with a line) is left out
+  // quietly, other control characters are refused.
+  void paste() {
+    int length = 0;
+    const char* text = keypaste(&length);
+    std::string_view rest(text, static_cast<std::size_t>(length));
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+    bool refused = false;
+    for (char ch : rest) {
+      const auto key = static_cast<unsigned char>(ch);
+      if (key < 0x20 || key > 0x7F || !character(key, true)) refused = true;
+    }
+    if (refused) keybeep();
+    view();
+  }
+
+  // A typed character at the cursor; false when the field refused it (a beep, unless
+  // quiet).
+  bool character(KeyCode key, bool quiet = false) {
     char* t = f_->text;
     if (fresh_ && (f_->options & FLD_CLEAR_FIRST) && fldhasdata(t, f_->mask)) {
       strwipe(t);
@@ -204,17 +232,17 @@ class Editor {
     fresh_ = false;
     const char c = f_->mask[pos_];
     if (picaccept(key, c) == 0) {
-      keybeep();
-      return;
+      if (!quiet) keybeep();
+      return false;
     }
     char ch = static_cast<char>(key);
     if (c == 'X' || c == 'A') ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (pos_ < last_) {
       room_ = true;
     } else if (!room_) {
-      keybeep();
+      if (!quiet) keybeep();
       view();
-      return;
+      return false;
     } else {
       room_ = false;
     }
@@ -226,6 +254,7 @@ class Editor {
       insert(ch, c);
     }
     view();
+    return true;
   }
 
   // Insert mode: the run of the same mask character from the cursor on moves right,

@@ -1,5 +1,8 @@
 // Reading keys: the pushed-back queue, the console, the hooks and the two keys that
 // the layer handles itself.
+#include <algorithm>
+#include <string>
+
 #include "casement/display.h"
 #include "casement/keyboard.h"
 #include "casement/keytable.h"
@@ -61,6 +64,12 @@ void keybeep() {
   in.ax = 0x0200;
   in.dx = 0x0007;
   biosint(0x21, &in, &out);
+}
+
+const char* keypaste(int* length) {
+  const std::string& text = pc::machine().clipboard();
+  if (length != nullptr) *length = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF));
+  return text.c_str();
 }
 
 KeyCode keyget() {

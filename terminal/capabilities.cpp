@@ -76,6 +76,8 @@ TermCaps terminal_caps(bool utf8, const char* colorterm) {
       caps.enable_acs = cap("enacs");
     }
   }
+  // Bracketed paste, where the description says the terminal has it.
+  if (terminfo_raw("BE") != nullptr && terminfo_raw("BD") != nullptr) caps.modes.push_back({cap("BE"), cap("BD")});
   caps.clear = cap("clear");
   terminfo_scroll_caps(caps);
   caps.bell = terminfo_raw("bel") != nullptr ? cap("bel") : std::string("\a");

@@ -78,7 +78,10 @@ class TerminalHost : public pc::Host {
   void resized(int rows, int columns);
   // The terminal was used by others (the process was stopped): set its modes again
   // and repaint.
-  void invalidate() { renderer_.invalidate(); }
+  void invalidate() {
+    renderer_.modes_put_back();
+    renderer_.invalidate();
+  }
   // Before a terminal error's message: everything drawn, the cursor where the layer
   // put it, plain attributes, margins on. Nothing is drawn afterwards.
   void leave_for_message();

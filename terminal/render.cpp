@@ -60,6 +60,11 @@ void Renderer::resize(int rows, int columns) {
   repaint_ = true;
 }
 
+void Renderer::add_mode(std::string on, std::string off) {
+  caps_.modes.push_back({std::move(on), std::move(off)});
+  modes_on_ = false;
+}
+
 void Renderer::invalidate() {
   started_ = false;
   acs_ = -1;
@@ -298,6 +303,10 @@ void Renderer::start_repaint(int vr, std::string& out) {
   if (!started_) {
     if (caps_.auto_margins) out += caps_.wrap_off;
     out += caps_.enable_acs;
+    if (!modes_on_) {
+      for (const TermCaps::Mode& mode : caps_.modes) out += mode.on;
+      modes_on_ = true;
+    }
     started_ = true;
     shape_ = CursorShape::UNKNOWN;
   }
@@ -386,12 +395,16 @@ void Renderer::leave_for_message(const pc::Machine& m, std::string& out) {
   out += caps_.sgr0;
   attr_ = -1;
   if (caps_.auto_margins) out += caps_.wrap_on;
+  for (auto mode = caps_.modes.rbegin(); mode != caps_.modes.rend(); ++mode) out += mode->off;
+  modes_on_ = false;
   started_ = false;
   row_ = col_ = -1;
 }
 
 std::string Renderer::end_sequence() const {
-  std::string s = caps_.acs_off + caps_.sgr0;
+  std::string s;
+  for (auto mode = caps_.modes.rbegin(); mode != caps_.modes.rend(); ++mode) s += mode->off;
+  s += caps_.acs_off + caps_.sgr0;
   if (caps_.auto_margins) s += caps_.wrap_on;
   s += caps_.cursor_reset;
   s += caps_.show_cursor;

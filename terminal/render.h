@@ -37,6 +37,13 @@ struct TermCaps {
   // terminal's modes before anything is drawn.
   std::string acs_on, acs_off, enable_acs;
   std::array<char, 128> acs{};
+  // Input modes (bracketed paste, a keyboard protocol): what turns each on and off.
+  // They are set in this order with the terminal's other modes and turned off in the
+  // reverse order.
+  struct Mode {
+    std::string on, off;
+  };
+  std::vector<Mode> modes;
   std::string clear = "\x1b[H\x1b[2J";
   std::string bell = "\a";
   // Cursor addressing (0-based row, column); empty: the ANSI form.
@@ -78,6 +85,11 @@ class Renderer {
   // What the terminal shows is unknown (a failed write, a resume): the next frame sets
   // the terminal's modes again, clears it and repaints.
   void invalidate();
+  // The terminal's input modes were turned off (the restore string went out before a
+  // stop): the next frame turns them on again.
+  void modes_put_back() { modes_on_ = false; }
+  // One more input mode, turned on with the next frame and off before the others.
+  void add_mode(std::string on, std::string off);
 
   // Before a message is written straight to the terminal: the cursor where the layer
   // put it (kept on the screen), plain attributes, automatic margins back on.
@@ -121,6 +133,7 @@ class Renderer {
   bool skip_corner_;  // the bottom-right cell would scroll the screen
   std::vector<std::uint32_t> shadow_;  // what the terminal shows, rows_ x columns_
   bool started_ = false;  // the terminal's modes are set
+  bool modes_on_ = false;  // the input modes are on
   bool repaint_ = true;   // clear and redraw everything on the next frame
   int attr_ = -1;         // attribute in force on the terminal, -1 unknown
   int acs_ = -1;          // line-drawing set in force: 1 yes, 0 no, -1 unknown

@@ -29,6 +29,7 @@ const BoxSet& box_set(int style) {
 
 // One cell into the screen image; positions off the screen are skipped.
 void put_image(int row, int col, unsigned char ch, unsigned attr) {
+  if (window_state.screen_image == nullptr) return;  // not started: no image to draw in
   if (row < 0 || row >= screen_state.rows || col < 0 || col >= screen_state.columns) return;
   window_state.screen_image[static_cast<long>(row) * screen_state.columns + col] = make_cell(ch, attr);
 }

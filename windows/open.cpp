@@ -5,6 +5,7 @@
 #include "casement/display.h"
 #include "casement/schemes.h"
 #include "casement/windows.h"
+#include "windows/image_copy.h"
 
 namespace casement {
 
@@ -32,6 +33,7 @@ void bufclear(int number, int attr) {
 
 int winpresent(int number) {
   if (!valid_number(number)) return -1;
+  if (!detail::layer_running()) return -1;
   Window& w = window_state.table[number];
   if (w.flags & WIN_OPEN) {
     core_state.last_error = ERR_WINDOW_OPEN;
@@ -54,6 +56,9 @@ int winpresent(int number) {
 
 int winopen(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
             int buf_cols, int scheme, int fill_char) {
+  // Before scrstart there are no screen buffers; after scrend the layer writes to the
+  // screen directly for good.
+  if (!detail::layer_running()) return -1;
   // The first window captures the screen as the user left it, even when the call is
   // then refused.
   if (window_state.open_count == 0) backdropsave();

@@ -83,6 +83,7 @@ void allocate_screen_buffers(std::size_t bytes) {
 }  // namespace
 
 void scrbuffers() {
+  window_state.ended = 0;  // the layer runs again
   screen_state.row_bytes = static_cast<std::int16_t>(screen_state.columns * 2);
   const std::size_t product =
       static_cast<std::size_t>(screen_state.row_bytes) * static_cast<std::size_t>(screen_state.rows);
@@ -134,6 +135,7 @@ void scrend(int close_all) {
     if (screen_state.mode_changed) scrmode(-1, -1);
   }
   screen_state.direct_mode = 1;
+  window_state.ended = 1;
   curshow(1);
   curplace(23, 0);
 }

@@ -24,6 +24,7 @@ enum : std::uint16_t {
   ERR_BAD_PICKLIST = 21,
   ERR_BAD_PICKITEM = 22,
   ERR_PICK_EMPTY = 23,
+  ERR_NOT_STARTED = 24,  // a call that needs the layer running, before scrstart or after scrend
 };
 
 // A short English description of an error code left in last_error, for messages to

@@ -36,6 +36,10 @@ int keyready();
 int keypush(KeyCode key);
 // One beep, unless beep_enabled is 0.
 void keybeep();
+// The text of the last paste, for the reader that keyget gave keycode::paste: code
+// page 437 bytes, *length of them (the control characters as they came, line breaks
+// included). Valid until the next key is read.
+const char* keypaste(int* length);
 
 // Interactive move and resize: the drag key runs windrag (after it, winmove).
 // Lets the user move (arrows) or size (End, then arrows) window number with an outline

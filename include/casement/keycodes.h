@@ -30,7 +30,7 @@ constexpr KeyCode ctrl_tab = 0x194;
 constexpr KeyCode alt_tab = 0x1A5;
 
 // A code of no key of the PC keyboard, given for input that is not a key: a paste,
-// whose text the clipboard then holds.
+// whose text keypaste (casement/keyboard.h) then gives.
 constexpr KeyCode paste = 0x1FE;
 
 // The cursor and editing keys; Shift gives the plain codes.

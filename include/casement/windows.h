@@ -63,6 +63,7 @@ struct WindowState {
   std::size_t screen_cells = 0;  // Cells that each of the two holds (at least rows x columns)
   std::int16_t effect_delay = 2000;      // base length of the effects' pauses
   std::uint16_t refresh_suspended = 0;   // non-zero: flushes copy nothing to the display
+  std::uint16_t ended = 0;               // 1 from scrend until the layer is started again
 };
 extern WindowState window_state;
 

@@ -103,10 +103,11 @@ TEST(ErrorText, EveryCodeTheLayerSetsHasItsOwnText) {
       {21, "invalid pick list"},
       {22, "invalid pick list item"},
       {23, "the pick list is empty"},
+      {24, "the layer is not running: scrstart has not been called, or scrend has ended it"},
       // Codes the layer never sets.
       {5, "unknown error code"},
       {9, "unknown error code"},
-      {24, "unknown error code"},
+      {25, "unknown error code"},
       {-1, "unknown error code"},
       {0x10000 + 1, "unknown error code"},
   };

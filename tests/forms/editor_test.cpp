@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "casement/keycodes.h"
+#include "casement/pc.h"
 #include "forms_fixture.h"
 
 namespace casement {
@@ -301,6 +303,49 @@ TEST_F(EditorTest, LeaveAtEndLeavesOnceTheLastPositionIsTyped) {
   EXPECT_EQ(edit(), KEY_ENTER);
   EXPECT_EQ(text(), "abc");
   ASSERT_EQ(host.keys.size(), 1u);  // the fourth key was never read
+}
+
+// A paste goes in as typed text, control characters not acting as keys: the field
+// takes what fits and what its picture accepts, and beeps once for the rest; the edit
+// goes on after it.
+TEST_F(EditorTest, PasteIsTypedTextWithOneBeepForWhatIsLeftOut) {
+  const std::string long_path = "/home/somebody/projects/a-rather-long-directory-name/and/a/file.txt";
+  struct Case {
+    const char* name;
+    const char* picture;
+    std::string paste;
+    std::string want;
+    int beeps;
+  } cases[] = {
+      {"longer_than_the_field", k41x.c_str(), long_path, long_path.substr(0, 41), 1},
+      {"fits", k41x.c_str(), "/tmp/in.txt", padded("/tmp/in.txt"), 0},
+      {"line_break_inside_is_no_enter", k41x.c_str(), "ab\ncd\re", padded("abcde"), 1},
+      {"trailing_line_break_left_out_quietly", k41x.c_str(), "abc\r\n", padded("abc"), 0},
+      {"escape_and_tab_are_no_keys", k41x.c_str(), "a\x1b\tb", padded("ab"), 1},
+      {"picture_refuses_letters", "999999", "12ab34", "1234  ", 1},
+      {"empty", k41x.c_str(), "", padded(""), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.beeps = 0;
+    make(std::string(std::strlen(c.picture), ' ').c_str(), c.picture);
+    pc::machine().input(pc::InputEvent::of_paste(c.paste));
+    host.press(keycode::paste);
+    host.press(KEY_ENTER);
+    EXPECT_EQ(edit(), KEY_ENTER);
+    EXPECT_EQ(text(), c.want);
+    EXPECT_EQ(host.beeps, c.beeps);
+  }
+}
+
+TEST_F(EditorTest, PasteIntoAFieldThatMayNotBeChangedBeepsOnce) {
+  make("abc", "xxx", -1, FLD_STRING | 30);  // show level 0, change level 3
+  pc::machine().input(pc::InputEvent::of_paste("zz"));
+  host.press(keycode::paste);
+  host.press(KEY_ENTER);
+  EXPECT_EQ(edit(), KEY_ENTER);
+  EXPECT_EQ(text(), "abc");
+  EXPECT_EQ(host.beeps, 1);
 }
 
 TEST_F(EditorTest, FieldThatMayNotBeChangedRefusesEdits) {

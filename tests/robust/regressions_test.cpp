@@ -20,6 +20,89 @@ class RegressionTest : public LayerTest {
   }
 };
 
+// Calls that need the running layer, made before scrstart or after scrend: each is
+// refused with ERR_NOT_STARTED (winopen before scrstart was a segmentation fault) and
+// leaves no allocation behind, and the layer started again opens windows as before.
+struct Refused {
+  const char* call;
+  int (*run)();
+  int refusal;
+};
+const Refused kNeedTheLayer[] = {
+    {"winopen", [] { return winopen(2, 2, 10, 40, " t ", WIN_BORDER | WIN_SHOWN, 0, 0, 1, ' '); }, -1},
+    {"winopendef", [] { return winopendef(2, 2, 10, 40, " t ", WIN_BORDER | WIN_SHOWN, 0, 0); }, -1},
+    {"winopensimple", [] { return winopensimple(2, 2, 10, 40, " t "); }, -1},
+    {"winopen, corners bad too", [] { return winopen(-5, 2, 1, 900, nullptr, WIN_SHOWN, 0, 0, 1, ' '); }, -1},
+    {"wininit then winpresent",
+     [] {
+       if (wininit(7, WIN_BORDER | WIN_SHOWN, 2, 2, 10, 40, ' ', 7, 7, 7, 7, 7, 7, "x", 0, 0) != 0) return 99;
+       const int r = winpresent(7);
+       // The record wininit built is the caller's to give back.
+       memfree(window_state.table[7].cells);
+       memfree(window_state.table[7].title);
+       window_state.table[7] = Window{};
+       return r;
+     },
+     -1},
+    {"pickrun",
+     [] {
+       const char* const items[] = {"one", "two", nullptr};
+       PickItem* head = picklist(items);
+       PickItem* chosen = head;
+       const int r = pickrun(head, &chosen);
+       for (PickItem* p = head; p != nullptr;) {
+         PickItem* next = p->next;
+         memfree(p);
+         p = next;
+       }
+       return chosen == nullptr ? r : 99;
+     },
+     PICK_CANNOT_RUN},
+};
+
+// Void calls that draw into the screen image: before scrstart there is none, and they
+// do nothing.
+void draw_without_buffers() {
+  window_state.table[3].flags = WIN_BORDER | WIN_SHOWN | (1u << 13);  // explode effect
+  window_state.table[3].bottom = 10;
+  window_state.table[3].right = 30;
+  winborder(3, -1);
+  showeffect(3);
+  hideeffect(3);
+  winflushup(3);
+  composeall(0);
+  EXPECT_EQ(frameflush(0, 0, 5, 5), 0);
+  window_state.table[3] = Window{};
+}
+
+TEST(NotStartedTest, CallsThatNeedTheLayerAreRefusedBeforeScrstartAndAfterScrend) {
+  ScriptedHost host;
+  for (int when = 0; when < 3; ++when) {  // before scrstart, after scrend(0), after scrend(1)
+    for (const Refused& c : kNeedTheLayer) {
+      layer_reset();
+      pc::install_machine(pc::MachineConfig{}, &host);
+      const char* label = when == 0 ? "before scrstart" : when == 1 ? "after scrend(0)" : "after scrend(1)";
+      if (when == 0) {
+        draw_without_buffers();
+      } else {
+        ASSERT_EQ(scrstart(0), 0);
+        ASSERT_GT(winopen(1, 1, 5, 20, nullptr, WIN_BORDER | WIN_SHOWN, 0, 0, 1, ' '), 0);
+        scrend(when == 1 ? 0 : 1);
+      }
+      const int live = core_state.alloc_count;
+      core_state.last_error = 0;
+      EXPECT_EQ(c.run(), c.refusal) << c.call << ' ' << label;
+      EXPECT_EQ(core_state.last_error, ERR_NOT_STARTED) << c.call << ' ' << label;
+      EXPECT_EQ(core_state.alloc_count, live) << c.call << ' ' << label;
+      // Started again, the layer opens windows.
+      ASSERT_EQ(scrstart(0), 0);
+      EXPECT_GT(winopen(2, 2, 10, 40, " t ", WIN_BORDER | WIN_SHOWN, 0, 0, 1, ' '), 0) << c.call << ' ' << label;
+    }
+  }
+  pc::install_machine(pc::MachineConfig{}, nullptr);
+  layer_reset();
+}
+
 // Counts the fields the form loop turns to; past a limit it stops the read, so that
 // a loop that takes no key ends the test instead of hanging it.
 int field_visits = 0;

@@ -81,6 +81,8 @@ TEST(TerminalHostOnPty, SignalWhileTheTerminalIsBehindWaitsForTheFrame) {
     model.feed(std::string_view(output).substr(0, output.size() - restore.size()));
     EXPECT_FALSE(model.cut());
     EXPECT_EQ(model.unknown(), "");
+    EXPECT_TRUE(model.input_modes().empty()) << "bracketed paste left on";
+    EXPECT_NE(output.find("\x1b[?2004h"), std::string::npos);
   }
 }
 

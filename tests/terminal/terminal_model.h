@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ class TerminalModel {
   // Blocks of rows the terminal was made to move.
   int scrolls() const { return scrolls_; }
   const Cell& at(int r, int c) const { return cells_[static_cast<std::size_t>(r) * columns_ + c]; }
+  // The input modes turned on (bracketed paste 2004, the mouse's 1000-1006), so a test
+  // can see them set and turned off again.
+  const std::set<int>& input_modes() const { return input_modes_; }
+  static bool is_input_mode(int mode) { return mode == 2004 || (mode >= 1000 && mode <= 1006); }
   // Sequences the model does not know, so a test can fail on them.
   const std::string& unknown() const { return unknown_; }
   // The bytes fed so far ended inside an escape sequence or a UTF-8 character.
@@ -209,6 +214,7 @@ class TerminalModel {
       if (final == 'l' || final == 'h') {
         for (int mode : ps) {
           if (mode == 25) visible_ = final == 'h';
+          else if (is_input_mode(mode)) final == 'h' ? (void)input_modes_.insert(mode) : (void)input_modes_.erase(mode);
           else if (mode != 7 && mode != 12) unknown_ += "[?" + std::to_string(mode) + final + "]";
         }
       } else {
@@ -253,6 +259,7 @@ class TerminalModel {
   bool cut_ = false;
   std::vector<Cell> cells_;
   std::string unknown_;
+  std::set<int> input_modes_;
 };
 
 }  // namespace casement::term::testing
