@@ -20,7 +20,8 @@ namespace {
 bool is_leaving_key(KeyCode key) {
   return key == keytable_state.key_prev_field || key == keytable_state.key_next_field ||
          key == keytable_state.key_prev_page || key == keytable_state.key_next_page ||
-         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER;
+         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER ||
+         key == keycode::mouse;  // a click on another field
 }
 
 // One call of the editor: the field, the cursor's text index and the view.

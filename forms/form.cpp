@@ -5,6 +5,7 @@
 #include "casement/display.h"
 #include "casement/forms.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/schemes.h"
 #include "casement/text.h"
@@ -74,7 +75,66 @@ struct FieldMove {
   int direction;
 };
 
+// The form being read, for the mouse: a left press on another of its fields ends the
+// field being edited with keycode::mouse, and the form goes to the field clicked.
+struct RunningForm {
+  Form* form = nullptr;
+  Field* clicked = nullptr;
+  RunningForm* outer = nullptr;  // a form read from inside one of this one's hooks
+  MouseHook outer_hook = nullptr;
+};
+RunningForm* running_form = nullptr;
+
+// The cell of the screen shows one of the field's positions.
+bool field_at(const Field& f, int row, int col) {
+  if (f.window < 1 || f.window > MAX_WINDOWS || mousewin(row, col) != f.window) return false;
+  const Window& w = window_state.table[f.window];
+  const int b = (w.flags & WIN_BORDER) ? 1 : 0;
+  const int r = w.top + b + f.row - w.view_row, c = w.left + b + f.col - w.view_col;
+  return row == r && col >= c && col < c + f.width;
+}
+
+KeyCode form_mouse(const MouseEvent& e) {
+  RunningForm* run = running_form;
+  if (run == nullptr || (e.condition & MOUSE_LEFT_DOWN) == 0) return MOUSE_PASS;
+  for (Field* f = run->form->first; f != nullptr; f = f->next) {
+    if (f->magic != FIELD_MAGIC || !field_at(*f, e.row, e.col)) continue;
+    if (f == run->form->current) return 0;
+    run->clicked = f;
+    return keycode::mouse;
+  }
+  // Elsewhere the windows take the press, but the field's window stays current.
+  mousewindow(e, 0);
+  return 0;
+}
+
+// Installed for one formrun, whichever way it returns.
+class FormMouse {
+ public:
+  explicit FormMouse(Form* form) {
+    run_.form = form;
+    run_.outer = running_form;
+    run_.outer_hook = keyboard_state.mouse_hook;
+    running_form = &run_;
+    keyboard_state.mouse_hook = form_mouse;
+  }
+  ~FormMouse() {
+    running_form = run_.outer;
+    keyboard_state.mouse_hook = run_.outer_hook;
+  }
+  FormMouse(const FormMouse&) = delete;
+  FormMouse& operator=(const FormMouse&) = delete;
+
+ private:
+  RunningForm run_;
+};
+
 Field* form_end(Field*) { return nullptr; }
+Field* to_clicked(Field* f) {
+  Field* clicked = running_form != nullptr ? running_form->clicked : nullptr;
+  if (running_form != nullptr) running_form->clicked = nullptr;
+  return clicked != nullptr ? clicked : f;
+}
 Field* field_before(Field* f) { return f->read_prev != nullptr ? f->read_prev : f; }
 Field* field_after(Field* f) { return f->read_next != nullptr ? f->read_next : f; }
 Field* after_or_end(Field* f) { return f->read_next; }
@@ -85,7 +145,7 @@ const FieldMove* move_for(KeyCode key) {
       {&keytable_state.key_escape, form_end, 0},          {&keytable_state.key_accept, form_end, 0},
       {&keytable_state.key_prev_field, field_before, -1}, {&KEY_ENTER, after_or_end, +1},
       {&keytable_state.key_next_field, field_after, +1},  {&keytable_state.key_next_page, next_page, +1},
-      {&keytable_state.key_prev_page, previous_page, +1},
+      {&keytable_state.key_prev_page, previous_page, +1}, {&keycode::mouse, to_clicked, +1},
   };
   for (const FieldMove& move : moves)
     if (key == *move.key) return &move;
@@ -141,6 +201,7 @@ std::int16_t formrun(Form* form) {
   formlink(form);
   if (form->start != nullptr) form->current = form->start;
   const std::int16_t return_window = window_state.current_window;
+  const FormMouse mouse(form);
 
   for (;;) {
     if (form->current == nullptr) {

@@ -7,6 +7,7 @@
 #include "casement/display.h"
 #include "casement/forms.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "casement/windows.h"
@@ -23,13 +24,15 @@ bool switches_part(KeyCode key) { return key == keytable_state.decimal_point || 
 bool leaves_field(KeyCode key) {
   return key == keytable_state.key_prev_field || key == keytable_state.key_next_field ||
          key == keytable_state.key_prev_page || key == keytable_state.key_next_page ||
-         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER;
+         key == keytable_state.key_escape || key == keytable_state.key_accept || key == KEY_ENTER ||
+         key == keycode::mouse;
 }
 
 bool leaves_decimals(KeyCode key) {
   return key == keytable_state.key_up || key == keytable_state.key_down || key == keytable_state.key_prev_page ||
          key == keytable_state.key_next_page || key == keytable_state.key_escape || key == keytable_state.key_accept ||
-         key == KEY_ENTER || key == keytable_state.key_decimals || key == keytable_state.decimal_point;
+         key == KEY_ENTER || key == keytable_state.key_decimals || key == keytable_state.decimal_point ||
+         key == keycode::mouse;
 }
 
 // The access rule of a field with these options.

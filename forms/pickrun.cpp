@@ -222,6 +222,57 @@ const PickKey* pick_key(KeyCode key) {
   return nullptr;
 }
 
+// The list running, for the mouse: a left press on a choice picks it, one outside the
+// list's window ends the run as Esc does, the wheel moves the highlight.
+PickList* running_list = nullptr;
+
+KeyCode pick_mouse(const MouseEvent& e) {
+  PickList* list = running_list;
+  if (list == nullptr) return MOUSE_PASS;
+  if (e.condition & MOUSE_WHEEL) {
+    if (e.wheel < 0) return keytable_state.key_pick_prev;
+    return e.wheel > 0 ? keytable_state.key_pick_next : 0;
+  }
+  if ((e.condition & MOUSE_LEFT_DOWN) == 0) return 0;
+  if (mousewin(e.row, e.col) != list->window) return keytable_state.key_escape;
+  const Window& w = window_state.table[list->window];
+  const int b = (w.flags & WIN_BORDER) ? 1 : 0;
+  const int row = e.row - w.top - b, col = e.col - w.left - b;
+  const int choice = w.view_row + row + 1;
+  if (row < 0 || col < 0 || e.row > w.bottom - b || e.col > w.right - b || choice > list->count) return 0;
+  if (choice != list->current) {
+    list->paint(list->normal);
+    while (list->current < choice) {
+      ++list->current;
+      list->item = list->item->next;
+    }
+    while (list->current > choice) {
+      --list->current;
+      list->item = list->item->prev;
+    }
+  }
+  return KEY_ENTER;
+}
+
+// Installed for one run of a list.
+class PickMouse {
+ public:
+  explicit PickMouse(PickList* list) : outer_(running_list), outer_hook_(keyboard_state.mouse_hook) {
+    running_list = list;
+    keyboard_state.mouse_hook = pick_mouse;
+  }
+  ~PickMouse() {
+    running_list = outer_;
+    keyboard_state.mouse_hook = outer_hook_;
+  }
+  PickMouse(const PickMouse&) = delete;
+  PickMouse& operator=(const PickMouse&) = delete;
+
+ private:
+  PickList* outer_;
+  MouseHook outer_hook_;
+};
+
 }  // namespace
 
 int pickpaint(int window, int row, int col, int attr, int count) {
@@ -244,6 +295,7 @@ int pickrun(PickItem* head, PickItem** chosen) {
   publish();
   KeyCode key = 0;
   int result = 0;
+  const PickMouse mouse(&list);
   for (;;) {
     list.paint(list.highlight);
     key = keyget();

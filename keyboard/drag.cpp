@@ -8,6 +8,7 @@
 #include "casement/text.h"
 #include "casement/windows.h"
 #include "core/scoped.h"
+#include "keyboard/drag_limits.h"
 
 namespace casement {
 
@@ -31,7 +32,7 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
   if (help < 0) return -3;
 
   int t = *top, l = *left, bo = *bottom, r = *right;
-  const int b2 = 2 * border;
+  const keyboardimpl::DragLimits limits{min_top, min_left, max_bottom, max_right, border, buf_rows, buf_cols};
   framedraw(t, l, bo, r, attr);
   winsayin(help, 0, 3, kMoveHelp);
 
@@ -45,30 +46,15 @@ int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::i
       continue;
     }
     // The new corners of an accepted step; a step that would break a limit is ignored.
-    int nt = t, nl = l, nbo = bo, nr = r;
-    if (!sizing) {
-      if (key == keycode::up && t > min_top) {
-        --nt, --nbo;
-      } else if (key == keycode::down && bo < max_bottom) {
-        ++nt, ++nbo;
-      } else if (key == keycode::left && l > min_left) {
-        --nl, --nr;
-      } else if (key == keycode::right && r < max_right) {
-        ++nl, ++nr;
-      }
-    } else {
-      // Only the bottom and right edges move: at least 1 + 2b in each direction, and
-      // never an interior larger than the buffer.
-      if (key == keycode::up && t + b2 < bo) {
-        --nbo;
-      } else if (key == keycode::down && t + b2 + buf_rows - 1 > bo && bo < max_bottom) {
-        ++nbo;
-      } else if (key == keycode::left && l + b2 < r) {
-        --nr;
-      } else if (key == keycode::right && l + b2 + buf_cols - 1 > r && r < max_right) {
-        ++nr;
-      }
-    }
+    int dr = 0, dc = 0;
+    if (key == keycode::up) dr = -1;
+    if (key == keycode::down) dr = 1;
+    if (key == keycode::left) dc = -1;
+    if (key == keycode::right) dc = 1;
+    const keyboardimpl::Corners now{t, l, bo, r};
+    const keyboardimpl::Corners next =
+        sizing ? keyboardimpl::sized(now, dr, dc, limits) : keyboardimpl::moved(now, dr, dc, limits);
+    const int nt = next.top, nl = next.left, nbo = next.bottom, nr = next.right;
     if (nt == t && nl == l && nbo == bo && nr == r) continue;
     frameflush(t, l, bo, r);
     t = nt, l = nl, bo = nbo, r = nr;

@@ -5,10 +5,12 @@
 
 #include "casement/display.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
 #include "core/scoped.h"
+#include "keyboard/internal.h"
 
 namespace casement {
 
@@ -22,7 +24,10 @@ std::uint8_t console_read() {
   return static_cast<std::uint8_t>(out.ax & 0xFF);
 }
 
-// The next key from the queue or, when it is empty, from the console.
+}  // namespace
+
+namespace keyboardimpl {
+
 KeyCode take_key() {
   unsigned value;
   if (keyboard_state.key_queue_count > 0) {
@@ -43,7 +48,7 @@ KeyCode take_key() {
   return static_cast<KeyCode>((value & 0xFF) | (keyboard_state.key_extended ? 0x100 : 0));
 }
 
-}  // namespace
+}  // namespace keyboardimpl
 
 int keyready() {
   if (keyboard_state.key_queue_count > 0) return 1;
@@ -73,12 +78,20 @@ const char* keypaste(int* length) {
 }
 
 KeyCode keyget() {
+  if (keyboard_state.mouse_enabled != 0 && keyboard_state.mouse_started == 0) mousestart();
   for (;;) {
     // Without an idle hook there is nothing to do while waiting: the console read
     // below blocks until a key comes, so the process sleeps instead of polling.
     while (keyboard_state.idle_hook != nullptr && keyready() == 0) keyboard_state.idle_hook();
 
-    KeyCode key = take_key();
+    KeyCode key = keyboardimpl::take_key();
+
+    // The mouse handler's keystroke: its event, which no filter or hook sees as a key.
+    if (key == keycode::mouse && keyboard_state.mouse_queue_count > 0) {
+      key = keyboardimpl::mouse_key(keyboardimpl::next_mouse_event());
+      if (key == 0) continue;
+      return key;
+    }
 
     if (keyboard_state.key_filter != nullptr) {
       key = keyboard_state.key_filter(key);

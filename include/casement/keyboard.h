@@ -12,6 +12,32 @@ using IdleHook = void (*)();
 using KeyFilter = KeyCode (*)(KeyCode key);  // 0 drops the key
 using HelpHook = void (*)();
 
+// A mouse event as the layer takes it from the mouse driver: what happened (the
+// driver's event bits below), the buttons then held (bit 0 left, 1 right, 2 middle),
+// the screen cell under the pointer, and the wheel's steps (towards the user positive).
+struct MouseEvent {
+  std::uint16_t condition = 0;
+  std::uint16_t buttons = 0;
+  int row = 0, col = 0;
+  int wheel = 0;
+};
+enum : std::uint16_t {
+  MOUSE_MOVED = 0x01,
+  MOUSE_LEFT_DOWN = 0x02,
+  MOUSE_LEFT_UP = 0x04,
+  MOUSE_RIGHT_DOWN = 0x08,
+  MOUSE_RIGHT_UP = 0x10,
+  MOUSE_MIDDLE_DOWN = 0x20,
+  MOUSE_MIDDLE_UP = 0x40,
+  MOUSE_WHEEL = 0x80,
+};
+// Called by keyget for each mouse event while it is set (a form or a pick list sets it
+// while it runs). Returns a key for keyget to return, 0 when it has dealt with the
+// event, or MOUSE_PASS to leave the event to the layer's windows (mousewindow).
+using MouseHook = KeyCode (*)(const MouseEvent& event);
+constexpr KeyCode MOUSE_PASS = 0xFFFF;
+constexpr int MOUSE_QUEUE_SIZE = 16;  // events the driver's handler can hold for keyget
+
 struct KeyboardState {
   KeyCode key_queue[KEY_QUEUE_SIZE] = {};  // pushed-back keys, first out at [0]
   std::int16_t key_queue_count = 0;
@@ -23,6 +49,14 @@ struct KeyboardState {
   std::uint16_t help_busy = 0;         // 1 while help_hook runs
   std::uint16_t drag_busy = 0;         // 1 while windrag runs
   std::uint16_t beep_enabled = 1;      // keybeep is silent while 0
+  // The mouse: keyget resets the driver the first time it waits while mouse_enabled is
+  // set (mouse_started then 1, or -1 where no driver answers), and from then on acts
+  // on the events the driver's handler queues here.
+  std::uint16_t mouse_enabled = 1;
+  std::int16_t mouse_started = 0;
+  MouseHook mouse_hook = nullptr;
+  MouseEvent mouse_queue[MOUSE_QUEUE_SIZE] = {};  // first out at [0]
+  std::int16_t mouse_queue_count = 0;
 };
 extern KeyboardState keyboard_state;
 
@@ -51,6 +85,20 @@ int windrag(int number);
 int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right,
              int min_top, int min_left, int max_bottom, int max_right, std::uint16_t attr,
              int border, int buf_rows, int buf_cols, KeyCode end_key);
+
+// Resets the mouse driver and gives it the layer's event handler, which queues each
+// event for keyget: 0, or -1 when no driver answers. keyget calls it when it first
+// waits; the pointer shows from the first event on.
+int mousestart();
+// The topmost shown window over a screen cell (1..50), 0 where none is.
+int mousewin(int row, int col);
+// The layer's own use of a mouse event on its windows: a left press raises the window
+// under it (and makes it current when select is 1); held on the window's top border
+// it moves the window, on its bottom-right corner it sizes it, within the drag key's
+// limits, until the button goes up (a key meanwhile ends the drag and is read next).
+// The wheel scrolls the view of the window under the pointer. The window acted on,
+// or 0.
+int mousewindow(const MouseEvent& event, int select);
 
 void keyboard_reset();
 

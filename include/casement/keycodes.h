@@ -32,6 +32,9 @@ constexpr KeyCode alt_tab = 0x1A5;
 // A code of no key of the PC keyboard, given for input that is not a key: a paste,
 // whose text keypaste (casement/keyboard.h) then gives.
 constexpr KeyCode paste = 0x1FE;
+// The keystroke the layer's mouse handler stores for each event it queues, and the
+// key with which a click on another field ends the field being edited.
+constexpr KeyCode mouse = 0x1FF;
 
 // The cursor and editing keys; Shift gives the plain codes.
 constexpr KeyCode home = 0x147;

@@ -1,0 +1,157 @@
+// The mouse in forms and pick lists, from scripted reports: a press on another field
+// moves the form there (through the field's checks, as a leaving key would), a press on
+// a choice picks it, one outside the list ends it as Esc does, the wheel moves through
+// the choices.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms_fixture.h"
+
+namespace casement {
+namespace {
+
+const std::string k41x(41, 'x');
+
+class MouseFormTest : public testing::FormsTest {
+ protected:
+  char input[42];
+  char output[42];
+
+  void SetUp() override {
+    FormsTest::SetUp();
+    open_dialog();
+    strblank(input, 42);
+    strblank(output, 42);
+  }
+  // The converter's two fields: screen row 2 and row 4, from column 42.
+  void define_fields(FieldValidate check_first = nullptr) {
+    ASSERT_EQ(flddef(nullptr, dialog, 1, 41, input, k41x.c_str(), check_first, "", "", -1, -1, -1, 0x0800, nullptr,
+                     nullptr, nullptr),
+              0);
+    ASSERT_EQ(flddef(forms_state.default_form, dialog, 3, 41, output, k41x.c_str(), nullptr, "", "", -1, -1, -1,
+                     0x0800, nullptr, nullptr, nullptr),
+              0);
+  }
+  std::string in() const { return trimmed(input); }
+  std::string out() const { return trimmed(output); }
+  static std::string trimmed(const char* s) {
+    std::string t(s, 41);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(MouseFormTest, APressOnAFieldMovesTheFormThere) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::ScriptedHost&)> script;
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"to the second field",
+       [](testing::ScriptedHost& h) {
+         h.click(4, 50);
+         h.type("out\r");
+       },
+       "", "out"},
+      {"there and back",
+       [](testing::ScriptedHost& h) {
+         h.click(4, 42);
+         h.type("o");
+         h.click(2, 60);
+         h.type("i\r\r");
+       },
+       "i", "o"},
+      {"on the field being edited, or beside the fields: nothing moves",
+       [](testing::ScriptedHost& h) {
+         h.click(2, 42);
+         h.click(3, 50);
+         h.click(2, 30);
+         h.type("a\rb\r");
+       },
+       "a", "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    define_fields();
+    c.script(host);
+    EXPECT_EQ(formread(), KEY_ENTER);
+    EXPECT_EQ(in(), c.in);
+    EXPECT_EQ(out(), c.out);
+    EXPECT_TRUE(host.keys.empty());
+    EXPECT_EQ(host.exhausted_reads, 0);
+    strblank(input, 42);
+    strblank(output, 42);
+  }
+}
+
+// Refuses a blank field: the cursor goes back to its first position.
+std::int16_t not_blank(char* text, Form*) { return text[0] == ' ' ? 1 : 0; }
+
+TEST_F(MouseFormTest, APressOnAnotherFieldPassesTheFieldsCheckFirst) {
+  define_fields(not_blank);
+  host.click(4, 50);  // refused: the first field is blank
+  host.type("a");
+  host.click(4, 50);
+  host.type("b\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(in(), "a");
+  EXPECT_EQ(out(), "b");
+}
+
+class MousePickTest : public testing::LayerTest {
+ protected:
+  void SetUp() override {
+    LayerTest::SetUp();
+    scrstart(0);
+  }
+  // Four choices at screen rows 3 to 6 from column 11, in a bordered window at 2, 10.
+  int run(std::string* chosen) {
+    const char* strings[] = {"2 10 5 1 Colours", "Red", "Green", "Blue", "Black", nullptr};
+    PickItem* head = picklist(strings);
+    PickItem* item = nullptr;
+    const int r = pickrun(head, &item);
+    *chosen = item != nullptr && item->text != nullptr ? item->text : "";
+    return r;
+  }
+};
+
+TEST_F(MousePickTest, PressesAndTheWheelChooseOrEndTheList) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::ScriptedHost&)> script;
+    int result;
+    std::string chosen;
+  };
+  const std::vector<Case> cases = {
+      {"a press on a choice picks it", [](testing::ScriptedHost& h) { h.click(5, 12); }, 3, "Blue"},
+      {"a press outside ends it as Esc does", [](testing::ScriptedHost& h) { h.click(20, 60); }, 0, "Red"},
+      {"the wheel moves the highlight",
+       [](testing::ScriptedHost& h) {
+         h.wheel(4, 12, 3);
+         h.wheel(4, 12, -1);
+         h.press(KEY_ENTER);
+       },
+       3, "Blue"},
+      {"a press on the border does nothing",
+       [](testing::ScriptedHost& h) {
+         h.click(2, 12);
+         h.press(keytable_state.key_pick_next);
+         h.press(KEY_ENTER);
+       },
+       2, "Green"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.keys.clear();  // a click's release stays in the script once a press ends the list
+    host.mouse_reports.clear();
+    c.script(host);
+    std::string chosen;
+    EXPECT_EQ(run(&chosen), c.result);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(keyboard_state.mouse_hook, nullptr);  // the list's hook goes with it
+  }
+}
+
+}  // namespace
+}  // namespace casement
