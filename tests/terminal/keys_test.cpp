@@ -72,6 +72,7 @@ const Case cases[] = {
     {"f1_rxvt", "\x1b[11~", {0x13B}},
     {"f1_linux", "\x1b[[A", {0x13B}},
     {"f5_linux", "\x1b[[E", {0x13F}},
+    {"linux_prefix_cut_dropped_at_delay", "\x1b[[", {}},
     {"f5", "\x1b[15~", {0x13F}},
     {"f6", "\x1b[17~", {0x140}},
     {"f10", "\x1b[21~", {0x144}},
@@ -298,8 +299,8 @@ TEST(KeyDecoder, LongPasteComesInPiecesAndWhole) {
 }
 
 TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
-  const std::string bytes = "\x1b[1;5D\x1bOP\xe2\x95\x94\x1b[15;5~";
-  const std::vector<KeyCode> want = {0x173, 0x13B, 0xC9, 0x162};
+  const std::string bytes = "\x1b[1;5D\x1bOP\xe2\x95\x94\x1b[15;5~\x1b[[B";
+  const std::vector<KeyCode> want = {0x173, 0x13B, 0xC9, 0x162, 0x13C};
   KeyDecoder d;
   std::vector<KeyCode> got;
   std::int64_t t = 0;

@@ -261,14 +261,15 @@ TEST_F(RenderTest, WithoutUtf8SignsComeFromTheLineDrawingSetWhenItHasThemElseAsc
       {0x9C, "pound", "<on>}<off>x", "Lx"}, {0x9D, "yen", "Yx", "Yx"},
       {0xF1, "plus-minus", "<on>g<off>x", "+x"}, {0xF8, "degree", "<on>f<off>x", "ox"},
       {0xE3, "pi", "<on>{<off>x", "px"}, {0xF3, "less or equal", "<on>y<off>x", "<x"},
-      {0xF2, "greater or equal", "<on>z<off>x", ">x"},
+      {0xF2, "greater or equal", "<on>z<off>x", ">x"}, {0xFE, "small square", "<on>0<off>x", "#x"},
+      {0xDB, "full block", "<on>0<off>x", "#x"},
   };
   for (bool with_set : {true, false}) {
     TermCaps caps;
     caps.utf8 = false;
     caps.acs_on = "<on>";
     caps.acs_off = "<off>";
-    parse_acsc(caps, with_set ? "}}ggff{{yyzz" : "lLqQkK");
+    parse_acsc(caps, with_set ? "}}ggff{{yyzz00" : "lLqQkK");
     for (const auto& c : cases) {
       boot(1, 2);
       put(0, 0, c.code, 0x07);

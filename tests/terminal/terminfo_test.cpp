@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "casement/pc.h"
 #include "casement/testing.h"
 #include "fixture.h"
+#include "terminal/keys.h"
 #include "terminal/render.h"
 #include "terminal/terminfo.h"
 #include "tests/terminal/terminal_model.h"
@@ -160,6 +163,38 @@ TEST_F(Description, ALineDrawingSetWithoutAWayBackIsNotUsed) {
     }
   }
   if (before != nullptr) setenv("TERMINFO", kept.c_str(), 1); else unsetenv("TERMINFO");
+}
+
+TEST_F(Description, EveryKeyTheDescriptionNamesDecodesToItsKey) {
+  // The description's own sequences come first in decoding, so a wrong name-to-key
+  // pairing would turn a terminal's key into another key.
+  struct {
+    const char* name;
+    KeyCode key;
+  } const keys[] = {
+      {"kcuu1", 0x148}, {"kcud1", 0x150}, {"kcub1", 0x14B}, {"kcuf1", 0x14D}, {"khome", 0x147}, {"kend", 0x14F},
+      {"kpp", 0x149},   {"knp", 0x151},   {"kich1", 0x152}, {"kdch1", 0x153}, {"kcbt", 0x10F},  {"kf1", 0x13B},
+      {"kf2", 0x13C},   {"kf3", 0x13D},   {"kf4", 0x13E},   {"kf5", 0x13F},   {"kf6", 0x140},   {"kf7", 0x141},
+      {"kf8", 0x142},   {"kf9", 0x143},   {"kf10", 0x144},  {"kf11", 0x185},  {"kf12", 0x186},
+  };
+  for (const char* term : {"xterm-256color", "rxvt", "screen", "linux", "vt220"}) {
+    ASSERT_TRUE(load(term)) << term;
+    KeyDecoder d(true, terminal_keys());
+    int named = 0;
+    for (const auto& k : keys) {
+      const char* s = terminfo_raw(k.name);
+      // Esc and one byte is Alt with that key whatever the description says (the
+      // Linux console names Esc Tab as Shift+Tab).
+      if (s == nullptr || s[0] != '\x1b' || std::strlen(s) < 3) continue;
+      ++named;
+      d.feed(s, 0);
+      std::vector<KeyCode> got;
+      while (auto e = d.next(0)) got.push_back(e->kind == InputEvent::Kind::KEY ? e->key : 0);
+      while (auto e = d.next(KeyDecoder::PASTE_TIMEOUT_MS)) got.push_back(e->kind == InputEvent::Kind::KEY ? e->key : 0);
+      EXPECT_EQ(got, std::vector<KeyCode>{k.key}) << term << " " << k.name << " " << shown(s);
+    }
+    EXPECT_GE(named, 12) << term << ": the description names too few keys to tell anything";
+  }
 }
 
 TEST_F(Description, UnknownNamesAreToldApartFromKnownOnes) {
