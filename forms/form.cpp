@@ -11,6 +11,7 @@
 #include "casement/text.h"
 #include "casement/windows.h"
 #include "forms/internal.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
@@ -89,7 +90,7 @@ RunningForm* running_form = nullptr;
 bool field_at(const Field& f, int row, int col) {
   if (f.window < 1 || f.window > MAX_WINDOWS || mousewin(row, col) != f.window) return false;
   const Window& w = window_state.table[f.window];
-  const int b = (w.flags & WIN_BORDER) ? 1 : 0;
+  const int b = detail::border_width(w);
   const int r = w.top + b + f.row - w.view_row, c = w.left + b + f.col - w.view_col;
   return row == r && col >= c && col < c + f.width;
 }
@@ -230,6 +231,10 @@ std::int16_t formrun(Form* form) {
       // it again, and again, without ever taking a key: it is passed over forwards.
       if (direction < 0 && field->read_prev == nullptr) direction = +1;
       form->last_key = direction > 0 ? KEY_ENTER : keytable_state.key_prev_field;
+      // The pass goes by reading order itself, not by the key it stands for: a table
+      // whose slots share that key's code would turn it back onto a field passed before.
+      form->current = direction > 0 ? after_or_end(field) : field_before(field);
+      continue;
     }
 
     if (const FieldMove* move = move_for(form->last_key)) {

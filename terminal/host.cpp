@@ -1,6 +1,8 @@
 // The terminal host: batching of output, waiting for keys with poll.
 #include "terminal/host.h"
 
+#include "terminal/record.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -59,6 +61,7 @@ void TerminalHost::check_signals() {
 }
 
 void TerminalHost::resized(int rows, int columns) {
+  if (recorder != nullptr) recorder->resize(rows, columns);
   renderer_.resize(rows, columns);
   flush();
 }
@@ -128,6 +131,7 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
       break;
     }
   }
+  if (recorder != nullptr) recorder->output(std::string_view(out_).substr(before, sent_ - before));
   pace_.note_taken(now, sent_ - before, full);
   if (result != Sent::FAILED && sent_ < out_.size()) {
     publish_unsent();
@@ -160,7 +164,14 @@ void TerminalHost::start_frame(std::string_view suffix) {
   enter_busy();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   changed_since_frame_ = false;
-  if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  if (pc::Machine* m = machine()) {
+    if (recorder != nullptr) recorder->frame(*m);
+    renderer_.frame(*m, out_);
+  }
+  if (!reading_on_.empty() && !signal_keys_ && reading_mode_on == 0) {
+    out_ += reading_on_;  // the program asks for keys
+    reading_mode_on = 1;
+  }
   out_ += suffix;
   pace_.frame_made(out_.size());
   last_flush_ = options_.clock();
@@ -198,6 +209,7 @@ void TerminalHost::tick(std::int64_t now) {
 }
 
 void TerminalHost::video_changed() {
+  if (recorder != nullptr) recorder->video_changed();
   changed_since_wait_ = true;
   changed_since_frame_ = true;
   if (finished_) return;
@@ -235,6 +247,7 @@ int TerminalHost::input_wait() {
 }
 
 void TerminalHost::beep() {
+  if (recorder != nullptr) recorder->beep();
   if (finished_) return;
   flush(renderer_.caps().bell);
 }
@@ -244,6 +257,10 @@ void TerminalHost::leave_for_message() {
   flush();
   enter_busy();
   if (pc::Machine* m = machine()) renderer_.leave_for_message(*m, out_);
+  if (reading_mode_on != 0) {
+    out_ += reading_off_;
+    reading_mode_on = 0;
+  }
   publish_unsent();
   leave_busy();
   send_all();
@@ -264,6 +281,7 @@ void TerminalHost::read_input(int timeout_ms) {
     char buf[4096];
     ssize_t got = ::read(in_fd_, buf, sizeof buf);
     if (got > 0) {
+      if (recorder != nullptr) recorder->input(std::string_view(buf, static_cast<std::size_t>(got)));
       decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), options_.clock());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;
@@ -276,14 +294,55 @@ void TerminalHost::read_input(int timeout_ms) {
 void TerminalHost::signal_keys(bool on) {
   if (signal_keys_ == on) return;
   signal_keys_ = on;
+  if (on && reading_mode_on != 0 && !finished_) {
+    // At work on a key: the terminal's signal keys must reach the driver again.
+    reading_mode_on = 0;
+    flush(reading_off_);
+  }
   if (on_signal_keys) on_signal_keys(on);
+}
+
+void TerminalHost::set_reading_mode(std::string on, std::string off) {
+  reading_on_ = std::move(on);
+  reading_off_ = std::move(off);
+}
+
+std::vector<std::string> TerminalHost::query(std::string_view query, int timeout_ms) {
+  std::vector<std::string> replies;
+  for (std::size_t sent = 0; sent < query.size();) {
+    ssize_t n = ::write(out_fd_, query.data() + sent, query.size() - sent);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else {
+      return replies;
+    }
+  }
+  const std::int64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    decoder_.decode_waiting(options_.clock());
+    while (std::optional<std::string> r = decoder_.next_reply()) {
+      replies.push_back(*r);
+      if (r->size() > 3 && r->compare(0, 3, "\x1b[?") == 0 && r->back() == 'c') return replies;
+    }
+    const std::int64_t left = deadline - monotonic_ms();
+    if (left <= 0 || lost_) return replies;
+    read_input(static_cast<int>(std::min<std::int64_t>(left, 50)));
+  }
 }
 
 bool TerminalHost::take_event(std::int64_t now) {
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
+    while (decoder_.next_reply()) {
+    }  // answers that came after their query's time: nobody waits for them
     if (!e) return false;
     pc::Machine* m = machine();
+    if (recorder != nullptr) recorder->input_event(*e);
     if (m != nullptr) m->input(*e);
     if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
     if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
@@ -292,6 +351,12 @@ bool TerminalHost::take_event(std::int64_t now) {
 }
 
 bool TerminalHost::key_waiting() {
+  const bool ready = key_waiting_now();
+  if (recorder != nullptr) recorder->waiting(ready);
+  return ready;
+}
+
+bool TerminalHost::key_waiting_now() {
   signal_keys(false);
   check_signals();
   if (take_event(options_.clock())) return true;
@@ -318,6 +383,7 @@ bool TerminalHost::key_waiting() {
 KeyCode TerminalHost::key_read() {
   signal_keys(false);
   KeyCode key = next_key();
+  if (recorder != nullptr) recorder->key(key);
   // What the program draws in answer goes out when it asks for the next key, or one
   // interval from now if it works on meanwhile: one frame per typed key, not two.
   last_key_ = options_.clock();

@@ -18,10 +18,13 @@
 #include "casement/pc.h"
 #include "casement/terminal.h"
 #include "terminal/host.h"
+#include "terminal/record.h"
 #include "terminal/session.h"
 #include "terminal/terminfo.h"
 
 namespace casement {
+
+int (*terminal_replay)(const char* path) = nullptr;
 
 namespace term {
 
@@ -137,11 +140,59 @@ void install_platform_hooks() {
   filewait_hooks.waiting = before_input_wait;
 }
 
+// CASEMENT_RECORD names a file: the session is recorded there as it goes.
+void start_recording(const term::TermCaps& caps, int rows, int columns) {
+  const char* path = std::getenv("CASEMENT_RECORD");
+  if (path == nullptr || *path == 0 || term::recorder.active()) {
+    if (term::recorder.active()) session.host->recorder = &term::recorder;
+    return;
+  }
+  std::string described = caps.colours < 8 && !caps.truecolor ? "mono" : "colour";
+  described += caps.utf8 ? " utf8" : " 8bit";
+  if (!term::recorder.open(path, rows, columns, std::getenv("TERM"), described.c_str())) {
+    explanation = std::string("cannot record the session to ") + path + ": " + std::strerror(errno);
+    return;
+  }
+  session.host->recorder = &term::recorder;
+}
+
+void keep_restore(const std::string& restore) {
+  session.restore_length = 0;  // a handler meanwhile writes nothing of it
+  const std::size_t n = std::min(restore.size(), sizeof session.restore);
+  std::memcpy(session.restore, restore.data(), n);
+  session.restore_length = n;
+}
+
+// Asks the terminal which keyboard protocol it has and turns on the one it confirmed,
+// so that Ctrl+Enter, Ctrl+Tab, Alt with any key and the like arrive as keys of their
+// own. A terminal that answers nothing but the device attributes keeps today's keys.
+constexpr int KEYBOARD_QUERY_TIMEOUT_MS = 200;
+
+void ask_keyboard_protocol(term::TerminalHost& host) {
+  const char* name = std::getenv("TERM");
+  if (name != nullptr && std::strncmp(name, "linux", 5) == 0) return;  // the console has none of them
+  const term::KeyboardProtocol protocol =
+      term::keyboard_protocol(host.query(term::KEYBOARD_QUERY, KEYBOARD_QUERY_TIMEOUT_MS));
+  if (protocol.kind == term::KeyboardProtocol::KITTY) {
+    host.set_reading_mode(protocol.on, protocol.off);
+  } else if (protocol.kind == term::KeyboardProtocol::MODIFY_OTHER_KEYS) {
+    host.add_mode(protocol.on, protocol.off);
+    keep_restore(host.end_sequence());
+  }
+}
+
 }  // namespace
 
 int terminal_start() {
   if (session.state == RUNNING) return 0;
   problem.clear();
+  // A recorded session played back on the emulated machine: no terminal is needed.
+  if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0) {
+    if (pc::machine_installed() && pc::current_machine != no_display) return 0;  // replaying already
+    if (terminal_replay != nullptr && terminal_replay(recording) == 0) return 0;
+    if (terminal_replay == nullptr) return no_terminal("this program cannot replay recordings (CASEMENT_REPLAY is set)");
+    return no_terminal(std::string("cannot replay ") + recording);
+  }
   install_platform_hooks();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_terminal(no_tty_reason(errno));
@@ -165,9 +216,7 @@ int terminal_start() {
   if (session.wake[0] < 0 && pipe2(session.wake, O_NONBLOCK | O_CLOEXEC) != 0) session.wake[0] = session.wake[1] = -1;
 
   term::Renderer renderer(caps, rows, columns);
-  std::string restore = renderer.end_sequence();
-  session.restore_length = std::min(restore.size(), sizeof session.restore);
-  std::memcpy(session.restore, restore.data(), session.restore_length);
+  keep_restore(renderer.end_sequence());
 
   // The host lives until the process ends: the machine and the exit path use it.
   auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
@@ -188,6 +237,8 @@ int terminal_start() {
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
   session.state = RUNNING;
+  start_recording(caps, rows, columns);
+  ask_keyboard_protocol(*host);
   pc::install_machine(config, session.host);
   delete previous_host;
   if (!session.exit_registered) {
@@ -201,6 +252,8 @@ void terminal_end() {
   if (session.state != RUNNING) return;
   if (session.host != nullptr && !session.host->finished()) session.host->flush();
   if (session.host != nullptr) session.host->finish();
+  if (term::recorder.active() && pc::machine_installed()) term::recorder.last_screen(pc::machine());
+  term::recorder.close();
   term::put_back_modes();
   session.state = ENDED;
   if (!explanation.empty()) {

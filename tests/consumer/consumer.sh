@@ -9,10 +9,15 @@
 # the modern face (casement/modern.h) with every warning an error.
 # Usage: consumer.sh <source dir> <build dir> <C++ compiler> <CMake generator> [<compile flags> <link flags>]
 # The flags are those of the build under test (the sanitizers in a sanitizer build),
-# which the outside projects need to link its library.
+# which the outside projects need to link its library; its warning options (-W...) stay
+# with it. The builds run CMAKE_BUILD_PARALLEL_LEVEL jobs (make test sets it from JOBS),
+# every processor when it is unset.
 set -euo pipefail
 source_dir=$1 build_dir=$2 cxx=$3 generator=$4
-export CXXFLAGS="${5:-}" LDFLAGS="${6:-}"
+flags=()
+for flag in ${5:-}; do [[ $flag == -W* ]] || flags+=("$flag"); done
+export CXXFLAGS="${flags[*]}" LDFLAGS="${6:-}"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2> /dev/null || echo 2)}
 here="$source_dir/tests/consumer"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/casement-consumer.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -63,7 +68,7 @@ grep -q 'find_package(casement' "$scratch/with_cmake/CMakeLists.txt" || fail "no
 cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/screens.cpp" "$scratch/modern.cpp" "$scratch/with_cmake/"
 cmake -S "$scratch/with_cmake" -B "$scratch/with_cmake/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with find_package"; }
-cmake --build "$scratch/with_cmake/build" -j 8 > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build with find_package"; }
+cmake --build "$scratch/with_cmake/build" -j "$jobs" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build with find_package"; }
 check_screen "$scratch/with_cmake/build/first_headless"
 "$scratch/with_cmake/build/screens" > "$scratch/screens.txt" || fail "the README's headless test failed (status $?)"
 grep -q 'Hello\.' "$scratch/screens.txt" || fail "the README's headless test printed no screen"
@@ -125,7 +130,7 @@ CMAKE
 cmake -S "$scratch/embedded" -B "$scratch/embedded/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with add_subdirectory"; }
-cmake --build "$scratch/embedded/build" -j 8 --target first_headless > "$scratch/log" 2>&1 ||
+cmake --build "$scratch/embedded/build" -j "$jobs" --target first_headless > "$scratch/log" 2>&1 ||
   { cat "$scratch/log"; fail "build with add_subdirectory"; }
 check_screen "$scratch/embedded/build/first_headless"
 grep -q 'casement_tests' <<< "$(cmake --build "$scratch/embedded/build" --target help)" && fail "a subproject built its tests"
@@ -134,8 +139,9 @@ grep -q 'casement_tests' <<< "$(cmake --build "$scratch/embedded/build" --target
 commands=$(grep '"command"' "$scratch/embedded/build/compile_commands.json")
 grep 'headless\.cpp' <<< "$commands" | grep -q -- '-Wpedantic' &&
   fail "casement's warning flags reached the outside project"
-grep -q -- '-Wpedantic' <<< "$commands" ||
-  fail "casement's own sources are not compiled with its warning flags"
+own=$(grep -E -- "-o [^ ]*casement_(core|display|windows|text|keyboard|forms|terminal|testing)\.dir/" <<< "$commands") ||
+  fail "no compile command of casement's own sources"
+grep -v -q -- '-Wpedantic' <<< "$own" && fail "some of casement's own sources are not compiled with its warning flags"
 # 4. FetchContent, with the README's lines; FETCHCONTENT_SOURCE_DIR_CASEMENT makes it take
 # this source tree instead of fetching the repository the lines name.
 mkdir "$scratch/fetched"
@@ -157,7 +163,32 @@ grep -q 'FetchContent_MakeAvailable(casement)' "$scratch/fetched/CMakeLists.txt"
 cmake -S "$scratch/fetched" -B "$scratch/fetched/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DFETCHCONTENT_SOURCE_DIR_CASEMENT="$source_dir" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with FetchContent"; }
-cmake --build "$scratch/fetched/build" -j 8 --target first first_headless > "$scratch/log" 2>&1 ||
+cmake --build "$scratch/fetched/build" -j "$jobs" --target first first_headless > "$scratch/log" 2>&1 ||
   { cat "$scratch/log"; fail "build with FetchContent"; }
 check_screen "$scratch/fetched/build/first_headless"
+
+# 5. A recorded session turned into a test by the installed casement-replay: the fields
+# example's session to its end, its keys and screens checked in a GoogleTest of the
+# outside project's own (this suite's build has GoogleTest, so the outside project has it too).
+{
+  mkdir "$scratch/recorded"
+  [ -x "$scratch/prefix/bin/casement-replay" ] || fail "casement-replay is not installed with the library"
+  "$scratch/prefix/bin/casement-replay" gtest "$source_dir/tests/replay/fields_done.cast" \
+    --call 'casement::examples::fields_example()' --include fields.h --name FieldsToTheEnd \
+    > "$scratch/recorded/recorded_test.cpp" || fail "casement-replay gtest"
+  cp "$source_dir/examples/fields.h" "$scratch/recorded/"
+  cat > "$scratch/recorded/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(recorded LANGUAGES CXX)
+find_package(casement REQUIRED)
+find_package(GTest REQUIRED)
+add_executable(recorded_test recorded_test.cpp)
+target_link_libraries(recorded_test PRIVATE casement::casement GTest::gtest_main)
+CMAKE
+  cmake -S "$scratch/recorded" -B "$scratch/recorded/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure the recorded test"; }
+  cmake --build "$scratch/recorded/build" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build the recorded test"; }
+  "$scratch/recorded/build/recorded_test" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "the recorded test failed"; }
+  grep -q 'PASSED.*1 test' "$scratch/log" || { cat "$scratch/log"; fail "the recorded test ran no test"; }
+}
 echo "consumer: find_package, pkg-config, add_subdirectory and FetchContent all drew the first program's window"
