@@ -14,8 +14,11 @@
 #             machine should get)
 #   -o OUT    results file (default BUILD/mutate-SEED.txt)
 #   -l        list the drawn mutants and stop (nothing is built or changed)
-#   PATH...   files or folders to mutate (default: core display windows text keyboard
-#             forms terminal app, their .cpp and .h files)
+#   PATH...   files or folders to mutate (default: the library's layers core display
+#             windows text keyboard forms terminal testing modern, and the converter's
+#             app; their .cpp and .h files. The public headers of include/ are left out:
+#             they hold declarations and constants, and each mutant there rebuilds
+#             everything; name them to include them)
 #
 # Every site where one of the faults below can be planted is equally likely to be drawn,
 # so each folder gets mutants in proportion to the amount of code in it. The faults:
@@ -26,9 +29,10 @@
 # Comments, string and character literals and preprocessor lines are never mutated.
 #
 # For each mutant the file is changed, the build folder rebuilt (casement_tests and what
-# it needs), and `ctest --stop-on-failure` run without the consumer test (it builds and
-# installs the library in outside projects, some 15 s, and covers packaging, not
-# behaviour; the tmux and pseudo-terminal tests do run). The file is then put back. A
+# it needs), and `ctest --stop-on-failure` run without the consumer and layers tests
+# (the consumer test builds and installs the library in outside projects, the layers
+# tests read the #include lines; together some 35 s for packaging and structure, which
+# no planted fault reaches; the tmux and pseudo-terminal tests do run). The file is then put back. A
 # mutant that does not compile is counted apart; one whose suite runs past the time
 # limit (5 times the unmutated run, at least 60 s) counts as caught. The results file
 # lists every mutant with its outcome; survivors are printed at the end as
@@ -44,14 +48,14 @@ while getopts s:n:b:j:o:l opt; do
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
     l) list_only=1 ;;
-    *) sed -n '5,16p' "$0" >&2; exit 2 ;;
+    *) sed -n '5,19p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
-[ $# -gt 0 ] || set -- core display windows text keyboard forms terminal app
+[ $# -gt 0 ] || set -- core display windows text keyboard forms terminal testing modern app
 [ -n "$out" ] || out=$build/mutate-$seed.txt
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mutate.XXXXXX") || exit 2
@@ -215,7 +219,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 build_it() { cmake --build "$build" -j "$jobs" --target casement_tests > "$work/log" 2>&1; }
 run_suite() {
-  ( cd "$build" && timeout -k 10 "$1" ctest -j "$jobs" --stop-on-failure -E '^consumer\.' \
+  ( cd "$build" && timeout -k 10 "$1" ctest -j "$jobs" --stop-on-failure -E '^(consumer|layers)\.' \
       > "$work/ctest.log" 2>&1 )
 }
 build_it || { echo "mutate: the unmutated tree does not build" >&2; tail -n 30 "$work/log" >&2; exit 2; }
