@@ -9,7 +9,7 @@
 #             mutants
 #   -n COUNT  mutants to draw (default 40)
 #   -b BUILD  build folder of the sampler's own (default build-mutate; configured as a
-#             Debug build without benchmarks and examples if it has no build.ninja yet)
+#             Debug build without benchmarks if it has no build.ninja yet)
 #   -j JOBS   parallel jobs for the build and for ctest (default 6, the most a shared
 #             machine should get)
 #   -o OUT    results file (default BUILD/mutate-SEED.txt)
@@ -28,8 +28,8 @@
 #   an assignment statement dropped; a returned value replaced by {}.
 # Comments, string and character literals and preprocessor lines are never mutated.
 #
-# For each mutant the file is changed, the build folder rebuilt (casement_tests and what
-# it needs), and `ctest --stop-on-failure` run without the consumer and layers tests
+# For each mutant the file is changed, the build folder rebuilt (the tests run the
+# converter, the examples and the replay tool too), and `ctest --stop-on-failure` run without the consumer and layers tests
 # (the consumer test builds and installs the library in outside projects, the layers
 # tests read the #include lines; together some 35 s for packaging and structure, which
 # no planted fault reaches; the tmux and pseudo-terminal tests do run). The file is then put back. A
@@ -213,11 +213,10 @@ fi
 
 # ---- The unmutated tree must build and pass ---------------------------------------
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCASEMENT_BUILD_BENCHMARKS=OFF -DCASEMENT_BUILD_EXAMPLES=OFF > "$work/log" 2>&1 ||
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCASEMENT_BUILD_BENCHMARKS=OFF > "$work/log" 2>&1 ||
     { cat "$work/log" >&2; exit 2; }
 fi
-build_it() { cmake --build "$build" -j "$jobs" --target casement_tests > "$work/log" 2>&1; }
+build_it() { cmake --build "$build" -j "$jobs" > "$work/log" 2>&1; }
 run_suite() {
   ( cd "$build" && timeout -k 10 "$1" ctest -j "$jobs" --stop-on-failure -E '^(consumer|layers)\.' \
       > "$work/ctest.log" 2>&1 )
