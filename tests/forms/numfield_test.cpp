@@ -226,6 +226,13 @@ TEST_F(NumFieldTest, SignsOnlyInSignedMasks) {
   EXPECT_EQ(host.beeps, 2) << "one sign only";
   fldstorenum(h->text, &sign_after, FLD_INT);
   EXPECT_EQ(sign_after, -42);
+  // A field full of digits has no place left for a sign: refused, nothing written.
+  std::int16_t full = 0;
+  Field* k = define(&full, "-###", FLD_INT);
+  host.beeps = 0;
+  EXPECT_EQ(edit(k, {'1', '2', '3', '4', '-', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(k->text, "1234");
+  EXPECT_EQ(host.beeps, 1) << "the sign in a full field was not refused";
   // An unsigned text loses a '-' it holds when edited.
   std::strcpy(f->text, "  -5");
   EXPECT_EQ(edit(f, {KEY_ENTER}), KEY_ENTER);
