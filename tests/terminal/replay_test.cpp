@@ -126,6 +126,38 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
   EXPECT_EQ(json_unescape("\\ud83d\\ude00 \\u2554"), "\xf0\x9f\x98\x80 \xe2\x95\x94");
 }
 
+TEST(Recording, InputEventsComeBackFromTheirMarkers) {
+  using casement::pc::InputEvent;
+  using casement::pc::MouseReport;
+  MouseReport drag;
+  drag.row = 230;
+  drag.column = 301;
+  drag.button = MouseReport::Button::LEFT;
+  drag.action = MouseReport::Action::MOTION;
+  drag.mods = casement::pc::MOD_CTRL;
+  MouseReport wheel;
+  wheel.button = MouseReport::Button::WHEEL_DOWN;
+  wheel.action = MouseReport::Action::WHEEL;
+  const InputEvent cases[] = {
+      InputEvent::of_key(0x11C, casement::pc::MOD_CTRL),  // Ctrl+Enter
+      InputEvent::of_key(0x61),
+      InputEvent::of_paste("/home/user/a path with \x82 and\r\na line break"),
+      InputEvent::of_paste(""),
+      InputEvent::of_mouse(drag),
+      InputEvent::of_mouse(wheel),
+  };
+  for (const InputEvent& e : cases) {
+    const std::string label = casement::term::input_label(e);
+    InputEvent back;
+    ASSERT_TRUE(casement::term::parse_input_label(label, &back)) << label;
+    EXPECT_EQ(back, e) << label;
+  }
+  InputEvent back;
+  EXPECT_FALSE(casement::term::parse_input_label("key", &back));
+  EXPECT_FALSE(casement::term::parse_input_label("paste 4G", &back));
+  EXPECT_FALSE(casement::term::parse_input_label("wheel 1 2", &back));
+}
+
 TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   Scratch s;
   const fs::path file = s.dir / "session.cast";
@@ -287,6 +319,18 @@ TEST(ReplayTool, ListsCutsAndReplays) {
   ASSERT_TRUE(casement::term::read_recording(cut, &r, &error)) << error;
   EXPECT_EQ(r.events.size(), 5u);
   EXPECT_NE(std::system((tool + " cut '" + fields + "' 0 > /dev/null 2>&1").c_str()), 0);
+
+  // The bytes read decode, on the recording's clock, to the events the program was given.
+  for (const Fixture& f : all_fixtures) {
+    const std::string cast = (fixtures / (std::string(f.name) + ".cast")).string();
+    EXPECT_EQ(std::system((tool + " check '" + cast + "' > /dev/null").c_str()), 0) << f.name;
+  }
+  std::string text = read_file(fixtures / "fields.cast");
+  const std::size_t typed = text.find("\"i\", \"Ada\"");
+  ASSERT_NE(typed, std::string::npos);
+  text.replace(typed, 12, "\"i\", \"Adb\"");
+  write_file(s.dir / "typed.cast", text);
+  EXPECT_NE(std::system((tool + " check '" + (s.dir / "typed.cast").string() + "' > /dev/null").c_str()), 0);
 
   const std::string run = tool + " run '" + fields + "' -o '" + (s.dir / "shot").string() + "' -- '" +
                           FIELDS_BINARY + "' > /dev/null 2>&1";
