@@ -177,7 +177,8 @@ FNR == 1 { inblock = 0 }
   if (!balanced(code) || code !~ /;$/) next
   first = code; sub(/[^A-Za-z0-9_].*/, "", first)
   if (first ~ /^(return|if|else|while|for|do|switch|case|default|delete|throw|goto|break|continue|using|typedef|static_assert|co_return)$/) {
-    if (first == "return" && code !~ /^return[ ]*(\{\}|true|false)?;$/)
+    # {} for 0 or nullptr would change nothing; true and false are swapped above.
+    if (first == "return" && code !~ /^return[ ]*(\{\}|true|false|0|0u|0L|nullptr|std::nullopt)?;$/)
       site(start, length(code), "return {};", "returned value replaced by `{}`")
     next
   }
