@@ -154,6 +154,20 @@ TEST(TerminalSession, TakesTheTerminalsSizeAndRawModeAndPutsItBackAtExit) {
   EXPECT_TRUE(ends_with(run.output, xterm_end));
 }
 
+TEST(TerminalSession, TheKeyboardProtocolIsAskedOfEveryTerminalButTheLinuxConsole) {
+  // The console answers none of the questions and would only hold the start up.
+  struct {
+    const char* term;
+    bool asked;
+  } cases[] = {{"xterm-256color", true}, {"screen", true}, {"linux", false}};
+  for (const auto& c : cases) {
+    PtyRun run = run_on_pty([] { return terminal_start() != 0 ? 10 : 0; }, c.term);
+    EXPECT_EQ(run.status, 0) << c.term;
+    EXPECT_EQ(run.output.find("\x1b[?u") != std::string::npos, c.asked)
+        << c.term << ": " << term::shown(run.output);
+  }
+}
+
 TEST(TerminalSession, KeysComeRawFromTheTerminal) {
   struct {
     const char* typed;
