@@ -299,7 +299,24 @@ bool Renderer::step_over(std::string& out, const Cell* row, const std::uint32_t*
   return true;
 }
 
-void Renderer::start_repaint(int vr, std::string& out) {
+std::uint32_t Renderer::clear_fill(const pc::Machine& m, int vr, int vc) const {
+  // Only where the clear covers exactly the emulated screen (columns beyond it stay
+  // plain) and where an attribute is a colour pair.
+  if (!caps_.back_colour_erase || (caps_.colours < 8 && !caps_.truecolor) || vr != rows_ || vc != columns_)
+    return UNKNOWN;
+  std::array<int, 256> blanks{};
+  const Cell* cells = m.cells();
+  for (int r = 0; r < vr; ++r) {
+    const Cell* row = cells + static_cast<std::size_t>(r) * m.columns();
+    for (int c = 0; c < vc; ++c)
+      if (cell_char(row[c]) == ' ') ++blanks[cell_attr(row[c])];
+  }
+  const auto most = std::max_element(blanks.begin(), blanks.end());
+  if (*most == 0) return UNKNOWN;
+  return make_cell(' ', static_cast<unsigned char>(most - blanks.begin()));
+}
+
+void Renderer::start_repaint(int vr, std::uint32_t fill, std::string& out) {
   if (!started_) {
     if (caps_.auto_margins) out += caps_.wrap_off;
     out += caps_.enable_acs;
@@ -313,10 +330,11 @@ void Renderer::start_repaint(int vr, std::string& out) {
   begin_drawing(out);
   set_acs(out, false);
   out += caps_.sgr0;
-  out += caps_.clear;
   attr_ = -1;
+  if (fill != UNKNOWN) set_attr(out, cell_attr(static_cast<Cell>(fill)));
+  out += caps_.clear;
   row_ = col_ = -1;
-  std::fill(shadow_.begin(), shadow_.end(), UNKNOWN);
+  std::fill(shadow_.begin(), shadow_.end(), fill);
   repaint_ = false;
   exposed_.assign(static_cast<std::size_t>(vr), 0);
 }
@@ -381,7 +399,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
   bool all = repaint_;
   if (repaint_) {
-    start_repaint(vr, out);
+    start_repaint(vr, clear_fill(m, vr, vc), out);
   } else {
     scroll_moved_rows(m, vr, vc, out);
   }

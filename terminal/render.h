@@ -45,6 +45,9 @@ struct TermCaps {
   };
   std::vector<Mode> modes;
   std::string clear = "\x1b[H\x1b[2J";
+  // Back-colour erase: the clear paints the screen in the background in force, so a
+  // repaint clears in the colour most blanks have and draws only the other cells.
+  bool back_colour_erase = false;
   std::string bell = "\a";
   // Cursor addressing (0-based row, column); empty: the ANSI form.
   std::function<void(std::string&, int, int)> move;
@@ -121,10 +124,14 @@ class Renderer {
   ScrollBlock best_scroll(int vr, int vc) const;
   // The parts of a frame: the terminal cleared and its modes set, the changed cells,
   // and the cursor's place and shape.
-  void start_repaint(int vr, std::string& out);
+  // Clears the terminal, in fill's colours when fill is a cell (see clear_fill).
+  void start_repaint(int vr, std::uint32_t fill, std::string& out);
   void draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out);
   void show_cursor(const pc::CursorState& cursor, int vr, int vc, std::string& out);
   bool can_scroll(int top, int bottom) const;
+  // The blank that most cells of video memory hold, when the clear can paint it (see
+  // TermCaps::back_colour_erase); else UNKNOWN.
+  std::uint32_t clear_fill(const pc::Machine& m, int vr, int vc) const;
   void emit_scroll(std::string& out, int top, int bottom, int k);
 
   static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;

@@ -81,6 +81,38 @@ TEST_F(RenderTest, FirstFrameOfASmallScreen) {
                "\x1b[2;2H\x1b[?25h\x1b[3 q");
 }
 
+TEST_F(RenderTest, WithBackColourEraseTheClearPaintsTheCommonestBlank) {
+  // Blue blanks are the most; the clear paints them and only the other cells go out.
+  // Where the terminal is larger than the screen, or has no back-colour erase, the
+  // clear stays plain and every cell is drawn.
+  struct Case {
+    const char* what;
+    bool bce;
+    int term_columns;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"bce", true, 4,
+       "\x1b[?7l\x1b[?25l\x1b[m\x1b[0;37;44m\x1b[H\x1b[2J\x1b[1;2H\x1b[0;93;44mA\x1b[2;4H\x1b[0;37;40m \x1b[1;1H"
+       "\x1b[?25h\x1b[3 q"},
+      {"bce, a wider terminal", true, 5,
+       "\x1b[?7l\x1b[?25l\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;44m \x1b[0;93;44mA\x1b[0;37;44m  \x1b[2;1H   "
+       "\x1b[0;37;40m \x1b[1;1H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 4);
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 4; ++col) put(row, col, ' ', 0x17);
+    put(0, 1, 'A', 0x1E);
+    put(1, 3, ' ', 0x07);
+    set_cursor(0, 0);
+    TermCaps caps;
+    caps.back_colour_erase = c.bce;
+    Renderer r(caps, 2, c.term_columns);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+  }
+}
+
 TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   boot(3, 5);
   Renderer r(TermCaps{}, 3, 5);
