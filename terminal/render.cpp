@@ -316,6 +316,20 @@ std::uint32_t Renderer::clear_fill(const pc::Machine& m, int vr, int vc) const {
   return make_cell(' ', static_cast<unsigned char>(most - blanks.begin()));
 }
 
+bool Renderer::erase_rest(const Cell* row, const std::uint32_t* shadow, int c, int vc, Cell cell) const {
+  // Only where the erase ends with the emulated screen's row (columns beyond it stay
+  // plain) and paints in the attribute's colours.
+  if (!caps_.back_colour_erase || caps_.clear_to_end.empty() || vc != columns_ || cell_char(cell) != ' ' ||
+      (caps_.colours < 8 && !caps_.truecolor))
+    return false;
+  std::size_t differ = 0;
+  for (int k = c; k < vc; ++k) {
+    if (row[k] != cell) return false;
+    differ += shadow[k] != cell ? 1 : 0;
+  }
+  return differ > caps_.clear_to_end.size();
+}
+
 void Renderer::start_repaint(int vr, std::uint32_t fill, std::string& out) {
   if (!started_) {
     if (caps_.auto_margins) out += caps_.wrap_off;
@@ -366,6 +380,11 @@ void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string&
         move_to(out, r, c);
       }
       set_attr(out, cell_attr(cell));
+      if (pointer < c && erase_rest(row, shadow, c, vc, cell)) {
+        out += caps_.clear_to_end;  // the cursor stays where it is
+        std::fill(shadow + c, shadow + columns_, cell);
+        break;
+      }
       put_char(out, cell_char(cell), cell_attr(cell));
       shadow[c] = cell;
       // Past the last column terminals differ on where the cursor stands.

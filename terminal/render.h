@@ -48,6 +48,9 @@ struct TermCaps {
   // Back-colour erase: the clear paints the screen in the background in force, so a
   // repaint clears in the colour most blanks have and draws only the other cells.
   bool back_colour_erase = false;
+  // Erase to the end of the line (in the background in force, with back-colour erase):
+  // a row that ends in blanks of one colour sends them as this.
+  std::string clear_to_end = "\x1b[K";
   std::string bell = "\a";
   // Cursor addressing (0-based row, column); empty: the ANSI form.
   std::function<void(std::string&, int, int)> move;
@@ -132,6 +135,9 @@ class Renderer {
   // The blank that most cells of video memory hold, when the clear can paint it (see
   // TermCaps::back_colour_erase); else UNKNOWN.
   std::uint32_t clear_fill(const pc::Machine& m, int vr, int vc) const;
+  // Cells c to the end of the row are all the blank cell, and enough of them differ
+  // from what the terminal shows that erasing to the end of the line sends fewer bytes.
+  bool erase_rest(const Cell* row, const std::uint32_t* shadow, int c, int vc, Cell cell) const;
   void emit_scroll(std::string& out, int top, int bottom, int k);
 
   static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;

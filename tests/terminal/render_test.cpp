@@ -113,6 +113,36 @@ TEST_F(RenderTest, WithBackColourEraseTheClearPaintsTheCommonestBlank) {
   }
 }
 
+TEST_F(RenderTest, WithBackColourEraseARowEndingInBlanksErasesToItsEnd) {
+  // The rest of row 1 turns into red blanks: erased to the end of the line in red.
+  // Not where the blanks are too few to be worth it, where the row goes on with other
+  // cells, or where the terminal is wider than the screen.
+  struct Case {
+    const char* what;
+    int from;           // row 1 turns red from this column
+    int term_columns;
+    bool other_last;    // the last cell is an x
+    const char* bytes;  // after the first frame
+  };
+  const Case cases[] = {
+      {"eight blanks", 2, 10, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m\x1b[K\x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"three blanks", 7, 10, false, "\x1b[?25l\x1b[2;8H\x1b[0;37;41m   \x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"another cell last", 2, 10, true, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m       x\x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"a wider terminal", 2, 11, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m        \x1b[1;1H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 10);
+    set_cursor(0, 0);
+    TermCaps caps;
+    caps.back_colour_erase = true;
+    Renderer r(caps, 2, c.term_columns);
+    frame(r);
+    for (int col = c.from; col < 10; ++col) put(1, col, col == 9 && c.other_last ? 'x' : ' ', 0x47);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+    EXPECT_EQ(frame(r), "") << c.what;  // what the erase left is known
+  }
+}
+
 TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   boot(3, 5);
   Renderer r(TermCaps{}, 3, 5);
