@@ -47,7 +47,7 @@ class KeyDecoder {
   // there, so a terminal that drops it cannot swallow the keys that follow.
   static constexpr int PASTE_TIMEOUT_MS = 1000;
   // A longer paste is handed over in pieces of this size.
-  static constexpr std::size_t MAX_PASTE = 64 * 1024;
+  static constexpr std::size_t MAX_PASTE = std::size_t{64} * 1024;
 
   explicit KeyDecoder(bool utf8 = true, KeyMap caps = {}, int escape_delay_ms = DEFAULT_ESCAPE_DELAY_MS)
       : utf8_(utf8), caps_(std::move(caps)), delay_(escape_delay_ms) {}
