@@ -166,6 +166,10 @@ void TerminalHost::start_frame(std::string_view suffix) {
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   changed_since_frame_ = false;
   if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  if (!reading_on_.empty() && !signal_keys_ && reading_mode_on == 0) {
+    out_ += reading_on_;  // the program asks for keys
+    reading_mode_on = 1;
+  }
   out_ += suffix;
   pace_.frame_made(out_.size());
   last_flush_ = options_.clock();
@@ -245,6 +249,10 @@ void TerminalHost::leave_for_message() {
   flush();
   enter_busy();
   if (pc::Machine* m = machine()) renderer_.leave_for_message(*m, out_);
+  if (reading_mode_on != 0) {
+    out_ += reading_off_;
+    reading_mode_on = 0;
+  }
   publish_unsent();
   leave_busy();
   send_all();
@@ -277,12 +285,52 @@ void TerminalHost::read_input(int timeout_ms) {
 void TerminalHost::signal_keys(bool on) {
   if (signal_keys_ == on) return;
   signal_keys_ = on;
+  if (on && reading_mode_on != 0 && !finished_) {
+    // At work on a key: the terminal's signal keys must reach the driver again.
+    reading_mode_on = 0;
+    flush(reading_off_);
+  }
   if (on_signal_keys) on_signal_keys(on);
+}
+
+void TerminalHost::set_reading_mode(std::string on, std::string off) {
+  reading_on_ = std::move(on);
+  reading_off_ = std::move(off);
+}
+
+std::vector<std::string> TerminalHost::query(std::string_view query, int timeout_ms) {
+  std::vector<std::string> replies;
+  for (std::size_t sent = 0; sent < query.size();) {
+    ssize_t n = ::write(out_fd_, query.data() + sent, query.size() - sent);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else {
+      return replies;
+    }
+  }
+  const std::int64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    decoder_.decode_waiting(options_.clock());
+    while (std::optional<std::string> r = decoder_.next_reply()) {
+      replies.push_back(*r);
+      if (r->size() > 3 && r->compare(0, 3, "\x1b[?") == 0 && r->back() == 'c') return replies;
+    }
+    const std::int64_t left = deadline - monotonic_ms();
+    if (left <= 0 || lost_) return replies;
+    read_input(static_cast<int>(std::min<std::int64_t>(left, 50)));
+  }
 }
 
 bool TerminalHost::take_event(std::int64_t now) {
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
+    while (decoder_.next_reply()) {
+    }  // answers that came after their query's time: nobody waits for them
     if (!e) return false;
     pc::Machine* m = machine();
     if (m != nullptr) m->input(*e);

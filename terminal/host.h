@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "casement/pc.h"
 #include "terminal/keys.h"
@@ -86,6 +87,8 @@ class TerminalHost : public pc::Host {
   // put it, plain attributes, margins on. Nothing is drawn afterwards.
   void leave_for_message();
   std::string end_sequence() const { return renderer_.end_sequence(); }
+  // One more input mode of the terminal, on from the next frame (see Renderer::add_mode).
+  void add_mode(std::string on, std::string off) { renderer_.add_mode(std::move(on), std::move(off)); }
   bool finished() const { return finished_; }
   void finish() {
     finished_ = true;
@@ -104,6 +107,20 @@ class TerminalHost : public pc::Host {
   // key_read) and with true when key_read has handed one over: between the two the
   // program is at work, and the terminal's signal keys may act.
   std::function<void(bool)> on_signal_keys;
+  // Sends query to the terminal and gathers its replies until it has answered the
+  // device attributes query (CSI c), which ends every query it is sent behind, or
+  // until timeout_ms have passed. Keys typed meanwhile stay for the program.
+  std::vector<std::string> query(std::string_view query, int timeout_ms);
+  // A keyboard protocol that the terminal must have on only while the program asks
+  // for keys, since it takes the terminal's signal keys (the kitty protocol reports
+  // Ctrl+C as a key, so the terminal driver never sees it): on goes out with the
+  // frame before a key is awaited, off before the program sets to work on a key.
+  void set_reading_mode(std::string on, std::string off);
+  // The reading mode is on at the terminal; the restore string's writer sends
+  // reading_off first while it is, and clears it.
+  volatile std::sig_atomic_t reading_mode_on = 0;
+  const std::string& reading_off() const { return reading_off_; }
+
   // The part of the frame under way that the terminal has not taken yet. The handlers
   // of the signals that write to the terminal send this rest first, so that no
   // sequence is cut, and set taken so that the host does not send it again. While a
@@ -156,6 +173,7 @@ class TerminalHost : public pc::Host {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::optional<KeyCode> held_key_;
+  std::string reading_on_, reading_off_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
   std::int64_t last_key_ = -1;  // when key_read last handed a key over

@@ -26,9 +26,11 @@ using pc::InputEvent;
 
 struct Decoded {
   // PASTE: the bytes taken open a bracketed paste; what follows up to its closing
-  // sequence is text, not keys (the KeyDecoder collects it).
-  enum Kind { KEY, DROP, MORE, PASTE } kind = MORE;
-  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE)
+  // sequence is text, not keys (the KeyDecoder collects it). REPLY: the bytes taken are
+  // the terminal's answer to a query (its keyboard protocol's flags, its device
+  // attributes, its modifyOtherKeys level, its name and version).
+  enum Kind { KEY, DROP, MORE, PASTE, REPLY } kind = MORE;
+  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE, REPLY)
   KeyCode key = 0;         // KEY only
   std::uint8_t mods = 0;   // KEY: the pc::MOD_ bits the sequence reported or implies
 };
@@ -63,6 +65,11 @@ class KeyDecoder {
   // Milliseconds from now until waiting bytes are decided; -1 when none wait.
   int wait_ms(std::int64_t now) const;
   bool idle() const { return !has_pending() && !pasting_ && events_.empty(); }
+  // Decodes everything that can be decided at time now (keys typed ahead become
+  // events), so that the replies among the bytes are found.
+  void decode_waiting(std::int64_t now) { decide(now); }
+  // The next reply of the terminal found, in the order they came.
+  std::optional<std::string> next_reply();
 
  private:
   bool has_pending() const { return head_ < pending_.size(); }
@@ -81,6 +88,7 @@ class KeyDecoder {
   std::string pending_;     // bytes received; those from head_ on are not yet decoded
   std::size_t head_ = 0;
   std::deque<InputEvent> events_;
+  std::deque<std::string> replies_;
   bool pasting_ = false;  // between a paste's opening and closing sequences
   std::string paste_;     // its text so far, as received
   std::int64_t last_ = 0;
