@@ -675,20 +675,30 @@ Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::stri
   out.keys = static_cast<int>(per_key.size());
   out.per_key = median(per_key);
   out.bytes_per_key = median(bytes);
-  // The conversion: from the first frame after the last key to the last frame before the
-  // end, every call but the files' reads and writes, per frame.
+  // The conversion: from the first frame after the output file's open (the last open
+  // of the run) to the last frame before the end, every call but the files' reads and
+  // writes, per frame.
+  std::size_t opened = key_reads.back();
+  for (std::size_t i = opened; i < calls.size(); ++i)
+    if (calls[i].name == "openat") opened = i;
   std::vector<std::size_t> frames;
-  for (std::size_t i = key_reads.back(); i < calls.size(); ++i)
+  for (std::size_t i = opened; i < calls.size(); ++i)
     if (calls[i].name == "write" && calls[i].fd == tty) frames.push_back(i);
   if (frames.size() >= 3) {
-    long other = 0;
-    for (std::size_t i = frames.front() + 1; i <= frames.back(); ++i) {
-      const Traced& c = calls[i];
-      const bool file_io = (c.name == "read" || c.name == "write") && c.fd != tty;
-      if (!file_io) ++other;
+    // Between one frame's write and the next one's, every call but the files' reads and
+    // writes: the median over the frames.
+    std::vector<double> per_frame;
+    for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
+      long other = 0;
+      for (std::size_t i = frames[f] + 1; i <= frames[f + 1]; ++i) {
+        const Traced& c = calls[i];
+        const bool file_io = (c.name == "read" || c.name == "write") && c.fd != tty;
+        if (!file_io) ++other;
+      }
+      per_frame.push_back(static_cast<double>(other));
     }
-    out.frames = static_cast<int>(frames.size() - 1);
-    out.per_frame = static_cast<double>(other) / out.frames;
+    out.frames = static_cast<int>(per_frame.size());
+    out.per_frame = median(per_frame);
   }
   return out;
 }
@@ -1024,7 +1034,7 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
     generate(work / "in4.txt", 4 * kMiB, 4);
     calls = trace_on_pty(o.upcase, work, "in4.txt");
     std::printf("  under strace: %.0f system calls and %.0f bytes to the terminal per typed key (median of %d), "
-                "%.1f system calls per frame while converting 4 MiB (%d frames)\n",
+                "%.0f system calls per frame while converting 4 MiB (median of %d frames)\n",
                 calls->per_key, calls->bytes_per_key, calls->keys, calls->per_frame, calls->frames);
   } else {
     std::printf("  strace is not installed: no system-call figures\n");
