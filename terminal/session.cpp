@@ -210,6 +210,7 @@ int terminal_start() {
     ::close(fd);
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
+  term::capture_kernel_modes();
   session.state = RUNNING;
   ask_keyboard_protocol(*host);
   pc::install_machine(config, session.host);
