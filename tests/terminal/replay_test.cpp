@@ -320,6 +320,18 @@ TEST(ReplayTool, ListsCutsAndReplays) {
   EXPECT_EQ(r.events.size(), 5u);
   EXPECT_NE(std::system((tool + " cut '" + fields + "' 0 > /dev/null 2>&1").c_str()), 0);
 
+  // The bytes read decode, on the recording's clock, to the events the program was given.
+  for (const Fixture& f : all_fixtures) {
+    const std::string cast = (fixtures / (std::string(f.name) + ".cast")).string();
+    EXPECT_EQ(std::system((tool + " check '" + cast + "' > /dev/null").c_str()), 0) << f.name;
+  }
+  std::string text = read_file(fixtures / "fields.cast");
+  const std::size_t typed = text.find("\"i\", \"Ada\"");
+  ASSERT_NE(typed, std::string::npos);
+  text.replace(typed, 12, "\"i\", \"Adb\"");
+  write_file(s.dir / "typed.cast", text);
+  EXPECT_NE(std::system((tool + " check '" + (s.dir / "typed.cast").string() + "' > /dev/null").c_str()), 0);
+
   const std::string run = tool + " run '" + fields + "' -o '" + (s.dir / "shot").string() + "' -- '" +
                           FIELDS_BINARY + "' > /dev/null 2>&1";
   std::system(run.c_str());
