@@ -464,10 +464,19 @@ pid_t start_on_pty(const std::vector<std::string>& args, const fs::path& work, F
 }
 
 // Reads the pseudo-terminal into seen until it holds text or the deadline has passed;
-// false then (or when the program is gone).
+// false then (or when the program is gone). A primary device-attributes request is
+// answered at once, as a terminal answers it (a VT220 with colours), so that a program
+// that asks for the terminal's keyboard protocols does not wait for its timeout.
 bool read_until(int master, std::string& seen, std::string_view text, Clock::time_point deadline) {
   char buffer[65536];
-  while (seen.find(text) == std::string::npos) {
+  std::size_t asked = 0;  // how much of seen has been searched for requests
+  for (;;) {
+    for (std::size_t at; (at = seen.find("\x1b[c", asked)) != std::string::npos;) {
+      write_all(master, "\x1b[?62;22c");
+      asked = at + 3;
+    }
+    if (seen.size() > 3) asked = std::max(asked, seen.size() - 3);
+    if (seen.find(text) != std::string::npos) break;
     if (Clock::now() >= deadline) return false;
     fd_set readable;
     FD_ZERO(&readable);
@@ -874,14 +883,16 @@ int pane_main(const fs::path& work, const fs::path& upcase) {
 // the end of the input. Run as this program with --plain-loop, standard input to
 // standard output.
 int plain_loop_main() {
+  // A table, as dd's conv=ucase has: one load per byte, no branch.
+  unsigned char upper[256];
+  for (int i = 0; i < 256; ++i) upper[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 0x20 : i);
   unsigned char block[1024];
   for (;;) {
     const ssize_t n = read(0, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return 1;
     if (n == 0) return 0;
-    for (ssize_t i = 0; i < n; ++i)
-      if (block[i] >= 'a' && block[i] <= 'z') block[i] = static_cast<unsigned char>(block[i] - 0x20);
+    for (ssize_t i = 0; i < n; ++i) block[i] = upper[block[i]];
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(1, block + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;

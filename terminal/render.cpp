@@ -58,6 +58,7 @@ void Renderer::resize(int rows, int columns) {
   columns_ = std::max(columns, 1);
   shadow_.assign(static_cast<std::size_t>(rows_) * columns_, UNKNOWN);
   repaint_ = true;
+  region_top_ = region_bottom_ = -1;
 }
 
 void Renderer::add_mode(std::string on, std::string off) {
@@ -67,6 +68,7 @@ void Renderer::add_mode(std::string on, std::string off) {
 
 void Renderer::invalidate() {
   started_ = false;
+  region_top_ = region_bottom_ = -1;
   acs_ = -1;
   repaint_ = true;
 }
@@ -165,14 +167,20 @@ void Renderer::emit_scroll(std::string& out, int top, int bottom, int k) {
   attr_ = -1;
   if (acs_ == 1) acs_ = -1;  // terminfo's sgr0 may or may not reset the character set
   if (caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty())) {
-    caps_.scroll_region(out, top, bottom);
+    // A region kept from an earlier frame is not set again (see TermCaps).
+    if (!keeps_region() || region_top_ != top || region_bottom_ != bottom) caps_.scroll_region(out, top, bottom);
     if (caps_.scroll_n) {
       caps_.scroll_n(out, k);
     } else {
       move_to(out, bottom, 0);
       for (int i = 0; i < k; ++i) out += caps_.scroll_one;
     }
-    caps_.scroll_region(out, 0, rows_ - 1);
+    if (keeps_region()) {
+      region_top_ = top;
+      region_bottom_ = bottom;
+    } else {
+      caps_.scroll_region(out, 0, rows_ - 1);
+    }
   } else {
     // Deleting k rows at the top pulls up everything below; inserting k rows under the
     // block pushes what lies below it back where it was.
@@ -451,6 +459,12 @@ void Renderer::park_to(std::string& out, int row) {
 }
 
 void Renderer::leave_for_message(const pc::Machine& m, std::string& out) {
+  const bool partial = region_top_ >= 0 && (region_top_ != 0 || region_bottom_ != rows_ - 1);
+  if (keeps_region() && partial) {  // the message may scroll the whole screen
+    out += caps_.scroll_region_reset;  // which homes the cursor
+    row_ = col_ = -1;
+  }
+  region_top_ = region_bottom_ = -1;
   const int row = row_below_screen(m);
   if (row_ != row || col_ != 0) move_to(out, row, 0);
   set_acs(out, false);
@@ -467,6 +481,8 @@ std::string Renderer::end_sequence() const {
   std::string s;
   for (auto mode = caps_.modes.rbegin(); mode != caps_.modes.rend(); ++mode) s += mode->off;
   s += caps_.acs_off + caps_.sgr0;
+  // A scroll region kept between frames: the whole screen again, the cursor staying.
+  if (keeps_region()) s += caps_.cursor_save + caps_.scroll_region_reset + caps_.cursor_restore;
   if (caps_.auto_margins) s += caps_.wrap_on;
   s += caps_.cursor_reset;
   s += caps_.show_cursor;

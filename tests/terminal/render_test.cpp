@@ -448,6 +448,40 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
   }
 }
 
+TEST_F(RenderTest, AScrollRegionIsKeptBetweenFramesWhereItCanBeResetWhole) {
+  // Rows 0-3 scroll by one twice: where the region can be reset whole, the second
+  // scroll sets no region, and a message or the end puts the whole screen back (the
+  // end keeping the cursor where it is). Without the reset every scroll puts it back.
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "put back");
+    constexpr int COLS = 16;
+    boot(5, COLS);
+    // Rows 0-3 show lines step to step + 3 of a log (line n in letter n); row 4 stays.
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < COLS; ++col) put(r, col, static_cast<unsigned char>(r < 4 ? 'a' + r : 'Z'), 0x07);
+    set_cursor(4, 0);
+    TermCaps caps = fake_scroll_caps("csr indn ");
+    if (keep) caps.scroll_region_reset = "<reset>", caps.cursor_save = "<sc>", caps.cursor_restore = "<rc>";
+    Renderer r(caps, 5, COLS);
+    frame(r);
+    std::vector<std::string> scrolls;
+    for (int step = 1; step <= 2; ++step) {
+      for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < COLS; ++col)
+          put(row, col, static_cast<unsigned char>('a' + row + step), 0x07);
+      const std::string out = frame(r);
+      scrolls.push_back(out.substr(0, out.find("\x1b[4;1H")));
+    }
+    const std::string region = keep ? "" : "<csr0,4>";
+    EXPECT_BYTES(scrolls[0], "\x1b[?25l\x1b[m<csr0,3><indn1>" + region);
+    EXPECT_BYTES(scrolls[1], std::string("\x1b[?25l\x1b[m") + (keep ? "" : "<csr0,3>") + "<indn1>" + region);
+    std::string out;
+    r.leave_for_message(*m, out);
+    EXPECT_EQ(out.rfind("<reset>", 0) == 0, keep) << shown(out);
+    EXPECT_EQ(r.end_sequence().find("<sc><reset><rc>") != std::string::npos, keep);
+  }
+}
+
 TEST_F(RenderTest, WithoutTheCapabilitiesMovedRowsAreRedrawn) {
   // No scroll region and no line insertion: a block above the last row cannot move.
   for (const char* caps : {"", "dl ", "ind indn ", "csr "}) {
