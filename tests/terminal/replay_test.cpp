@@ -111,7 +111,7 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
       "\x1b[?25l\x1b[3;43H",
       "line\r\nbreak\ttab",
       "quote \" and backslash \\",
-      std::string("nul \0 and del \x7f", 17),
+      std::string("nul \0 and del \x7f", 15),
       "UTF-8: \xe2\x95\x94\xe2\x95\x90 \xc3\xa9",
       "bytes that are no UTF-8: \xff\xfe \xe9t\xe9 \xe2\x95",
       "\xed\xa0\x80 a surrogate, \xc0\xaf overlong",

@@ -66,6 +66,7 @@ PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows =
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     unsetenv("COLORTERM");
+    unsetenv("NO_COLOR");
     std::exit(body());
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
@@ -437,6 +438,7 @@ TEST(TerminalSession, ASignalStopsAProgramBlockedElsewhereWhileTheTerminalIsBehi
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     unsetenv("COLORTERM");
+    unsetenv("NO_COLOR");
     if (terminal_start() != 0) std::_Exit(10);
     Cell cells[80 * 25];
     // About a second of whole-screen frames of three-byte glyphs: far more than the
@@ -489,6 +491,7 @@ TEST(TerminalSession, AnEndFromOutsideWhileFramesAreWrittenCutsNoSequence) {
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
       unsetenv("COLORTERM");
+      unsetenv("NO_COLOR");
       if (terminal_start() != 0) std::_Exit(10);
       Cell cells[80 * 25];
       for (int frame = 0;; ++frame) {
