@@ -82,6 +82,68 @@ TEST_F(RenderTest, FirstFrameOfASmallScreen) {
                "\x1b[2;2H\x1b[?25h\x1b[3 q");
 }
 
+TEST_F(RenderTest, WithBackColourEraseTheClearPaintsTheCommonestBlank) {
+  // Blue blanks are the most; the clear paints them and only the other cells go out.
+  // Where the terminal is larger than the screen, or has no back-colour erase, the
+  // clear stays plain and every cell is drawn.
+  struct Case {
+    const char* what;
+    bool bce;
+    int term_columns;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"bce", true, 4,
+       "\x1b[?7l\x1b[?25l\x1b[m\x1b[0;37;44m\x1b[H\x1b[2J\x1b[1;2H\x1b[0;93;44mA\x1b[2;4H\x1b[0;37;40m \x1b[1;1H"
+       "\x1b[?25h\x1b[3 q"},
+      {"bce, a wider terminal", true, 5,
+       "\x1b[?7l\x1b[?25l\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;44m \x1b[0;93;44mA\x1b[0;37;44m  \x1b[2;1H   "
+       "\x1b[0;37;40m \x1b[1;1H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 4);
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 4; ++col) put(row, col, ' ', 0x17);
+    put(0, 1, 'A', 0x1E);
+    put(1, 3, ' ', 0x07);
+    set_cursor(0, 0);
+    TermCaps caps;
+    caps.back_colour_erase = c.bce;
+    Renderer r(caps, 2, c.term_columns);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+  }
+}
+
+TEST_F(RenderTest, WithBackColourEraseARowEndingInBlanksErasesToItsEnd) {
+  // The rest of row 1 turns into red blanks: erased to the end of the line in red.
+  // Not where the blanks are too few to be worth it, where the row goes on with other
+  // cells, or where the terminal is wider than the screen.
+  struct Case {
+    const char* what;
+    int from;           // row 1 turns red from this column
+    int term_columns;
+    bool other_last;    // the last cell is an x
+    const char* bytes;  // after the first frame
+  };
+  const Case cases[] = {
+      {"eight blanks", 2, 10, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m\x1b[K\x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"three blanks", 7, 10, false, "\x1b[?25l\x1b[2;8H\x1b[0;37;41m   \x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"another cell last", 2, 10, true, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m       x\x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"a wider terminal", 2, 11, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m        \x1b[1;1H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 10);
+    set_cursor(0, 0);
+    TermCaps caps;
+    caps.back_colour_erase = true;
+    Renderer r(caps, 2, c.term_columns);
+    frame(r);
+    for (int col = c.from; col < 10; ++col) put(1, col, col == 9 && c.other_last ? 'x' : ' ', 0x47);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+    EXPECT_EQ(frame(r), "") << c.what;  // what the erase left is known
+  }
+}
+
 // Text written after the program (a terminal error's message, the shell's while the
 // program is stopped) goes below what the screen uses.
 TEST_F(RenderTest, TheRowBelowTheScreenIsBelowItsLastRowInUse) {
@@ -285,6 +347,44 @@ TEST_F(RenderTest, WithoutUtf8LinesUseTheLineDrawingSetElseAscii) {
   EXPECT_NE(out.find("<on>LQ<off>|eo"), std::string::npos) << shown(out);
 }
 
+TEST_F(RenderTest, WithoutUtf8SignsComeFromTheLineDrawingSetWhenItHasThemElseAscii) {
+  // The line-drawing set of a VT100 has the pound sign, plus-minus, degree, pi and the
+  // two comparison signs; the yen sign is not in it. Without the set, each has its
+  // printable stand-in.
+  struct {
+    unsigned char code;
+    const char* what;
+    const char* with_set;
+    const char* without_set;
+  } cases[] = {
+      {0x9C, "pound", "<on>}<off>x", "Lx"}, {0x9D, "yen", "Yx", "Yx"},
+      {0xF1, "plus-minus", "<on>g<off>x", "+x"}, {0xF8, "degree", "<on>f<off>x", "ox"},
+      {0xE3, "pi", "<on>{<off>x", "px"}, {0xF3, "less or equal", "<on>y<off>x", "<x"},
+      {0xF2, "greater or equal", "<on>z<off>x", ">x"}, {0xFE, "small square", "<on>0<off>x", "#x"},
+      {0xDB, "full block", "<on>0<off>x", "#x"},
+  };
+  for (bool with_set : {true, false}) {
+    TermCaps caps;
+    caps.utf8 = false;
+    caps.acs_on = "<on>";
+    caps.acs_off = "<off>";
+    parse_acsc(caps, with_set ? "}}ggff{{yyzz00" : "lLqQkK");
+    for (const auto& c : cases) {
+      boot(1, 2);
+      put(0, 0, c.code, 0x07);
+      put(0, 1, 'x', 0x07);
+      Renderer r(caps, 1, 2);
+      const std::string out = frame(r);
+      const std::string want = with_set ? c.with_set : c.without_set;
+      EXPECT_NE(out.find(want), std::string::npos)
+          << c.what << (with_set ? " with" : " without") << " the line set: " << shown(out);
+      if (!with_set) {
+        EXPECT_EQ(out.find("<on>"), std::string::npos) << c.what << ": " << shown(out);
+      }
+    }
+  }
+}
+
 TEST_F(RenderTest, ResizeClearsAndRepaintsWhatFits) {
   boot(3, 4);
   for (int r = 0; r < 3; ++r)
@@ -383,6 +483,40 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
     else want += "\x1b[4;1H\x1b[0;37;40m" + row3;
     want += "\x1b[5;1H\x1b[?25h\x1b[3 q";
     EXPECT_BYTES(frame(r), want);
+  }
+}
+
+TEST_F(RenderTest, AScrollRegionIsKeptBetweenFramesWhereItCanBeResetWhole) {
+  // Rows 0-3 scroll by one twice: where the region can be reset whole, the second
+  // scroll sets no region, and a message or the end puts the whole screen back (the
+  // end keeping the cursor where it is). Without the reset every scroll puts it back.
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "put back");
+    constexpr int COLS = 16;
+    boot(5, COLS);
+    // Rows 0-3 show lines step to step + 3 of a log (line n in letter n); row 4 stays.
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < COLS; ++col) put(r, col, static_cast<unsigned char>(r < 4 ? 'a' + r : 'Z'), 0x07);
+    set_cursor(4, 0);
+    TermCaps caps = fake_scroll_caps("csr indn ");
+    if (keep) caps.scroll_region_reset = "<reset>", caps.cursor_save = "<sc>", caps.cursor_restore = "<rc>";
+    Renderer r(caps, 5, COLS);
+    frame(r);
+    std::vector<std::string> scrolls;
+    for (int step = 1; step <= 2; ++step) {
+      for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < COLS; ++col)
+          put(row, col, static_cast<unsigned char>('a' + row + step), 0x07);
+      const std::string out = frame(r);
+      scrolls.push_back(out.substr(0, out.find("\x1b[4;1H")));
+    }
+    const std::string region = keep ? "" : "<csr0,4>";
+    EXPECT_BYTES(scrolls[0], "\x1b[?25l\x1b[m<csr0,3><indn1>" + region);
+    EXPECT_BYTES(scrolls[1], std::string("\x1b[?25l\x1b[m") + (keep ? "" : "<csr0,3>") + "<indn1>" + region);
+    std::string out;
+    r.leave_for_message(*m, out);
+    EXPECT_EQ(out.rfind("<reset>", 0) == 0, keep) << shown(out);
+    EXPECT_EQ(r.end_sequence().find("<sc><reset><rc>") != std::string::npos, keep);
   }
 }
 
