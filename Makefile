@@ -27,20 +27,20 @@ test: build
 
 run: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target upcase
-	./$(BUILD)/upcase
+	$(BUILD)/upcase
 
 bench: build
 	@test -x $(BUILD)/casement_bench || { echo "make bench needs Google Benchmark," \
 	  "which CMake did not find: install it (Debian: apt-get install libbenchmark-dev)," \
 	  "then configure again (cmake -S . -B $(BUILD)) and run make bench." \
-	  "./$(BUILD)/casement_upcase_bench runs without it." >&2; exit 1; }
-	./$(BUILD)/casement_bench
-	./$(BUILD)/casement_upcase_bench $(BUILD)/upcase
+	  "$(BUILD)/casement_upcase_bench runs without it." >&2; exit 1; }
+	$(BUILD)/casement_bench
+	$(BUILD)/casement_upcase_bench $(BUILD)/upcase
 
 # The README's pictures (docs/*.svg), drawn by the project from the emulated screen.
 .PHONY: pictures
 pictures: build
-	./$(BUILD)/casement_pictures docs
+	$(BUILD)/casement_pictures docs
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
 # own, with leak checking: every test process (and every program a test runs) reports
