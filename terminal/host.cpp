@@ -263,6 +263,22 @@ void TerminalHost::signal_keys(bool on) {
   if (on_signal_keys) on_signal_keys(on);
 }
 
+void TerminalHost::mouse_wanted() {
+  if (mouse_on_) return;
+  mouse_on_ = true;
+  // Button-event tracking (presses, releases, and motion while a button is held) with
+  // SGR reports, which reach columns and rows past 223; a terminal without the SGR
+  // form reports in the old one.
+  renderer_.add_mode("\x1b[?1002h\x1b[?1006h", "\x1b[?1006l\x1b[?1002l");
+  if (on_modes_changed) on_modes_changed();
+}
+
+bool TerminalHost::took_mouse() {
+  const bool passed = mouse_passed_;
+  mouse_passed_ = false;
+  return passed;
+}
+
 bool TerminalHost::take_event(std::int64_t now) {
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
@@ -271,6 +287,12 @@ bool TerminalHost::take_event(std::int64_t now) {
     if (m != nullptr) m->input(*e);
     if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
     if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
+    if (e->kind == InputEvent::Kind::MOUSE) {
+      // The machine's mouse driver has the report; its handler may have stored a
+      // keystroke for it, which the machine reads before anything that came after.
+      mouse_passed_ = true;
+      return false;
+    }
   }
   return true;
 }
@@ -279,8 +301,10 @@ bool TerminalHost::key_waiting() {
   signal_keys(false);
   check_signals();
   if (take_event(options_.clock())) return true;
+  if (took_mouse()) return false;
   read_input(0);
   if (lost_ || take_event(options_.clock())) return true;
+  if (took_mouse()) return false;
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
@@ -315,6 +339,7 @@ KeyCode TerminalHost::next_key() {
       held_key_.reset();
       return k;
     }
+    if (took_mouse()) return 0;  // no key: the machine looks at its keyboard buffer
     if (lost_) {
       ++counters_.lost_reads;
       if (on_lost) on_lost();

@@ -27,10 +27,13 @@ using pc::InputEvent;
 struct Decoded {
   // PASTE: the bytes taken open a bracketed paste; what follows up to its closing
   // sequence is text, not keys (the KeyDecoder collects it).
-  enum Kind { KEY, DROP, MORE, PASTE } kind = MORE;
-  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE)
+  // MOUSE: a mouse report, SGR (CSI < b ; x ; y M or m) or the old form (CSI M and
+  // three bytes).
+  enum Kind { KEY, DROP, MORE, PASTE, MOUSE } kind = MORE;
+  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE, MOUSE)
   KeyCode key = 0;         // KEY only
   std::uint8_t mods = 0;   // KEY: the pc::MOD_ bits the sequence reported or implies
+  pc::MouseReport mouse;   // MOUSE only
 };
 
 // Decodes the key at the start of bytes. MORE: the bytes so far begin a sequence that

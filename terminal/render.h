@@ -87,8 +87,9 @@ class Renderer {
   void invalidate();
   // The terminal's input modes were turned off (the restore string went out before a
   // stop): the next frame turns them on again.
-  void modes_put_back() { modes_on_ = false; }
-  // One more input mode, turned on with the next frame and off before the others.
+  void modes_put_back() { modes_sent_ = 0; }
+  // One more input mode, turned on with the next frame (after those on already) and
+  // off before the others.
   void add_mode(std::string on, std::string off);
 
   // Before a message is written straight to the terminal: the cursor where the layer
@@ -122,6 +123,8 @@ class Renderer {
   // The parts of a frame: the terminal cleared and its modes set, the changed cells,
   // and the cursor's place and shape.
   void start_repaint(int vr, std::string& out);
+  // The input modes not yet on at the terminal, turned on.
+  void send_modes(std::string& out);
   void draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out);
   void show_cursor(const pc::CursorState& cursor, int vr, int vc, std::string& out);
   bool can_scroll(int top, int bottom) const;
@@ -133,7 +136,7 @@ class Renderer {
   bool skip_corner_;  // the bottom-right cell would scroll the screen
   std::vector<std::uint32_t> shadow_;  // what the terminal shows, rows_ x columns_
   bool started_ = false;  // the terminal's modes are set
-  bool modes_on_ = false;  // the input modes are on
+  std::size_t modes_sent_ = 0;  // the input modes on at the terminal: the first so many
   bool repaint_ = true;   // clear and redraw everything on the next frame
   int attr_ = -1;         // attribute in force on the terminal, -1 unknown
   int acs_ = -1;          // line-drawing set in force: 1 yes, 0 no, -1 unknown

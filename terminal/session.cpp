@@ -176,6 +176,7 @@ int terminal_start() {
   host->on_signal = term::handle_events;
   host->on_lost = term::on_lost;
   host->on_signal_keys = term::signal_keys;
+  host->on_modes_changed = [host] { term::set_restore(host->end_sequence()); };
   term::TerminalHost* previous_host = session.host;
   session.host = host;
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "terminal/host.h"
 
@@ -39,6 +40,8 @@ extern Session session;
 // The restore string and the saved modes back, async-signal-safe. finish_frame: the
 // frame under way first (not after a crash, when the host may be damaged).
 void put_back_modes(bool finish_frame = true);
+// The restore string from now on (a mode was added); the handlers never see half of it.
+void set_restore(const std::string& restore);
 // The modes while the program runs: raw, or busy with the signal keys on.
 const termios& current_modes();
 // The terminal's signal keys on (the program is at work) or off (it asks for keys).

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "terminal/session.h"
 
@@ -61,6 +63,15 @@ void put_back_modes(bool finish_frame) {
   session.state = STOPPED;
   write_restore(finish_frame);
   tcsetattr(session.fd, TCSANOW, &session.saved);
+}
+
+void set_restore(const std::string& restore) {
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  session.restore_length = std::min(restore.size(), sizeof session.restore);
+  std::memcpy(session.restore, restore.data(), session.restore_length);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 const termios& current_modes() { return session.signal_keys != 0 ? session.busy : session.raw; }
