@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build test run bench asan docs fuzz clean
+.PHONY: all build test run bench asan docs fuzz tidy clean
 
 all: build
 
@@ -17,8 +17,9 @@ $(BUILD)/build.ninja: CMakeLists.txt
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# CMAKE_BUILD_PARALLEL_LEVEL: the jobs of the builds that tests make (the consumer test).
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --output-on-failure -j $(JOBS)
 
 run: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target upcase
@@ -47,7 +48,7 @@ asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
+	cd $(ASAN_BUILD) && CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The API reference from the public headers' comments, in $(BUILD)/docs/html.
@@ -77,6 +78,17 @@ fuzz:
 	  grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"|dictionary' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 40; \
 	  if [ $$rc -ne 0 ]; then echo "fuzz_$$t failed (status $$rc): see $(FUZZ_BUILD)/fuzz_$$t.log"; exit 1; fi; \
 	done
+
+# clang-tidy over the library's sources with the checks of .clang-tidy; any finding
+# fails. It reads the compile commands of $(BUILD).
+LIBRARY_DIRS := core display terminal testing windows text keyboard forms
+
+tidy: $(BUILD)/build.ninja
+	@command -v clang-tidy > /dev/null || { echo "make tidy needs clang-tidy:" \
+	  "install it (Debian: apt-get install clang-tidy), then run make tidy again." >&2; exit 1; }
+	@ls $(addsuffix /*.cpp,$(LIBRARY_DIRS)) | xargs -P $(JOBS) -n 2 \
+	  clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' 2> /dev/null \
+	  && echo "clang-tidy: the library is clean"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/sample_text.h"
+#include "tests/shared/sample_text.h"
 #include "casement/casement.h"
 #include "casement/testing.h"
 #include "casement/upcase.h"

@@ -78,6 +78,12 @@ void check_interrupt() {
   if (g_signal != 0) throw Interrupted{};
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 double since(Clock::time_point start, Clock::time_point end = Clock::now()) {
   return std::chrono::duration<double>(end - start).count();
 }
@@ -301,6 +307,11 @@ class Child {
     return std::nullopt;
   }
 
+  // Waits for the exit unless it has been seen already.
+  void wait_if_running() {
+    if (pid_ > 0) wait();
+  }
+
   // Forgets the child, which ended (reaped elsewhere) or belongs to someone else.
   void release() { pid_ = -1; }
 
@@ -418,13 +429,14 @@ struct PtyRun {
   std::size_t bytes;  // read from the terminal after the second Enter
   long peak_kib;      // peak resident memory
   double idle_cpu;    // CPU seconds while the dialog waited for a key
+  double startup;     // seconds from the fork to the complete dialog on the terminal
+  std::size_t startup_bytes;  // what the program wrote before it waited for the first key
 };
 
-// Runs upcase on a pseudo-terminal of 80 x 25, types the two names, and reads its
-// output (at rate bytes a second after the second Enter, else as fast as it comes).
-PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name, const std::string& out_name,
-                  std::optional<long> rate = std::nullopt, double idle_seconds = 0.0) {
-  Fd master(posix_openpt(O_RDWR | O_NOCTTY));
+// Starts argv (a path) on a new pseudo-terminal of 80 x 25 as its controlling
+// terminal, in the directory work, with TERM=xterm-256color; master is its other side.
+pid_t start_on_pty(const std::vector<std::string>& args, const fs::path& work, Fd& master) {
+  master.reset(posix_openpt(O_RDWR | O_NOCTTY));
   if (master.get() < 0) throw Failure(errno_text("posix_openpt"));
   fcntl(master.get(), F_SETFD, FD_CLOEXEC);
   if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) throw Failure(errno_text("grantpt"));
@@ -439,7 +451,7 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
 
   CStrings env(
       environment({{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE", "COLORTERM", "TMUX"}));
-  Argv argv({upcase.string()});
+  Argv argv(args);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw Failure(errno_text("fork"));
@@ -450,27 +462,45 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
     if (chdir(work.c_str()) == 0) execve(argv.get()[0], argv.get(), env.get());
     _exit(127);
   }
+  return pid;
+}
+
+// Reads the pseudo-terminal into seen until it holds text or the deadline has passed;
+// false then (or when the program is gone).
+bool read_until(int master, std::string& seen, std::string_view text, Clock::time_point deadline) {
+  char buffer[65536];
+  while (seen.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(master, &readable);
+    timeval tv{0, 100000};
+    const int ready = select(master + 1, &readable, nullptr, nullptr, &tv);
+    check_interrupt();
+    if (ready > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  return true;
+}
+
+// Runs upcase on a pseudo-terminal of 80 x 25, types the two names, and reads its
+// output (at rate bytes a second after the second Enter, else as fast as it comes).
+PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name, const std::string& out_name,
+                  std::optional<long> rate = std::nullopt, double idle_seconds = 0.0) {
+  Fd master;
+  const pid_t pid = start_on_pty({upcase.string()}, work, master);
+  const Clock::time_point forked = Clock::now();
   Child child(pid);
-  slave.reset();
 
   std::string seen;
   std::vector<char> buffer(65536);
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-  while (seen.find(kDialogReady) == std::string::npos && Clock::now() < deadline) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(master.get(), &readable);
-    timeval tv{0, 100000};
-    const int ready = select(master.get() + 1, &readable, nullptr, nullptr, &tv);
-    check_interrupt();
-    if (ready > 0) {
-      const ssize_t n = read(master.get(), buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the program is gone
-      seen.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-  }
+  read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(10));
   if (seen.find(kDialogReady) == std::string::npos) throw Failure("the dialog did not appear on the pseudo-terminal");
+  const double startup = since(forked);
 
   double idle_cpu = 0.0;
   if (idle_seconds > 0) {
@@ -478,6 +508,18 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
     pause_for(idle_seconds);
     idle_cpu = cpu_seconds(pid) - before;
   }
+  // Everything written until now is the first screen: the program waits for a key.
+  for (;;) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(master.get(), &readable);
+    timeval tv{0, 50000};
+    if (select(master.get() + 1, &readable, nullptr, nullptr, &tv) <= 0) break;
+    const ssize_t n = read(master.get(), buffer.data(), buffer.size());
+    if (n <= 0) break;
+    seen.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  const std::size_t startup_bytes = seen.size();
   write_all(master.get(), in_name + "\r");
   pause_for(0.05);
   write_all(master.get(), out_name);
@@ -516,7 +558,134 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
     child.wait();
     ended = Clock::now();
   }
-  return PtyRun{since(start, *ended), got, peak, idle_cpu};
+  return PtyRun{since(start, *ended), got, peak, idle_cpu, startup, startup_bytes};
+}
+
+// ---------------------------------------------------------------- system calls
+
+// Where program is found on PATH; empty when it is not.
+fs::path find_on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
+    if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return fs::absolute(candidate);
+  }
+  return {};
+}
+
+bool on_path(const std::string& program) { return !find_on_path(program).empty(); }
+
+// What typing and converting cost in system calls and terminal bytes, from a trace of
+// upcase (strace -f) on a pseudo-terminal.
+struct Calls {
+  double per_key = 0;        // calls from one typed key's read to the next one's
+  double bytes_per_key = 0;  // bytes written to the terminal meanwhile
+  double per_frame = 0;      // calls other than the files' reads and writes, per frame
+  int keys = 0, frames = 0;
+};
+
+// One traced call of the main thread: its name, first argument and result.
+struct Traced {
+  std::string name;
+  long fd = -1;
+  long result = 0;
+};
+
+std::vector<Traced> read_trace(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<Traced> calls;
+  std::string line;
+  while (std::getline(in, line)) {
+    // "name(first, ...) = result"; signals ("--- SIG...") and the exit ("+++") are no calls.
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) continue;
+    Traced t;
+    t.name = line.substr(0, paren);
+    if (t.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) continue;
+    t.fd = std::strtol(line.c_str() + paren + 1, nullptr, 10);
+    if (line.compare(paren + 1, 9, "AT_FDCWD,") == 0) t.fd = -100;
+    const std::size_t eq = line.rfind(" = ");
+    t.result = eq != std::string::npos ? std::strtol(line.c_str() + eq + 3, nullptr, 10) : 0;
+    calls.push_back(std::move(t));
+  }
+  return calls;
+}
+
+// Types the input file's name key by key (typed slowly, so each key is one read), the
+// output's name at once, and lets the conversion run; the trace tells the costs.
+Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name) {
+  const fs::path trace = work / "trace";
+  Fd master;
+  const pid_t pid = start_on_pty({find_on_path("strace").string(), "-qq", "-s", "8", "-o", trace.string(), upcase.string()}, work, master);
+  Child child(pid);
+  std::string seen;
+  if (!read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(20)))
+    throw Failure("the dialog did not appear under strace");
+  pause_for(0.2);
+  // "./" again and again before the name: each key moves the cursor one column on.
+  const std::string typed = "./././././././././././" + in_name;
+  for (char c : typed) {
+    write_all(master.get(), std::string(1, c));
+    pause_for(0.04);
+  }
+  write_all(master.get(), "\r");
+  pause_for(0.05);
+  write_all(master.get(), "traced.txt\r");
+  fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+  char buffer[65536];
+  for (;;) {
+    check_interrupt();
+    const ssize_t n = read(master.get(), buffer, sizeof buffer);
+    if (n > 0) continue;
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (child.poll()) break;
+    pause_for(0.002);
+  }
+  child.wait_if_running();
+
+  const std::vector<Traced> calls = read_trace(trace);
+  long tty = -1;
+  std::ifstream raw(trace);
+  for (std::string line; std::getline(raw, line);)
+    if (line.rfind("openat(AT_FDCWD, \"/dev/tty\"", 0) == 0) tty = std::strtol(line.c_str() + line.rfind(" = ") + 3, nullptr, 10);
+  if (tty < 0) throw Failure("the trace shows no open of /dev/tty");
+  // The keys: reads of one byte from the terminal; the last one is the second Enter.
+  std::vector<std::size_t> key_reads;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == "read" && calls[i].fd == tty && calls[i].result == 1) key_reads.push_back(i);
+  if (key_reads.size() < typed.size() + 1) throw Failure("the trace shows fewer key reads than keys typed");
+  std::vector<double> per_key, bytes;
+  // From the first typed key's read to the read of the Enter after the name.
+  const std::size_t first = key_reads.size() - typed.size() - 2;
+  for (std::size_t k = first; k + 1 < first + typed.size(); ++k) {
+    long written = 0;
+    for (std::size_t i = key_reads[k]; i < key_reads[k + 1]; ++i)
+      if (calls[i].name == "write" && calls[i].fd == tty && calls[i].result > 0) written += calls[i].result;
+    per_key.push_back(static_cast<double>(key_reads[k + 1] - key_reads[k]));
+    bytes.push_back(static_cast<double>(written));
+  }
+  Calls out;
+  out.keys = static_cast<int>(per_key.size());
+  out.per_key = median(per_key);
+  out.bytes_per_key = median(bytes);
+  // The conversion: from the first frame after the last key to the last frame before the
+  // end, every call but the files' reads and writes, per frame.
+  std::vector<std::size_t> frames;
+  for (std::size_t i = key_reads.back(); i < calls.size(); ++i)
+    if (calls[i].name == "write" && calls[i].fd == tty) frames.push_back(i);
+  if (frames.size() >= 3) {
+    long other = 0;
+    for (std::size_t i = frames.front() + 1; i <= frames.back(); ++i) {
+      const Traced& c = calls[i];
+      const bool file_io = (c.name == "read" || c.name == "write") && c.fd != tty;
+      if (!file_io) ++other;
+    }
+    out.frames = static_cast<int>(frames.size() - 1);
+    out.per_frame = static_cast<double>(other) / out.frames;
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- tmux
@@ -684,26 +853,34 @@ int pane_main(const fs::path& work, const fs::path& upcase) {
   return 0;
 }
 
+// ---------------------------------------------------------------- the plain loop
+
+// The floor that 1024-byte blocks allow: read 1 KiB, turn a-z into A-Z, write it, until
+// the end of the input. Run as this program with --plain-loop, standard input to
+// standard output.
+int plain_loop_main() {
+  unsigned char block[1024];
+  for (;;) {
+    const ssize_t n = read(0, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return 1;
+    if (n == 0) return 0;
+    for (ssize_t i = 0; i < n; ++i)
+      if (block[i] >= 'a' && block[i] <= 'z') block[i] = static_cast<unsigned char>(block[i] - 0x20);
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(1, block + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return 1;
+      done += w;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- main
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
-    if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return true;
-  }
-  return false;
-}
 
 struct Options {
+  fs::path self;  // this program, which is also the plain loop
   fs::path upcase;
   std::vector<int> sizes{64, 256};
   int runs = 3;
@@ -772,6 +949,7 @@ Options parse(int argc, char** argv, const fs::path& self) {
       have_upcase = true;
     }
   }
+  o.self = self;
   if (!have_upcase) o.upcase = self.parent_path() / "upcase";
   o.upcase = fs::absolute(o.upcase);
   return o;
@@ -813,10 +991,26 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
               static_cast<double>(slow.bytes) / 1024);
   std::printf("  peak RSS: 1 MiB %ld KiB, %d MiB %ld KiB\n", one.peak_kib, o.slow_mib, fast.peak_kib);
   std::fflush(stdout);
+  std::vector<double> startups;
+  for (int i = 0; i < o.runs; ++i) startups.push_back(run_on_pty(o.upcase, work, "in1.txt", "out1.txt").startup);
+  const double startup = median(startups);
+  std::printf("  start-up, fork to the complete dialog: %.2f ms (median of %d), %zu bytes written\n", startup * 1000,
+              o.runs, one.startup_bytes);
+  std::optional<Calls> calls;
+  if (on_path("strace")) {
+    generate(work / "in4.txt", 4 * kMiB, 4);
+    calls = trace_on_pty(o.upcase, work, "in4.txt");
+    std::printf("  under strace: %.0f system calls and %.0f bytes to the terminal per typed key (median of %d), "
+                "%.1f system calls per frame while converting 4 MiB (%d frames)\n",
+                calls->per_key, calls->bytes_per_key, calls->keys, calls->per_frame, calls->frames);
+  } else {
+    std::printf("  strace is not installed: no system-call figures\n");
+  }
+  std::fflush(stdout);
 
   struct Row {
     int size;
-    double dd, tr, up;
+    double dd, tr, loop, up;
     std::size_t up_runs;
   };
   std::vector<Row> rows;
@@ -826,11 +1020,12 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
     const std::string in_name = "in" + std::to_string(size) + ".txt";
     const fs::path src = work / in_name;
     generate(src, static_cast<std::size_t>(size) * kMiB, static_cast<std::uint32_t>(size));
-    std::vector<double> dd, tr, up;
+    std::vector<double> dd, tr, loop, up;
     for (int run = 0; run < o.runs; ++run) {
       // Alternating, so that a change of the machine's load touches all three.
       dd.push_back(timed({"dd", "conv=ucase", "bs=1024"}, src, work / "dd.out"));
       tr.push_back(timed({"tr", "a-z", "A-Z"}, src, work / "tr.out"));
+      loop.push_back(timed({o.self.string(), "--plain-loop"}, src, work / "loop.out"));
       if (run == 0 || up[0] <= 20) {
         const std::string out_name = "up" + std::to_string(size) + ".txt";
         const PaneRun r = tmux.run_upcase(o.upcase, in_name, out_name);
@@ -846,12 +1041,12 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
         fs::remove(work / out_name, ignored);
       }
     }
-    if (!same_file(work / "dd.out", work / "tr.out")) {
-      std::printf("  dd and tr differ at %d MiB\n", size);
+    if (!same_file(work / "dd.out", work / "tr.out") || !same_file(work / "loop.out", work / "tr.out")) {
+      std::printf("  dd, tr and the plain loop do not all agree at %d MiB\n", size);
       ok = false;
     }
     fs::remove(src);
-    rows.push_back(Row{size, median(dd), median(tr), median(up), up.size()});
+    rows.push_back(Row{size, median(dd), median(tr), median(loop), median(up), up.size()});
   }
   std::printf("  peak RSS in tmux: ");
   for (std::size_t i = 0; i < o.sizes.size(); ++i)
@@ -861,14 +1056,33 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
       "Converter against dd and tr (median of %d runs; upcase in tmux %dx%d, from the second Enter to its "
       "exit):\n\n",
       o.runs, kColumns, kRows);
-  std::printf("| input | dd conv=ucase bs=1024 | tr a-z A-Z | upcase | upcase / dd | upcase / tr |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("| input | dd conv=ucase bs=1024 | tr a-z A-Z | plain loop (1 KiB blocks) | upcase | upcase / loop "
+              "| upcase / dd | upcase / tr |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
     std::string note;
     if (r.up_runs != static_cast<std::size_t>(o.runs))
       note = " (" + std::to_string(r.up_runs) + (r.up_runs > 1 ? " runs)" : " run)");
-    std::printf("| %d MiB | %.2f s | %.2f s | %.2f s%s | %.1f | %.1f |\n", r.size, r.dd, r.tr, r.up, note.c_str(),
-                r.up / r.dd, r.up / r.tr);
+    std::printf("| %d MiB | %.2f s | %.2f s | %.2f s | %.2f s%s | %.2f | %.2f | %.2f |\n", r.size, r.dd, r.tr, r.loop,
+                r.up, note.c_str(), r.up / r.loop, r.up / r.dd, r.up / r.tr);
+  }
+
+  // The goals, each as a figure of this run against its bound.
+  std::printf("\nGoals (figure / bound; met when at most 1):\n\n| goal | figure | bound | ratio | met |\n|---|---|---|---|---|\n");
+  const auto goal = [](const std::string& what, double figure, double bound, const char* unit) {
+    std::printf("| %s | %.2f%s | %.2f%s | %.2f | %s |\n", what.c_str(), figure, unit, bound, unit, figure / bound,
+                figure <= bound ? "yes" : "no");
+  };
+  for (const Row& r : rows) {
+    goal("upcase / plain loop, " + std::to_string(r.size) + " MiB", r.up / r.loop, 1.15, "");
+    goal("upcase / dd, " + std::to_string(r.size) + " MiB", r.up / r.dd, 1.0, "");
+  }
+  goal("slow terminal / fast terminal", slow.seconds / fast.seconds, 1.2, "");
+  goal("start-up bytes", static_cast<double>(one.startup_bytes), 1600, "");
+  if (calls) {
+    goal("system calls per typed key", calls->per_key, 4, "");
+    goal("bytes per typed key", calls->bytes_per_key, 4, "");
+    goal("system calls per frame", calls->per_frame, 2, "");
   }
   std::fflush(stdout);
   return ok;
@@ -878,6 +1092,7 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--pane") return pane_main(argv[2], argv[3]);
+  if (argc == 2 && std::string_view(argv[1]) == "--plain-loop") return plain_loop_main();
 
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);

@@ -11,6 +11,7 @@
 #include "casement/text.h"
 #include "casement/windows.h"
 #include "forms/internal.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
@@ -89,7 +90,7 @@ RunningForm* running_form = nullptr;
 bool field_at(const Field& f, int row, int col) {
   if (f.window < 1 || f.window > MAX_WINDOWS || mousewin(row, col) != f.window) return false;
   const Window& w = window_state.table[f.window];
-  const int b = (w.flags & WIN_BORDER) ? 1 : 0;
+  const int b = detail::border_width(w);
   const int r = w.top + b + f.row - w.view_row, c = w.left + b + f.col - w.view_col;
   return row == r && col >= c && col < c + f.width;
 }

@@ -3,6 +3,7 @@
 #include "casement/display.h"
 #include "casement/forms.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 
 namespace casement::formsimpl {
 
@@ -11,7 +12,7 @@ inline bool windows_in_use() { return window_state.open_count != 0 && screen_sta
 
 // The record of a window number, or null for a number outside the table.
 inline Window* window_slot(int number) {
-  return (number >= 0 && number <= MAX_WINDOWS) ? &window_state.table[number] : nullptr;
+  return detail::valid_number(number) ? &window_state.table[number] : nullptr;
 }
 
 // A text field's cells lie one after the other from its first position: a field that

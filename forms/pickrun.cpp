@@ -11,6 +11,7 @@
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
@@ -236,7 +237,7 @@ KeyCode pick_mouse(const MouseEvent& e) {
   if ((e.condition & MOUSE_LEFT_DOWN) == 0) return 0;
   if (mousewin(e.row, e.col) != list->window) return keytable_state.key_escape;
   const Window& w = window_state.table[list->window];
-  const int b = (w.flags & WIN_BORDER) ? 1 : 0;
+  const int b = detail::border_width(w);
   const int row = e.row - w.top - b, col = e.col - w.left - b;
   const int choice = w.view_row + row + 1;
   if (row < 0 || col < 0 || e.row > w.bottom - b || e.col > w.right - b || choice > list->count) return 0;

@@ -11,7 +11,7 @@
 
 #include "casement/casement.h"
 #include "casement/testing.h"
-#include "windows/compose_check.h"
+#include "tests/shared/compose_check.h"
 
 namespace casement::fuzz {
 

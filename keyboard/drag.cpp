@@ -9,6 +9,7 @@
 #include "casement/windows.h"
 #include "core/scoped.h"
 #include "keyboard/drag_limits.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
@@ -19,11 +20,10 @@ constexpr const char* kMoveHelp =
 constexpr const char* kSizeHelp =
     " Use Arrows to Change Size -- Press End to Move Window -- Return to Quit";
 
-bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
-
-int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
-
 }  // namespace
+
+using detail::border_width;
+using detail::valid_number;
 
 int dragloop(std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right,
              int min_top, int min_left, int max_bottom, int max_right, std::uint16_t attr,

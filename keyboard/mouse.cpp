@@ -13,6 +13,7 @@
 #include "casement/windows.h"
 #include "keyboard/drag_limits.h"
 #include "keyboard/internal.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::uint16_t EVERY_EVENT = 0xFF;
 constexpr int WHEEL_ROWS = 3;  // rows of a window's view that one step of the wheel scrolls
-
-int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
 
 // Runs at the driver's call: the event into the queue and its keystroke into the
 // keyboard buffer. A motion after a motion not yet taken replaces it; an event finds no
@@ -76,7 +75,7 @@ void cursor_back() {
 void drag(int number, bool sizing, int row, int col) {
   const Window& w = window_state.table[number];
   const keyboardimpl::Corners start{w.top, w.left, w.bottom, w.right};
-  const keyboardimpl::DragLimits limits{0, 0, screen_state.rows - 1, screen_state.columns - 1, border_width(w),
+  const keyboardimpl::DragLimits limits{0, 0, screen_state.rows - 1, screen_state.columns - 1, detail::border_width(w),
                                         w.buf_rows, w.buf_cols};
   keyboardimpl::Corners at = start;
   for (;;) {
@@ -97,7 +96,7 @@ void drag(int number, bool sizing, int row, int col) {
 // The view of a window scrolled by steps of the wheel, within its buffer.
 bool scroll_view(int number, int steps) {
   Window& w = window_state.table[number];
-  const int ih = w.bottom - w.top + 1 - 2 * border_width(w);
+  const int ih = detail::interior_rows(w);
   const int most = std::max(0, w.buf_rows - ih);
   const int view = std::clamp(w.view_row + steps * WHEEL_ROWS, 0, most);
   if (view == w.view_row) return false;

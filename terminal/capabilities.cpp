@@ -1,8 +1,12 @@
 // What the renderer and the key decoder take from the terminal's description and from
 // the environment.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "casement/keycodes.h"
 #include "terminal/terminfo.h"
@@ -116,6 +120,40 @@ KeyMap terminal_keys() {
     if (s != nullptr && s[0] == '\x1b' && s[1] != 0) map.emplace_back(s, n.key);
   }
   return map;
+}
+
+KeyboardProtocol keyboard_protocol(const std::vector<std::string>& replies) {
+  auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  KeyboardProtocol protocol;
+  for (const std::string& r : replies) {
+    std::string_view s(r);
+    if (s.size() >= 5 && s.substr(0, 3) == "\x1b[?" && s.back() == 'u' && digits(s.substr(3, s.size() - 4)))
+      return {KeyboardProtocol::KITTY, "\x1b[>1u", "\x1b[<u"};
+  }
+  for (const std::string& r : replies) {
+    std::string_view s(r);
+    // CSI > 4 ; level m, or CSI > 4 m: the level is put back at the end.
+    if (s == "\x1b[>4m") protocol = {KeyboardProtocol::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"};
+    if (s.size() > 6 && s.substr(0, 5) == "\x1b[>4;" && s.back() == 'm' && digits(s.substr(5, s.size() - 6)))
+      protocol = {KeyboardProtocol::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4;" + std::string(s.substr(5, s.size() - 6)) + "m"};
+  }
+  if (protocol.kind != KeyboardProtocol::NONE) return protocol;
+  for (const std::string& r : replies) {
+    // ESC P > | tmux 3.3a ESC \: tmux passes extended keys from version 3.2 on.
+    std::string_view s(r);
+    const std::size_t at = s.find(">|tmux ");
+    if (at == std::string_view::npos) continue;
+    int major = 0, minor = 0;
+    std::size_t i = at + 7;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) major = std::min(major * 10 + (s[i] - '0'), 1000);
+    if (i < s.size() && s[i] == '.') {
+      for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) minor = std::min(minor * 10 + (s[i] - '0'), 1000);
+    }
+    if (major > 3 || (major == 3 && minor >= 2)) return {KeyboardProtocol::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"};
+  }
+  return protocol;
 }
 
 }  // namespace casement::term

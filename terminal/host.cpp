@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "casement/keycodes.h"
@@ -62,21 +63,38 @@ void TerminalHost::resized(int rows, int columns) {
   flush();
 }
 
-TerminalHost::~TerminalHost() { unblock_signals(); }
-
-void TerminalHost::block_signals() {
-  if (masked_) return;
-  sigset_t block;
-  sigemptyset(&block);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&block, s);
-  pthread_sigmask(SIG_BLOCK, &block, &saved_mask_);
-  masked_ = true;
+TerminalHost::~TerminalHost() {
+  restore_output_flags();
+  if (unsent.busy != 0) leave_busy();
 }
 
-void TerminalHost::unblock_signals() {
-  if (!masked_) return;
-  masked_ = false;
-  pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+void TerminalHost::enter_busy() {
+  unsent.busy = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void TerminalHost::leave_busy() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  unsent.busy = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (int sig = unsent.deferred; sig != 0) {
+    unsent.deferred = 0;
+    raise(sig);  // its handler runs now, with the rest of the frame consistent
+  }
+}
+
+void TerminalHost::output_nonblocking() {
+  if (saved_flags_ >= 0) return;
+  int flags = fcntl(out_fd_, F_GETFL);
+  if (flags < 0) return;
+  // Writes wait for the terminal only in send_all's poll, never in write itself.
+  if ((flags & O_NONBLOCK) != 0 || fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0) saved_flags_ = flags;
+}
+
+void TerminalHost::restore_output_flags() {
+  if (saved_flags_ < 0) return;
+  if ((saved_flags_ & O_NONBLOCK) == 0) fcntl(out_fd_, F_SETFL, saved_flags_);
+  saved_flags_ = -1;
 }
 
 void TerminalHost::publish_unsent() {
@@ -86,15 +104,12 @@ void TerminalHost::publish_unsent() {
 }
 
 TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
-  block_signals();
+  enter_busy();
   if (unsent.taken != 0) {  // a handler sent the rest (the process was stopped)
     unsent.taken = 0;
     sent_ = out_.size();
   }
-  // Non-blocking for these writes only: the handlers that put the terminal's modes
-  // back set the descriptor's flags themselves.
-  int flags = fcntl(out_fd_, F_GETFL);
-  bool set = flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  output_nonblocking();
   Sent result = Sent::PART;
   const std::size_t before = sent_;
   bool full = false;
@@ -113,17 +128,16 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
       break;
     }
   }
-  if (set) fcntl(out_fd_, F_SETFL, flags);
   pace_.note_taken(now, sent_ - before, full);
   if (result != Sent::FAILED && sent_ < out_.size()) {
     publish_unsent();
-    unblock_signals();
+    leave_busy();
     return Sent::PART;
   }
   out_.clear();
   sent_ = 0;
   publish_unsent();
-  unblock_signals();
+  leave_busy();
   if (result == Sent::FAILED) {
     renderer_.invalidate();
     return Sent::FAILED;
@@ -143,16 +157,20 @@ bool TerminalHost::send_all() {
 }
 
 void TerminalHost::start_frame(std::string_view suffix) {
-  block_signals();
+  enter_busy();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   changed_since_frame_ = false;
   if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  if (!reading_on_.empty() && !signal_keys_ && reading_mode_on == 0) {
+    out_ += reading_on_;  // the program asks for keys
+    reading_mode_on = 1;
+  }
   out_ += suffix;
   pace_.frame_made(out_.size());
   last_flush_ = options_.clock();
   flushed_once_ = true;
   publish_unsent();
-  unblock_signals();
+  leave_busy();
 }
 
 bool TerminalHost::flush(std::string_view suffix) {
@@ -175,7 +193,7 @@ void TerminalHost::tick(std::int64_t now) {
     }
     return;
   }
-  if (now - last_flush_ < options_.flush_interval_ms) return;
+  if (now - std::max(last_flush_, last_key_) < options_.flush_interval_ms) return;
   pace_.forget_if_stale(now);  // learnt afresh when full again
   check_signals();
   if (finished_ || pace_.held_back(now, last_flush_)) return;
@@ -216,7 +234,7 @@ int TerminalHost::input_wait() {
   if (behind()) return 4;  // the terminal takes the rest bit by bit: offer it again soon
   if (!changed_since_frame_) return -1;
   // Until the interval has passed, or a while when the frame waits for the terminal.
-  std::int64_t wait = options_.flush_interval_ms - (now - last_flush_);
+  std::int64_t wait = options_.flush_interval_ms - (now - std::max(last_flush_, last_key_));
   return wait > 0 ? static_cast<int>(wait) : 4;
 }
 
@@ -228,10 +246,16 @@ void TerminalHost::beep() {
 void TerminalHost::leave_for_message() {
   if (finished_) return;
   flush();
-  block_signals();
+  enter_busy();
   if (pc::Machine* m = machine()) renderer_.leave_for_message(*m, out_);
+  if (reading_mode_on != 0) {
+    out_ += reading_off_;
+    reading_mode_on = 0;
+  }
+  publish_unsent();
+  leave_busy();
   send_all();
-  finished_ = true;
+  finish();
 }
 
 void TerminalHost::read_input(int timeout_ms) {
@@ -260,6 +284,11 @@ void TerminalHost::read_input(int timeout_ms) {
 void TerminalHost::signal_keys(bool on) {
   if (signal_keys_ == on) return;
   signal_keys_ = on;
+  if (on && reading_mode_on != 0 && !finished_) {
+    // At work on a key: the terminal's signal keys must reach the driver again.
+    reading_mode_on = 0;
+    flush(reading_off_);
+  }
   if (on_signal_keys) on_signal_keys(on);
 }
 
@@ -279,9 +308,44 @@ bool TerminalHost::took_mouse() {
   return passed;
 }
 
+void TerminalHost::set_reading_mode(std::string on, std::string off) {
+  reading_on_ = std::move(on);
+  reading_off_ = std::move(off);
+}
+
+std::vector<std::string> TerminalHost::query(std::string_view query, int timeout_ms) {
+  std::vector<std::string> replies;
+  for (std::size_t sent = 0; sent < query.size();) {
+    ssize_t n = ::write(out_fd_, query.data() + sent, query.size() - sent);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else {
+      return replies;
+    }
+  }
+  const std::int64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    decoder_.decode_waiting(options_.clock());
+    while (std::optional<std::string> r = decoder_.next_reply()) {
+      replies.push_back(*r);
+      if (r->size() > 3 && r->compare(0, 3, "\x1b[?") == 0 && r->back() == 'c') return replies;
+    }
+    const std::int64_t left = deadline - monotonic_ms();
+    if (left <= 0 || lost_) return replies;
+    read_input(static_cast<int>(std::min<std::int64_t>(left, 50)));
+  }
+}
+
 bool TerminalHost::take_event(std::int64_t now) {
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
+    while (decoder_.next_reply()) {
+    }  // answers that came after their query's time: nobody waits for them
     if (!e) return false;
     pc::Machine* m = machine();
     if (m != nullptr) m->input(*e);
@@ -326,6 +390,10 @@ bool TerminalHost::key_waiting() {
 KeyCode TerminalHost::key_read() {
   signal_keys(false);
   KeyCode key = next_key();
+  if (key == 0) return 0;  // a mouse report passed on: the program still waits for a key
+  // What the program draws in answer goes out when it asks for the next key, or one
+  // interval from now if it works on meanwhile: one frame per typed key, not two.
+  last_key_ = options_.clock();
   signal_keys(true);
   return key;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "casement/pc.h"
 #include "terminal/keys.h"
@@ -89,8 +90,13 @@ class TerminalHost : public pc::Host {
   // put it, plain attributes, margins on. Nothing is drawn afterwards.
   void leave_for_message();
   std::string end_sequence() const { return renderer_.end_sequence(); }
+  // One more input mode of the terminal, on from the next frame (see Renderer::add_mode).
+  void add_mode(std::string on, std::string off) { renderer_.add_mode(std::move(on), std::move(off)); }
   bool finished() const { return finished_; }
-  void finish() { finished_ = true; }
+  void finish() {
+    finished_ = true;
+    restore_output_flags();
+  }
   const HostCounters& counters() const { return counters_; }
 
   // A self-pipe written by signal handlers, polled beside the input; -1 when none.
@@ -106,15 +112,34 @@ class TerminalHost : public pc::Host {
   std::function<void(bool)> on_signal_keys;
   // An input mode was added: what puts the terminal's modes back has changed.
   std::function<void()> on_modes_changed;
-  // The part of the frame under way that the terminal has not taken yet. The signals
-  // that write to the terminal are blocked only while a frame is made or written, not
-  // while the terminal is behind (a program that then blocks in a read or an open
-  // could not be stopped otherwise); their handler sends this rest first, so that no
-  // sequence is cut, and sets taken so that the host does not send it again.
+  // Sends query to the terminal and gathers its replies until it has answered the
+  // device attributes query (CSI c), which ends every query it is sent behind, or
+  // until timeout_ms have passed. Keys typed meanwhile stay for the program.
+  std::vector<std::string> query(std::string_view query, int timeout_ms);
+  // A keyboard protocol that the terminal must have on only while the program asks
+  // for keys, since it takes the terminal's signal keys (the kitty protocol reports
+  // Ctrl+C as a key, so the terminal driver never sees it): on goes out with the
+  // frame before a key is awaited, off before the program sets to work on a key.
+  void set_reading_mode(std::string on, std::string off);
+  // The reading mode is on at the terminal; the restore string's writer sends
+  // reading_off first while it is, and clears it.
+  volatile std::sig_atomic_t reading_mode_on = 0;
+  const std::string& reading_off() const { return reading_off_; }
+
+  // The part of the frame under way that the terminal has not taken yet. The handlers
+  // of the signals that write to the terminal send this rest first, so that no
+  // sequence is cut, and set taken so that the host does not send it again. While a
+  // frame is made or written (busy), the rest is in flux: such a handler then only
+  // notes its signal in deferred and returns, and the host raises it again as soon as
+  // the frame is consistent. Nothing is blocked while the terminal is behind (a
+  // program that then blocks in a read or an open can still be stopped), and no
+  // system call is spent on signal masks per frame.
   struct Unsent {
     const char* volatile data = nullptr;
     volatile std::size_t size = 0;
     volatile std::sig_atomic_t taken = 0;
+    volatile std::sig_atomic_t busy = 0;
+    volatile std::sig_atomic_t deferred = 0;
   };
   Unsent unsent;
 
@@ -141,20 +166,25 @@ class TerminalHost : public pc::Host {
   Sent send_some(std::int64_t now);
   // Writes the rest of the frame under way, waiting for the terminal as long as needed.
   bool send_all();
-  void block_signals();
-  void unblock_signals();
+  // Around the making and writing of a frame (see Unsent); leaving raises a signal
+  // that came meanwhile.
+  void enter_busy();
+  void leave_busy();
   void publish_unsent();
+  // The output descriptor is non-blocking from the first write on (set once, not per
+  // frame) and gets its flags back when the host finishes or goes.
+  void output_nonblocking();
+  void restore_output_flags();
 
   int in_fd_, out_fd_;
   Renderer renderer_;
   KeyDecoder decoder_;
   std::optional<KeyCode> held_key_;
+  std::string reading_on_, reading_off_;
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
-  // The signals whose handlers write to the terminal wait while a frame is made or
-  // written, so that an escape sequence is never cut in two (see Unsent).
-  bool masked_ = false;
-  sigset_t saved_mask_{};
+  std::int64_t last_key_ = -1;  // when key_read last handed a key over
+  int saved_flags_ = -1;  // the output's flags before the host set O_NONBLOCK; -1 not set
   std::int64_t last_try_ = -1;  // when a write last found the terminal full
   HostOptions options_;
   HostCounters counters_;

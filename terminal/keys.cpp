@@ -429,6 +429,11 @@ Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const
   char final = b[i];
   std::string_view params = b.substr(params_from, i - params_from);
   if (malformed) return drop(i + 1);
+  if (intro == '[' && !alt_prefix && !params.empty()) {
+    // The answers to the queries at start: CSI ? flags u, CSI ? attributes c, CSI > 4 ; n m.
+    if ((params[0] == '?' && (final == 'u' || final == 'c')) || (params[0] == '>' && final == 'm'))
+      return {intermediates ? Decoded::DROP : Decoded::REPLY, i + 1, 0, 0, {}};
+  }
   if (intermediates) return finish(i + 1, 0);
   if (intro == '[' && final == '~' && params == "200" && !alt_prefix) return {Decoded::PASTE, i + 1, 0, 0, {}};
   if (intro == '[' && (final == 'M' || final == 'm') && params.size() > 1 && params[0] == '<' && !alt_prefix) {
@@ -455,6 +460,23 @@ Decoded decode_key(std::string_view b, bool expired, bool utf8, const KeyMap& ca
       auto third = static_cast<unsigned char>(b[2]);
       if (third != '[' && third != 'O') return key(1, KEY_ESC);
       return decode_escape(b, 1, expired, caps, true);
+    }
+    if (next == 'P') {
+      // Alt+P, or the start of a device control string: the terminal's name and
+      // version come as ESC P > | text ESC \.
+      if (b.size() == 2) return expired ? key(2, alt_char('P'), ALT) : more;
+      if (b[2] == '>') {
+        for (std::size_t i = 3; i < b.size() && i < MAX_SEQUENCE * 4; ++i) {
+          if (b[i] == '\a') return {Decoded::REPLY, i + 1, 0, 0, {}};
+          if (b[i] == '\x1b') {
+            if (i + 1 == b.size()) return expired ? drop(b.size()) : more;
+            if (b[i + 1] == '\\') return {Decoded::REPLY, i + 2, 0, 0, {}};
+            return drop(i);
+          }
+        }
+        if (b.size() >= MAX_SEQUENCE * 4) return drop(MAX_SEQUENCE * 4);
+        return expired ? drop(b.size()) : more;
+      }
     }
     // Alt with a character.
     Char ch = read_char(b, 1, utf8);
@@ -555,6 +577,7 @@ std::size_t KeyDecoder::take_one(std::int64_t now) {
   if (d.kind == Decoded::KEY) events_.push_back(InputEvent::of_key(d.key, d.mods));
   if (d.kind == Decoded::PASTE) pasting_ = true;
   if (d.kind == Decoded::MOUSE) events_.push_back(InputEvent::of_mouse(d.mouse));
+  if (d.kind == Decoded::REPLY) replies_.emplace_back(waiting.substr(0, d.length));
   const std::size_t taken = std::min(std::max<std::size_t>(d.length, 1), waiting.size());
   advance(taken);
   return taken;
@@ -589,6 +612,13 @@ std::optional<InputEvent> KeyDecoder::next(std::int64_t now) {
   InputEvent e = std::move(events_.front());
   events_.pop_front();
   return e;
+}
+
+std::optional<std::string> KeyDecoder::next_reply() {
+  if (replies_.empty()) return std::nullopt;
+  std::string r = std::move(replies_.front());
+  replies_.pop_front();
+  return r;
 }
 
 int KeyDecoder::wait_ms(std::int64_t now) const {

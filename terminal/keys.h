@@ -26,11 +26,12 @@ using pc::InputEvent;
 
 struct Decoded {
   // PASTE: the bytes taken open a bracketed paste; what follows up to its closing
-  // sequence is text, not keys (the KeyDecoder collects it).
-  // MOUSE: a mouse report, SGR (CSI < b ; x ; y M or m) or the old form (CSI M and
-  // three bytes).
-  enum Kind { KEY, DROP, MORE, PASTE, MOUSE } kind = MORE;
-  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE, MOUSE)
+  // sequence is text, not keys (the KeyDecoder collects it). REPLY: the bytes taken are
+  // the terminal's answer to a query (its keyboard protocol's flags, its device
+  // attributes, its modifyOtherKeys level, its name and version). MOUSE: a mouse
+  // report, SGR (CSI < b ; x ; y M or m) or the old form (CSI M and three bytes).
+  enum Kind { KEY, DROP, MORE, PASTE, REPLY, MOUSE } kind = MORE;
+  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE, REPLY, MOUSE)
   KeyCode key = 0;         // KEY only
   std::uint8_t mods = 0;   // KEY: the pc::MOD_ bits the sequence reported or implies
   pc::MouseReport mouse;   // MOUSE only
@@ -50,7 +51,7 @@ class KeyDecoder {
   // there, so a terminal that drops it cannot swallow the keys that follow.
   static constexpr int PASTE_TIMEOUT_MS = 1000;
   // A longer paste is handed over in pieces of this size.
-  static constexpr std::size_t MAX_PASTE = 64 * 1024;
+  static constexpr std::size_t MAX_PASTE = std::size_t{64} * 1024;
 
   explicit KeyDecoder(bool utf8 = true, KeyMap caps = {}, int escape_delay_ms = DEFAULT_ESCAPE_DELAY_MS)
       : utf8_(utf8), caps_(std::move(caps)), delay_(escape_delay_ms) {}
@@ -66,6 +67,11 @@ class KeyDecoder {
   // Milliseconds from now until waiting bytes are decided; -1 when none wait.
   int wait_ms(std::int64_t now) const;
   bool idle() const { return !has_pending() && !pasting_ && events_.empty(); }
+  // Decodes everything that can be decided at time now (keys typed ahead become
+  // events), so that the replies among the bytes are found.
+  void decode_waiting(std::int64_t now) { decide(now); }
+  // The next reply of the terminal found, in the order they came.
+  std::optional<std::string> next_reply();
 
  private:
   bool has_pending() const { return head_ < pending_.size(); }
@@ -84,6 +90,7 @@ class KeyDecoder {
   std::string pending_;     // bytes received; those from head_ on are not yet decoded
   std::size_t head_ = 0;
   std::deque<InputEvent> events_;
+  std::deque<std::string> replies_;
   bool pasting_ = false;  // between a paste's opening and closing sequences
   std::string paste_;     // its text so far, as received
   std::int64_t last_ = 0;

@@ -339,8 +339,12 @@ void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string&
       Cell cell = c == pointer ? mouse.pointer(row[c]) : row[c];
       if (shadow[c] == cell) continue;
       if (skip_corner_ && r == rows_ - 1 && c == columns_ - 1) continue;
-      begin_drawing(out);
-      if ((row_ != r || col_ != c) && !step_over(out, row, shadow, r, c)) move_to(out, r, c);
+      // A cell at the terminal's cursor is written where the cursor stands, as typing
+      // does; only a jump elsewhere hides the cursor first.
+      if ((row_ != r || col_ != c) && !step_over(out, row, shadow, r, c)) {
+        begin_drawing(out);
+        move_to(out, r, c);
+      }
       set_attr(out, cell_attr(cell));
       put_char(out, cell_char(cell), cell_attr(cell));
       shadow[c] = cell;

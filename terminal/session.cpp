@@ -137,6 +137,31 @@ void install_platform_hooks() {
   filewait_hooks.waiting = before_input_wait;
 }
 
+void keep_restore(const std::string& restore) {
+  session.restore_length = 0;  // a handler meanwhile writes nothing of it
+  const std::size_t n = std::min(restore.size(), sizeof session.restore);
+  std::memcpy(session.restore, restore.data(), n);
+  session.restore_length = n;
+}
+
+// Asks the terminal which keyboard protocol it has and turns on the one it confirmed,
+// so that Ctrl+Enter, Ctrl+Tab, Alt with any key and the like arrive as keys of their
+// own. A terminal that answers nothing but the device attributes keeps today's keys.
+constexpr int KEYBOARD_QUERY_TIMEOUT_MS = 200;
+
+void ask_keyboard_protocol(term::TerminalHost& host) {
+  const char* name = std::getenv("TERM");
+  if (name != nullptr && std::strncmp(name, "linux", 5) == 0) return;  // the console has none of them
+  const term::KeyboardProtocol protocol =
+      term::keyboard_protocol(host.query(term::KEYBOARD_QUERY, KEYBOARD_QUERY_TIMEOUT_MS));
+  if (protocol.kind == term::KeyboardProtocol::KITTY) {
+    host.set_reading_mode(protocol.on, protocol.off);
+  } else if (protocol.kind == term::KeyboardProtocol::MODIFY_OTHER_KEYS) {
+    host.add_mode(protocol.on, protocol.off);
+    keep_restore(host.end_sequence());
+  }
+}
+
 }  // namespace
 
 int terminal_start() {
@@ -165,9 +190,7 @@ int terminal_start() {
   if (session.wake[0] < 0 && pipe2(session.wake, O_NONBLOCK | O_CLOEXEC) != 0) session.wake[0] = session.wake[1] = -1;
 
   term::Renderer renderer(caps, rows, columns);
-  std::string restore = renderer.end_sequence();
-  session.restore_length = std::min(restore.size(), sizeof session.restore);
-  std::memcpy(session.restore, restore.data(), session.restore_length);
+  keep_restore(renderer.end_sequence());
 
   // The host lives until the process ends: the machine and the exit path use it.
   auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
@@ -189,6 +212,7 @@ int terminal_start() {
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
   session.state = RUNNING;
+  ask_keyboard_protocol(*host);
   pc::install_machine(config, session.host);
   delete previous_host;
   if (!session.exit_registered) {

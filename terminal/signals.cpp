@@ -19,6 +19,15 @@ namespace {
 
 alignas(16) char signal_stack[64 * 1024];
 
+// A frame is being made or written: the rest the terminal has not taken is in flux.
+// The host raises the signal again as soon as the frame is consistent (see
+// TerminalHost::Unsent); true when the signal waits for that.
+bool deferred_by_frame(int sig) {
+  if (session.host == nullptr || session.host->unsent.busy == 0) return false;
+  session.host->unsent.deferred = sig;
+  return true;
+}
+
 void wake_main() {
   session.events = 1;
   if (session.wake[1] >= 0) {
@@ -37,6 +46,10 @@ void wake_main() {
 // signal; dying of the signal rather than exiting lets a calling script stop too).
 void on_end(int sig) {
   int saved_errno = errno;
+  if (deferred_by_frame(sig)) {
+    errno = saved_errno;
+    return;
+  }
   if (filesignalflush(sig) == 0) {
     errno = saved_errno;
     return;
@@ -68,8 +81,12 @@ void resume() {
   wake_main();
 }
 
-void on_stop(int) {
+void on_stop(int sig) {
   int saved_errno = errno;
+  if (deferred_by_frame(sig)) {
+    errno = saved_errno;
+    return;
+  }
   bool was_running = session.state == RUNNING;
   put_back_modes();
   raise(SIGSTOP);

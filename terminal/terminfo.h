@@ -50,4 +50,19 @@ TermCaps terminal_caps(bool utf8, const char* colorterm);
 // The key sequences the loaded description gives.
 KeyMap terminal_keys();
 
+// The queries sent at start, whose answers tell which keyboard protocol the terminal
+// has: the kitty protocol's flags, xterm's modifyOtherKeys level, the terminal's name
+// and version, and last the device attributes, which every terminal answers.
+inline constexpr const char* KEYBOARD_QUERY = "\x1b[?u\x1b[?4m\x1b[>q\x1b[c";
+
+// The keyboard protocol to ask for, from the terminal's answers to KEYBOARD_QUERY:
+// the kitty protocol's disambiguation where it answered the flags query; xterm's
+// modifyOtherKeys where it told its level; tmux's extended keys (modifyOtherKeys)
+// where it named itself tmux 3.2 or later. None (empty strings) otherwise.
+struct KeyboardProtocol {
+  enum Kind { NONE, KITTY, MODIFY_OTHER_KEYS } kind = NONE;
+  std::string on, off;
+};
+KeyboardProtocol keyboard_protocol(const std::vector<std::string>& replies);
+
 }  // namespace casement::term

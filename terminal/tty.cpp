@@ -53,6 +53,11 @@ void write_restore(bool finish_frame) {
     session.host->unsent.size = 0;
     session.host->unsent.taken = 1;
   }
+  if (session.host != nullptr && session.host->reading_mode_on != 0) {
+    const std::string& off = session.host->reading_off();
+    write_terminal(off.data(), off.size(), deadline);
+    session.host->reading_mode_on = 0;
+  }
   write_terminal(session.restore, session.restore_length, deadline);
 }
 

@@ -169,7 +169,7 @@ void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
   const int r = w.cur_row, c = w.cur_col;
   // Only a cell just written in the wrap column starts a word wrap.
   if (r < 0 || r >= w.buf_rows || c != cols.right) return;
-  const int s = space_before(w.cells + static_cast<std::ptrdiff_t>(r) * w.buf_cols, c, cols.left);
+  const int s = space_before(w.cells + detail::buffer_index(w, r, 0), c, cols.left);
   // No space: bufadvance breaks the line at the character.
   if (s < 0) return;
   if (w.flags & WIN_MARGINS) {
@@ -201,10 +201,10 @@ int bufputc(int number, int ch, int attr) {
       w.cur_col = static_cast<std::int16_t>(cols.left);
       changed |= newline(number, w);
     }
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+    const std::ptrdiff_t at = detail::buffer_index(w, w.cur_row, w.cur_col);
     if (w.flags & WIN_INSERT) {
       // The cells from the cursor on move one place on; the last cell of the buffer is lost.
-      std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(w.buf_rows) * w.buf_cols - at - 1;
+      std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(detail::buffer_cells(w)) - at - 1;
       if (tail > 0) {
         cellshift(w.cells + at, 1, tail);
         changed = 1;

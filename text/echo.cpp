@@ -88,7 +88,7 @@ bool slide_rows(int number, Window& w, std::size_t cells) {
 void slide_back() {
   if (slide.window < 0) return;
   Window& w = window_state.table[slide.window];
-  const std::size_t cells = static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);
+  const std::size_t cells = detail::buffer_cells(w);
   std::memcpy(slide.home, w.cells, cells * sizeof(Cell));
   slide.blank_from = static_cast<std::size_t>(w.cells - slide.area.data()) + cells;
   w.cells = slide.home;

@@ -10,7 +10,7 @@ using detail::interior_rows;
 namespace {
 // Queries accept any open window, whatever its buffer.
 Window* open_record(int number) {
-  if (number < 0 || number > MAX_WINDOWS) return nullptr;
+  if (!detail::valid_number(number)) return nullptr;
   Window& w = window_state.table[number];
   return (w.flags & WIN_OPEN) ? &w : nullptr;
 }

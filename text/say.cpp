@@ -50,7 +50,7 @@ int winlocate(int number, int row, int col) {
 }
 
 void winsayin(int number, int row, int col, const char* str) {
-  if (number < 0 || number > MAX_WINDOWS) return;
+  if (!detail::valid_number(number)) return;
   int attr = window_path() ? window_state.table[number].text_attr : display_state.default_text_attr;
   winsayinattr(number, row, col, str, attr);
 }
@@ -82,8 +82,8 @@ int winpaint(int number, int attr, int count) {
   Window& w = *wp;
   // The run must lie inside the buffer: a negative count or one that passes the end
   // of the buffer is refused.
-  const std::ptrdiff_t total = static_cast<std::ptrdiff_t>(w.buf_rows) * w.buf_cols;
-  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+  const std::ptrdiff_t total = static_cast<std::ptrdiff_t>(detail::buffer_cells(w));
+  const std::ptrdiff_t at = detail::buffer_index(w, w.cur_row, w.cur_col);
   if (count < 0 || at < 0 || at + count > total) return -1;
   for (std::ptrdiff_t i = at; i < at + count; ++i)
     w.cells[i] = static_cast<Cell>((w.cells[i] & 0x00FF) | ((attr & 0xFF) << 8));
@@ -117,7 +117,7 @@ void bufclreol(int number, int attr) {
   if (attr < 0) attr = w.fill_attr;
   // A cursor outside the buffer clears nothing.
   if (w.cur_row >= 0 && w.cur_row < w.buf_rows && w.cur_col >= 0 && w.cur_col < w.buf_cols) {
-    Cell* row = w.cells + static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols;
+    Cell* row = w.cells + detail::buffer_index(w, w.cur_row, 0);
     std::fill(row + w.cur_col, row + w.buf_cols, make_cell(w.fill_char, static_cast<unsigned>(attr)));
   }
   if (w.flags & WIN_SHOWN) {

@@ -7,6 +7,7 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 #include "windows/image_copy.h"
 
 namespace casement {
@@ -49,26 +50,22 @@ int marker(int inner, int buffer, int view) {
   return pos;
 }
 
-int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
-
 }  // namespace
 
 int markerrow(int number) {
-  if (!detail::valid_window(number)) return 0;
+  if (!detail::valid_number(number)) return 0;
   const Window& w = window_state.table[number];
-  int ih = w.bottom - w.top + 1 - 2 * border_width(w);
-  return marker(ih, w.buf_rows, w.view_row);
+  return marker(detail::interior_rows(w), w.buf_rows, w.view_row);
 }
 
 int markercol(int number) {
-  if (!detail::valid_window(number)) return 0;
+  if (!detail::valid_number(number)) return 0;
   const Window& w = window_state.table[number];
-  int iw = w.right - w.left + 1 - 2 * border_width(w);
-  return marker(iw, w.buf_cols, w.view_col);
+  return marker(detail::interior_cols(w), w.buf_cols, w.view_col);
 }
 
 void winborder(int number, int style) {
-  if (!detail::valid_window(number)) return;
+  if (!detail::valid_number(number)) return;
   const Window& w = window_state.table[number];
   if (style == -1) style = (w.flags >> 5) & 3;
   const BoxSet& set = box_set(style);
@@ -161,7 +158,7 @@ void effectpause(int count) {
 }
 
 void winflushup(int number) {
-  if (!detail::valid_window(number) || window_state.refresh_suspended != 0) return;
+  if (!detail::valid_number(number) || window_state.refresh_suspended != 0) return;
   const Window& w = window_state.table[number];
   for (int r = w.bottom; r >= w.top; --r) detail::image_to_display(r, w.left, w.right);
 }

@@ -2,14 +2,15 @@
 // not in direct mode, and is the hardware cursor otherwise.
 #include "casement/display.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
 void curset(int row, int col) {
   display_state.cursor_row = static_cast<std::int16_t>(row);
   display_state.cursor_col = static_cast<std::int16_t>(col);
-  if (window_state.open_count != 0 && screen_state.direct_mode == 0 && window_state.current_window >= 0 &&
-      window_state.current_window <= MAX_WINDOWS) {
+  if (window_state.open_count != 0 && screen_state.direct_mode == 0 &&
+      detail::valid_number(window_state.current_window)) {
     Window& w = window_state.table[window_state.current_window];
     w.cur_row = static_cast<std::int16_t>(row);
     w.cur_col = static_cast<std::int16_t>(col);

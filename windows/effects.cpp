@@ -3,6 +3,7 @@
 #include "casement/core.h"
 #include "casement/display.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 #include "windows/image_copy.h"
 
 namespace casement {
@@ -83,7 +84,7 @@ void implode(const Window& w) {
   }
 }
 
-int corner_steps(const Window& w) { return smaller((w.right - w.left + 1) / 2, w.bottom - w.top + 1); }
+int corner_steps(const Window& w) { return smaller(detail::outer_cols(w) / 2, detail::outer_rows(w)); }
 
 void grow(int number, const Window& w) {
   const int steps = corner_steps(w);
@@ -107,11 +108,11 @@ void shrink(int number, const Window& w) {
 
 // The pause of the rolls: one unit less for every cell of the window.
 int roll_pause(const Window& w) {
-  return window_state.effect_delay / 2 - (w.bottom - w.top + 1) * (w.right - w.left + 1);
+  return window_state.effect_delay / 2 - detail::outer_rows(w) * detail::outer_cols(w);
 }
 
 void roll_down(const Window& w) {
-  const int height = w.bottom - w.top + 1;
+  const int height = detail::outer_rows(w);
   const int pause = roll_pause(w);
   for (int i = 0; i < height; ++i) {
     if (i > 0) scrscrolldown(w.top, w.left, w.top + i, w.right, 1, display_state.default_fill_attr);
@@ -121,7 +122,7 @@ void roll_down(const Window& w) {
 }
 
 void roll_up(const Window& w) {
-  const int height = w.bottom - w.top + 1;
+  const int height = detail::outer_rows(w);
   const int pause = roll_pause(w);
   for (int i = 0; i < height; ++i) {
     if (i < height - 1) scrscrollup(w.top, w.left, w.bottom - i, w.right, 1, display_state.default_fill_attr);
@@ -135,7 +136,7 @@ int effect_of(const Window& w) { return (w.flags >> 13) & 3; }
 }  // namespace
 
 void showeffect(int number) {
-  if (!detail::valid_window(number)) return;
+  if (!detail::valid_number(number)) return;
   const Window& w = window_state.table[number];
   switch (effect_of(w)) {
     case 0:
@@ -154,7 +155,7 @@ void showeffect(int number) {
 }
 
 void hideeffect(int number) {
-  if (!detail::valid_window(number)) return;
+  if (!detail::valid_number(number)) return;
   const Window& w = window_state.table[number];
   switch (effect_of(w)) {
     case 0:

@@ -13,8 +13,9 @@ namespace casement::detail {
 // Window numbers 0 (the screen) to MAX_WINDOWS index the window table.
 inline bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
 
-// Columns (and rows) the border takes on each side.
-inline int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
+// Columns (and rows) the border takes on each side, of a record or of its flags.
+inline int border_width(unsigned flags) { return (flags & WIN_BORDER) ? 1 : 0; }
+inline int border_width(const Window& w) { return border_width(w.flags); }
 
 // The interior: the outer rectangle less the border (negative for a record whose
 // corners leave no room for its border).

@@ -21,8 +21,6 @@ inline void image_row_to_display(int from, int to, int first, int last) {
 
 inline void image_to_display(int row, int first, int last) { image_row_to_display(row, row, first, last); }
 
-inline bool valid_window(int number) { return number >= 0 && number <= MAX_WINDOWS; }
-
 // True while the layer runs: scrstart has built the screen buffers and scrend has not
 // ended it since. Otherwise last_error becomes ERR_NOT_STARTED and the result is false,
 // for the caller to refuse a call that would need the buffers or a new window.

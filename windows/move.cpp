@@ -1,16 +1,12 @@
 // Moving a shown window to new corners.
 #include "casement/display.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
-namespace {
-
-bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
-
-int border_width(const Window& w) { return (w.flags & WIN_BORDER) ? 1 : 0; }
-
-}  // namespace
+using detail::border_width;
+using detail::valid_number;
 
 int winmove(int number, int top, int left, int bottom, int right) {
   if (!valid_number(number)) return -1;

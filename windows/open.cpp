@@ -5,13 +5,12 @@
 #include "casement/display.h"
 #include "casement/schemes.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 #include "windows/image_copy.h"
 
 namespace casement {
 
-namespace {
-bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
-}  // namespace
+using detail::valid_number;
 
 void backdropsave() {
   if (window_state.screen_image == nullptr || window_state.backdrop == nullptr) return;
@@ -63,7 +62,7 @@ int winopen(int top, int left, int bottom, int right, const char* title, unsigne
   // then refused.
   if (window_state.open_count == 0) backdropsave();
 
-  const int b = (flags & WIN_BORDER) ? 1 : 0;
+  const int b = detail::border_width(flags);
   if (!(top + 2 * b <= bottom && left + 2 * b <= right && right <= screen_state.columns - 1 &&
         bottom <= screen_state.rows - 1 && top >= 0 && left >= 0))
     return -1;

@@ -6,12 +6,11 @@
 #include "casement/core.h"
 #include "casement/display.h"
 #include "casement/windows.h"
+#include "windows/geometry.h"
 
 namespace casement {
 
-namespace {
-bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
-}  // namespace
+using detail::valid_number;
 
 int wininit(int number, unsigned flags, int top, int left, int bottom, int right, int fill_char,
             int fill_attr, int border_attr, int text_attr, int edit_attr, int field_attr,
@@ -32,7 +31,7 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
 
   // The buffer is at least the interior, and never less than one cell, so that the
   // cursor always has a cell to stand on.
-  const int b = (flags & WIN_BORDER) ? 1 : 0;
+  const int b = detail::border_width(flags);
   long brows = std::max<long>(buf_rows, bottom - top + 1 - 2 * b);
   long bcols = std::max<long>(buf_cols, right - left + 1 - 2 * b);
   if (brows < 1) brows = 1;
@@ -99,7 +98,7 @@ int winsave(int number, const char* path) {
                             w.title != nullptr ? w.title : "");
   // Each cell goes out as its character byte, then its attribute byte, whatever the
   // host's byte order.
-  const std::size_t count = static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);
+  const std::size_t count = detail::buffer_cells(w);
   std::size_t written = 0;
   if (header >= 0) {
     unsigned char chunk[512];

@@ -211,7 +211,9 @@ class Machine {
   std::uint8_t mode() const { return mode_; }
 
   // Video memory as Cells, row after row.
-  Cell cell(int row, int col) const { return vram_[static_cast<std::size_t>(row) * columns_ + col]; }
+  Cell cell(int row, int col) const {
+    return vram_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(col)];
+  }
   const Cell* cells() const { return vram_.data(); }
   // The characters of a row (code page 437 bytes, attributes left out): columns
   // [from, from+count), to the row's end when count is negative.

@@ -81,7 +81,9 @@ struct ScreenShot {
   int cursor_start = 6, cursor_end = 7;  // the cursor's scan lines within a character
   int char_height = 16;                  // scan lines per character
 
-  Cell cell(int row, int col) const { return cells[static_cast<std::size_t>(row) * columns + col]; }
+  Cell cell(int row, int col) const {
+    return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)];
+  }
   // The rectangle from (top, left) to (bottom, right), inclusive and clipped to the
   // screen; the cursor is kept when it lies inside.
   ScreenShot crop(int top, int left, int bottom, int right) const;

@@ -5,13 +5,19 @@
 # Benchmark cannot be found, and taken in with the README's FetchContent lines, pointed
 # at this source tree. Everything happens in one scratch directory that
 # is removed at the end. The find_package build also runs the headless test that the
-# README shows under "Using the library".
+# README shows under "Using the library", and both installed builds build a program of
+# the modern face (casement/modern.h) with every warning an error.
 # Usage: consumer.sh <source dir> <build dir> <C++ compiler> <CMake generator> [<compile flags> <link flags>]
 # The flags are those of the build under test (the sanitizers in a sanitizer build),
-# which the outside projects need to link its library.
+# which the outside projects need to link its library; its warning options (-W...) stay
+# with it. The builds run CMAKE_BUILD_PARALLEL_LEVEL jobs (make test sets it from JOBS),
+# every processor when it is unset.
 set -euo pipefail
 source_dir=$1 build_dir=$2 cxx=$3 generator=$4
-export CXXFLAGS="${5:-}" LDFLAGS="${6:-}"
+flags=()
+for flag in ${5:-}; do [[ $flag == -W* ]] || flags+=("$flag"); done
+export CXXFLAGS="${flags[*]}" LDFLAGS="${6:-}"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2> /dev/null || echo 2)}
 here="$source_dir/tests/consumer"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/casement-consumer.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -31,7 +37,7 @@ awk '/^## Using the library/ { inside = 1; next }
      code && /^```$/ { exit }
      code { print }' "$source_dir/README.md" > "$scratch/screens.cpp"
 [ -s "$scratch/screens.cpp" ] || fail "no cpp block under '## Using the library' in README.md"
-cp "$here/headless.cpp" "$scratch/"
+cp "$here/headless.cpp" "$here/modern.cpp" "$scratch/"
 
 check_screen() {  # $1: the headless program
   "$1" > "$scratch/screen.txt" || fail "$1 exited with status $?"
@@ -54,15 +60,25 @@ mkdir "$scratch/with_cmake"
   echo 'target_link_libraries(first_headless PRIVATE casement::casement)'
   echo 'add_executable(screens screens.cpp)'
   echo 'target_link_libraries(screens PRIVATE casement::casement)'
+  echo 'add_executable(modern modern.cpp)'
+  echo 'target_link_libraries(modern PRIVATE casement::modern)'
+  echo 'target_compile_options(modern PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Werror)'
 } > "$scratch/with_cmake/CMakeLists.txt"
 grep -q 'find_package(casement' "$scratch/with_cmake/CMakeLists.txt" || fail "no cmake block in the README section"
-cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/screens.cpp" "$scratch/with_cmake/"
+cp "$scratch/first.cpp" "$scratch/headless.cpp" "$scratch/screens.cpp" "$scratch/modern.cpp" "$scratch/with_cmake/"
 cmake -S "$scratch/with_cmake" -B "$scratch/with_cmake/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with find_package"; }
-cmake --build "$scratch/with_cmake/build" -j 8 > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build with find_package"; }
+cmake --build "$scratch/with_cmake/build" -j "$jobs" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build with find_package"; }
 check_screen "$scratch/with_cmake/build/first_headless"
 "$scratch/with_cmake/build/screens" > "$scratch/screens.txt" || fail "the README's headless test failed (status $?)"
 grep -q 'Hello\.' "$scratch/screens.txt" || fail "the README's headless test printed no screen"
+# The modern face, warnings as errors, linked through casement::modern.
+check_modern() {  # $1: the program
+  local out
+  out=$("$1") || fail "$1 exited with status $?"
+  [ "$out" = "Ann 42 Green Enter" ] || fail "$1 stored: $out"
+}
+check_modern "$scratch/with_cmake/build/modern"
 
 # The real program, with no terminal to run on: it says so and fails.
 status=0
@@ -96,6 +112,10 @@ eval "${command/#c++/\"\$cxx\"} $CXXFLAGS $LDFLAGS" || fail "README command: $co
 "$cxx" -std=c++20 headless.cpp $(pkg-config --cflags --libs casement) $CXXFLAGS $LDFLAGS -o first_headless ||
   fail "pkg-config build"
 check_screen ./first_headless
+cp "$scratch/modern.cpp" .
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic -Wconversion -Werror modern.cpp $(pkg-config --cflags --libs casement-modern) \
+  $CXXFLAGS $LDFLAGS -o modern || fail "pkg-config build of the modern face"
+check_modern ./modern
 
 # 3. add_subdirectory from a project that has neither GoogleTest nor Google Benchmark.
 mkdir "$scratch/embedded"
@@ -110,7 +130,7 @@ CMAKE
 cmake -S "$scratch/embedded" -B "$scratch/embedded/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with add_subdirectory"; }
-cmake --build "$scratch/embedded/build" -j 8 --target first_headless > "$scratch/log" 2>&1 ||
+cmake --build "$scratch/embedded/build" -j "$jobs" --target first_headless > "$scratch/log" 2>&1 ||
   { cat "$scratch/log"; fail "build with add_subdirectory"; }
 check_screen "$scratch/embedded/build/first_headless"
 grep -q 'casement_tests' <<< "$(cmake --build "$scratch/embedded/build" --target help)" && fail "a subproject built its tests"
@@ -119,8 +139,9 @@ grep -q 'casement_tests' <<< "$(cmake --build "$scratch/embedded/build" --target
 commands=$(grep '"command"' "$scratch/embedded/build/compile_commands.json")
 grep 'headless\.cpp' <<< "$commands" | grep -q -- '-Wpedantic' &&
   fail "casement's warning flags reached the outside project"
-grep -q -- '-Wpedantic' <<< "$commands" ||
-  fail "casement's own sources are not compiled with its warning flags"
+own=$(grep -E -- "-o [^ ]*casement_(core|display|windows|text|keyboard|forms|terminal|testing)\.dir/" <<< "$commands") ||
+  fail "no compile command of casement's own sources"
+grep -v -q -- '-Wpedantic' <<< "$own" && fail "some of casement's own sources are not compiled with its warning flags"
 # 4. FetchContent, with the README's lines; FETCHCONTENT_SOURCE_DIR_CASEMENT makes it take
 # this source tree instead of fetching the repository the lines name.
 mkdir "$scratch/fetched"
@@ -142,7 +163,7 @@ grep -q 'FetchContent_MakeAvailable(casement)' "$scratch/fetched/CMakeLists.txt"
 cmake -S "$scratch/fetched" -B "$scratch/fetched/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DFETCHCONTENT_SOURCE_DIR_CASEMENT="$source_dir" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure with FetchContent"; }
-cmake --build "$scratch/fetched/build" -j 8 --target first first_headless > "$scratch/log" 2>&1 ||
+cmake --build "$scratch/fetched/build" -j "$jobs" --target first first_headless > "$scratch/log" 2>&1 ||
   { cat "$scratch/log"; fail "build with FetchContent"; }
 check_screen "$scratch/fetched/build/first_headless"
 echo "consumer: find_package, pkg-config, add_subdirectory and FetchContent all drew the first program's window"

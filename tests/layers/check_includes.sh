@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$1"
 
 # The layer of each public header; casement.h (everything) and upcase.h (the converter)
-# belong to no layer and no layer may include them.
+# belong to no layer and no layer may include them. The headers under modern/ are the
+# modern face's, the top layer.
 declare -A layer_of=(
   [types.h]=core [keycodes.h]=core [core.h]=core [filestream.h]=core
   [pc.h]=display [display.h]=display [schemes.h]=display
@@ -19,6 +20,7 @@ declare -A layer_of=(
   [text.h]=text [keytable.h]=text
   [keyboard.h]=keyboard
   [forms.h]=forms
+  [modern.h]=modern
 )
 # What each layer may include: itself and the layers below it.
 declare -A allowed=(
@@ -30,6 +32,7 @@ declare -A allowed=(
   [text]="core display windows text"
   [keyboard]="core display windows text keyboard"
   [forms]="core display windows text keyboard forms"
+  [modern]="core display terminal windows text keyboard forms modern"
 )
 layers_pattern=$(IFS='|'; echo "${!allowed[*]}")
 
@@ -47,6 +50,7 @@ check() {  # $1: file, $2: its layer
     if [[ $path == casement/* ]]; then
       header=${path#casement/}
       target=${layer_of[$header]:-}
+      [[ $header == modern/* ]] && target=modern  # the modern face's own headers
       if [ -z "$target" ]; then
         fail "$1 ($2) includes $path, which belongs to no layer"
         continue
@@ -73,6 +77,13 @@ done
 for file in include/casement/*.h; do
   header=${file##*/}
   [ -n "${layer_of[$header]:-}" ] && check "$file" "${layer_of[$header]}"
+  while read -r path; do
+    [[ $path == casement/* ]] || fail "$file includes the private header $path"
+  done < <(includes "$file")
+done
+for file in include/casement/modern/*.h; do
+  [ -e "$file" ] || continue
+  check "$file" modern
   while read -r path; do
     [[ $path == casement/* ]] || fail "$file includes the private header $path"
   done < <(includes "$file")

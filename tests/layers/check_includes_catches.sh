@@ -12,7 +12,7 @@ check="$source_dir/tests/layers/check_includes.sh"
 copy() {
   rm -rf "$scratch/tree"
   mkdir "$scratch/tree"
-  (cd "$source_dir" && cp -r include app core display terminal testing windows text keyboard forms "$scratch/tree/")
+  (cd "$source_dir" && cp -r include app core display terminal testing windows text keyboard forms modern "$scratch/tree/")
 }
 
 copy
@@ -43,6 +43,9 @@ forms/form.cpp|#include "casement/upcase.h"
 core/memory.cpp|#include "tests/fixture.h"
 include/casement/core.h|#include "core/cells.h"
 app/upcase.cpp|#include "text/internal.h"
+forms/form.cpp|#include "casement/modern.h"
+forms/form.cpp|#include "modern/internal.h"
+include/casement/modern/form.h|#include "modern/internal.h"
 CASES
 [ "$failures" -eq 0 ] || exit 1
 echo "the include check passes the tree and fails each include against the layer order"

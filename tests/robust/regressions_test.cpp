@@ -6,7 +6,7 @@
 
 #include "casement/upcase.h"
 #include "fixture.h"
-#include "windows/compose_check.h"
+#include "tests/shared/compose_check.h"
 
 namespace casement::testing {
 namespace {

@@ -91,6 +91,32 @@ TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   EXPECT_EQ(frame(r), "");  // nothing changed since
 }
 
+TEST_F(RenderTest, ACellTypedAtTheCursorKeepsTheCursorShown) {
+  // A typed key: its cell where the cursor stands and the cursor one on. The cursor
+  // stays shown and in its shape; only a frame that moves it elsewhere to draw hides
+  // it while drawing and shows it again after.
+  struct Case {
+    const char* what;
+    int row, col;       // the changed cell
+    int cursor_col;     // where the cursor goes on row 1
+    const char* bytes;  // what the frame sends
+  };
+  const Case cases[] = {
+      {"typed, the cursor moves on", 1, 2, 3, "\x1b[0;93;44mk"},
+      {"typed, the cursor stays", 1, 2, 2, "\x1b[0;93;44mk\x1b[2;3H"},
+      {"a cell elsewhere", 0, 4, 2, "\x1b[?25l\x1b[1;5H\x1b[0;93;44mk\x1b[2;3H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 6);
+    Renderer r(TermCaps{}, 2, 6);
+    set_cursor(1, 2);
+    frame(r);
+    put(c.row, c.col, 'k', 0x1E);
+    set_cursor(1, c.cursor_col);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+  }
+}
+
 TEST_F(RenderTest, RewritingTheSameContentSendsNothing) {
   boot(2, 4);
   Renderer r(TermCaps{}, 2, 4);

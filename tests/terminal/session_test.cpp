@@ -535,6 +535,72 @@ TEST(TerminalSession, ASignalStopsAProgramBlockedElsewhereWhileTheTerminalIsBehi
   EXPECT_FALSE(model.cut());
 }
 
+TEST(TerminalSession, AnEndFromOutsideWhileFramesAreWrittenCutsNoSequence) {
+  // Whole-screen frames go out back to back while the terminal is read as fast as it
+  // can be; SIGTERM comes at a different moment of a frame each round. Whether it
+  // falls while a frame is made, written or waiting, the rest of the frame goes out
+  // before the modes' string, and nothing is cut.
+  for (int round = 0; round < 6; ++round) {
+    int master = -1, slave = -1;
+    ASSERT_TRUE(testing::open_pty(25, 80, master, slave));
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGTERM, SIG_DFL);
+      close(master);
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
+      unsetenv("COLORTERM");
+      if (terminal_start() != 0) std::_Exit(10);
+      Cell cells[80 * 25];
+      for (int frame = 0;; ++frame) {
+        for (int i = 0; i < 80 * 25; ++i)
+          cells[i] = make_cell(static_cast<unsigned char>(0xB0 + (i + frame) % 48), static_cast<unsigned char>(frame));
+        farpoke(0xB800, 0, cells, sizeof cells);
+        Regs in, out;
+        in.ax = 0x0200;
+        in.dx = 0x0007;
+        biosint(0x21, &in, &out);  // a beep: the frame goes out now
+      }
+    }
+    close(slave);
+    std::string output;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[65536];
+    for (int waited = 0; waited < 40 + 7 * round; ++waited) {
+      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+      usleep(1000);
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    // Read until the end, for 5 s at most: the output keeps the terminal busy all along.
+    int status = -1000;
+    for (int waited = 0; waited < 5000; ++waited) {
+      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+      int wstatus = 0;
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+        break;
+      }
+      usleep(1000);
+    }
+    if (status == -1000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(master);
+    EXPECT_EQ(status, -SIGTERM) << round;
+    ASSERT_TRUE(ends_with(output, xterm_end)) << round;
+    term::testing::TerminalModel model(25, 80, true);
+    model.feed(std::string_view(output).substr(0, output.size() - xterm_end.size()));
+    EXPECT_FALSE(model.cut()) << round;
+  }
+}
+
 TEST(TerminalSession, SignalKeysActOnlyWhileNoKeyIsRead) {
   // Ctrl+C typed while a key is read is the key 0x03 (KeysComeRawFromTheTerminal);
   // typed after a key was read, while the program works, it is SIGINT. The modes

@@ -53,6 +53,11 @@ class TerminalModel {
   // The input modes turned on (bracketed paste 2004, the mouse's 1000-1006), so a test
   // can see them set and turned off again.
   const std::set<int>& input_modes() const { return input_modes_; }
+  // The queries sent; the kitty protocol's entries pushed and not popped; the
+  // modifyOtherKeys level last set (0 after CSI > 4 m).
+  int queries() const { return queries_; }
+  int keyboard_pushed() const { return keyboard_pushed_; }
+  int modify_other_keys() const { return modify_other_keys_; }
   static bool is_input_mode(int mode) { return mode == 2004 || (mode >= 1000 && mode <= 1006); }
   // Sequences the model does not know, so a test can fail on them.
   const std::string& unknown() const { return unknown_; }
@@ -189,6 +194,8 @@ class TerminalModel {
     std::size_t j = i + 2;
     bool priv = j < s.size() && s[j] == '?';
     if (priv) ++j;
+    const char marker = j < s.size() && (s[j] == '>' || s[j] == '<' || s[j] == '=') ? s[j] : 0;
+    if (marker != 0) ++j;
     std::vector<int> ps;
     std::string cur;
     bool any = false;
@@ -210,7 +217,18 @@ class TerminalModel {
     }
     char final = s[j];
     auto p = [&](std::size_t k, int def) { return k < ps.size() && ps[k] > 0 ? ps[k] : def; };
-    if (priv) {
+    if ((priv && (final == 'u' || (final == 'm' && p(0, 0) == 4))) || (marker == '>' && final == 'q') ||
+        (!priv && marker == 0 && final == 'c')) {
+      ++queries_;  // the keyboard protocol's queries: answered, never drawn
+    } else if (marker == '>' && final == 'u') {
+      ++keyboard_pushed_;  // the kitty protocol pushed...
+    } else if (marker == '<' && final == 'u') {
+      keyboard_pushed_ = std::max(keyboard_pushed_ - std::max(p(0, 1), 1), 0);  // ...and popped
+    } else if (marker == '>' && final == 'm' && p(0, 0) == 4) {
+      modify_other_keys_ = p(1, 0);
+    } else if (marker != 0) {
+      unknown_ += "[" + std::string(1, marker) + std::string(1, final) + "]";
+    } else if (priv) {
       if (final == 'l' || final == 'h') {
         for (int mode : ps) {
           if (mode == 25) visible_ = final == 'h';
@@ -260,6 +278,7 @@ class TerminalModel {
   std::vector<Cell> cells_;
   std::string unknown_;
   std::set<int> input_modes_;
+  int queries_ = 0, keyboard_pushed_ = 0, modify_other_keys_ = 0;
 };
 
 }  // namespace casement::term::testing

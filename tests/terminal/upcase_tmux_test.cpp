@@ -214,8 +214,10 @@ class UpcaseInTmux : public ::testing::Test {
            << "exec sleep 600\n";
     script.close();
     tmux("new-session -d -s t -x " + std::to_string(COLUMNS) + " -y " + std::to_string(ROWS) + " " +
-         quoted("sh " + quoted((dir / "run.sh").string())));
+         quoted("sh " + quoted((dir / "run.sh").string())) + server_options);
   }
+  // tmux commands run right after the session is made, before the program starts.
+  std::string server_options;
 
   // -N keeps the blanks at the end of each row, with their colours.
   Screen screen() { return parse_capture(tmux("capture-pane -p -e -N -t t"), ROWS, COLUMNS); }
@@ -498,6 +500,56 @@ TEST_F(UpcaseInTmux, EscEndsInTheTerminalErrorWithTheDialogLeftOnScreen) {
   EXPECT_NE(shown.find("TERMINAL ERROR: could not open input file"), std::string::npos) << shown;
   EXPECT_NE(shown.find(TITLE), std::string::npos) << shown;
   expect_terminal_restored();
+}
+
+// A path pasted into the input field is taken as typed text: a line break in it does
+// not end the field, and the field keeps what fits of a path longer than it.
+TEST_F(UpcaseInTmux, PastedPathIsTypedTextAndALineBreakInItIsNoEnter) {
+  const std::string name(41, 'p');  // what the 41-character field keeps
+  {
+    std::ofstream in(dir / name, std::ios::binary);
+    in << "pasted";
+  }
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  const std::string pasted = name.substr(0, 20) + "\n" + name.substr(20) + "/and/31/more/characters/of/it";
+  tmux("set-buffer -b clip " + quoted(pasted));
+  tmux("paste-buffer -p -b clip -t t");
+  ASSERT_TRUE(wait_text(name.substr(0, 37))) << text();
+  keys("Enter");
+  type("out.txt");
+  keys("Enter");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0) << text();
+  EXPECT_EQ(read_file(dir / "out.txt"), "PASTED");
+  expect_terminal_restored();
+}
+
+// tmux names itself when asked, so the program asks it for its extended keys (and
+// turns them off at the end); Ctrl+Enter then ends the form from its first field,
+// where a plain Enter would only move to the second.
+TEST_F(UpcaseInTmux, CtrlEnterEndsTheFormWithExtendedKeys) {
+  {
+    std::ofstream in(dir / "in.txt", std::ios::binary);
+    in << "ctrl enter";
+  }
+  server_options = " \\; set -s extended-keys on \\; pipe-pane -o -t t " + quoted("cat > " + quoted((dir / "pane.out").string()));
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  type("in.txt");
+  keys("Enter");
+  type("out.txt");
+  keys("Up");
+  keys("C-Enter");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0) << text();
+  EXPECT_EQ(read_file(dir / "out.txt"), "CTRL ENTER");
+  expect_terminal_restored();
+  const std::string sent = read_file(dir / "pane.out");
+  const std::size_t on = sent.find("\x1b[>4;1m"), off = sent.rfind("\x1b[>4m");
+  EXPECT_NE(on, std::string::npos);
+  EXPECT_NE(off, std::string::npos);
+  EXPECT_LT(on, off);
 }
 
 TEST_F(UpcaseInTmux, StandardOutputRedirectedHoldsOnlyTheMessageAndStandardErrorShowsItOnTheScreen) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/sample_text.h"
+#include "tests/shared/sample_text.h"
 #include "casement/keytable.h"
 #include "text_fixture.h"
 

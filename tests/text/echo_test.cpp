@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/sample_text.h"
+#include "tests/shared/sample_text.h"
 #include "text_fixture.h"
 
 namespace casement::testing {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/sample_text.h"
+#include "tests/shared/sample_text.h"
 #include "casement/upcase.h"
 #include "text_fixture.h"
-#include "windows/compose_check.h"
+#include "tests/shared/compose_check.h"
 
 namespace casement::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "sanitizer.h"
 #include "window_fixture.h"
-#include "windows/compose_check.h"
+#include "tests/shared/compose_check.h"
 
 namespace casement {
 namespace {

@@ -1,7 +1,7 @@
 // A started layer over a patterned screen, for the window tests.
 #pragma once
 #include "casement/upcase.h"
-#include "compose_check.h"
+#include "tests/shared/compose_check.h"
 #include "fixture.h"
 
 namespace casement::testing {

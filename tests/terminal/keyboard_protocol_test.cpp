@@ -1,0 +1,144 @@
+// The keyboard protocol asked for at start: the terminal's replies found among its
+// input, the protocol chosen from them, and the kitty protocol's mode held only while
+// the program asks for keys.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "casement/keycodes.h"
+#include "casement/pc.h"
+#include "fixture.h"
+#include "terminal/host.h"
+#include "terminal/terminfo.h"
+
+namespace casement::term {
+namespace {
+
+TEST(KeyboardReplies, AnswersAreRepliesAndKeysAroundThemStayKeys) {
+  // What kitty, xterm and tmux answer to the queries, with keys typed around them.
+  const std::string input = "a\x1b[?1u\x1b[>4;2m\x1bP>|tmux 3.3a\x1b\\\x1b[?62;22c\x1b[Ab";
+  KeyDecoder d;
+  d.feed(input, 0);
+  std::vector<KeyCode> keys;
+  while (auto e = d.next(0)) keys.push_back(e->key);
+  EXPECT_EQ(keys, (std::vector<KeyCode>{'a', keycode::up, 'b'}));
+  std::vector<std::string> replies;
+  while (auto r = d.next_reply()) replies.push_back(*r);
+  EXPECT_EQ(replies, (std::vector<std::string>{"\x1b[?1u", "\x1b[>4;2m", "\x1bP>|tmux 3.3a\x1b\\", "\x1b[?62;22c"}));
+}
+
+TEST(KeyboardReplies, AltShiftPIsStillAKey) {
+  KeyDecoder d(true, {}, 40);
+  d.feed("\x1bP", 0);
+  EXPECT_FALSE(d.next(10));  // might be the start of the terminal's name
+  auto e = d.next(40);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->key, 0x119);  // Alt+P
+  d.feed("\x1bPq", 100);
+  e = d.next(100);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->key, 0x119);
+  EXPECT_EQ(d.next(100)->key, 'q');
+}
+
+TEST(KeyboardProtocolChoice, FromTheTerminalsReplies) {
+  using K = KeyboardProtocol;
+  const struct {
+    const char* name;
+    std::vector<std::string> replies;
+    K::Kind kind;
+    std::string on, off;
+  } cases[] = {
+      {"kitty_and_foot_answer_the_flags", {"\x1b[?0u", "\x1b[?62;4c"}, K::KITTY, "\x1b[>1u", "\x1b[<u"},
+      {"kitty_wins_over_modify_other_keys", {"\x1b[>4;0m", "\x1b[?1u", "\x1b[?62c"}, K::KITTY, "\x1b[>1u", "\x1b[<u"},
+      {"xterm_tells_its_level", {"\x1b[>4;2m", "\x1b[?64;1;2c"}, K::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4;2m"},
+      {"xterm_level_unset", {"\x1b[>4m", "\x1b[?64c"}, K::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"},
+      {"tmux_3_3", {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[?1;2c"}, K::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"},
+      {"tmux_3_10", {"\x1bP>|tmux 3.10\x1b\\", "\x1b[?1;2c"}, K::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"},
+      {"tmux_3_1_has_none", {"\x1bP>|tmux 3.1c\x1b\\", "\x1b[?1;2c"}, K::NONE, "", ""},
+      {"other_name_has_none", {"\x1bP>|XTerm(390)\x1b\\", "\x1b[?64c"}, K::NONE, "", ""},
+      {"only_device_attributes", {"\x1b[?1;2c"}, K::NONE, "", ""},
+      {"no_answer", {}, K::NONE, "", ""},
+      {"malformed_flags", {"\x1b[?1;2u"}, K::NONE, "", ""},
+  };
+  for (const auto& c : cases) {
+    const KeyboardProtocol p = keyboard_protocol(c.replies);
+    EXPECT_EQ(p.kind, c.kind) << c.name;
+    EXPECT_EQ(p.on, c.on) << c.name;
+    EXPECT_EQ(p.off, c.off) << c.name;
+  }
+}
+
+// A host on pipes: what it writes is read back, what the terminal types is written in.
+class ProtocolHostTest : public casement::testing::LayerTest {
+ protected:
+  int out_pipe[2] = {-1, -1};
+  int in_pipe[2] = {-1, -1};
+  std::unique_ptr<TerminalHost> th;
+
+  void SetUp() override {
+    LayerTest::SetUp();
+    ASSERT_EQ(pipe(out_pipe), 0);
+    ASSERT_EQ(pipe(in_pipe), 0);
+    fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+    th = std::make_unique<TerminalHost>(in_pipe[0], out_pipe[1], Renderer(TermCaps{}, 4, 20), KeyDecoder());
+    pc::MachineConfig config;
+    config.rows = 4;
+    config.columns = 20;
+    pc::install_machine(config, th.get());
+  }
+  void TearDown() override {
+    pc::install_machine(pc::MachineConfig{}, &host);
+    th.reset();
+    for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+  }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(in_pipe[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string drain() {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+  }
+};
+
+TEST_F(ProtocolHostTest, QueryGathersRepliesUntilTheDeviceAttributesAndKeepsTypedKeys) {
+  type("x\x1b[?1u\x1b[?62c");
+  const std::vector<std::string> replies = th->query(KEYBOARD_QUERY, 1000);
+  EXPECT_EQ(drain(), KEYBOARD_QUERY);
+  EXPECT_EQ(replies, (std::vector<std::string>{"\x1b[?1u", "\x1b[?62c"}));
+  EXPECT_EQ(th->key_read(), 'x');
+}
+
+TEST_F(ProtocolHostTest, QueryWithoutAnAnswerEndsAtItsTimeout) {
+  const std::int64_t start = monotonic_ms();
+  EXPECT_TRUE(th->query(KEYBOARD_QUERY, 60).empty());
+  EXPECT_GE(monotonic_ms() - start, 50);
+}
+
+TEST_F(ProtocolHostTest, ReadingModeIsOnOnlyWhileKeysAreAwaited) {
+  th->set_reading_mode("\x1b[>1u", "\x1b[<u");
+  type("\x1b[99;5u");  // Ctrl+C as the kitty protocol reports it
+  EXPECT_EQ(th->key_read(), 0x03);
+  // The key was awaited with the mode on; once it is handed over the program is at
+  // work, and the mode is off so that the terminal's Ctrl+C is the driver's again.
+  std::string out = drain();
+  const std::size_t on = out.find("\x1b[>1u"), off = out.find("\x1b[<u");
+  ASSERT_NE(on, std::string::npos) << out;
+  ASSERT_NE(off, std::string::npos) << out;
+  EXPECT_LT(on, off);
+  EXPECT_EQ(th->reading_mode_on, 0);
+  type("z");
+  EXPECT_EQ(th->key_read(), 'z');
+  out = drain();
+  EXPECT_NE(out.find("\x1b[>1u"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[<u"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace casement::term
