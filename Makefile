@@ -61,7 +61,8 @@ docs:
 
 # The libFuzzer targets of fuzz/ (clang++, with AddressSanitizer and UBSan), each run
 # for FUZZ_SECONDS over a copy of its seed corpus (new inputs stay in the build folder).
-# A crash or a broken invariant stops the run and leaves the input in $(FUZZ_BUILD).
+# A crash, a broken invariant or an input that runs 25 s (a hang) stops the run and
+# leaves the input in $(FUZZ_BUILD).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
@@ -73,7 +74,7 @@ fuzz:
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
 	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	  ( cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=25 -print_final_stats=1 \
 	    corpus/$$t $(CURDIR)/fuzz/corpus/$$t > fuzz_$$t.log 2>&1 ); rc=$$?; \
 	  grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse)|^"|dictionary' $(FUZZ_BUILD)/fuzz_$$t.log | tail -n 40; \
 	  if [ $$rc -ne 0 ]; then echo "fuzz_$$t failed (status $$rc): see $(FUZZ_BUILD)/fuzz_$$t.log"; exit 1; fi; \

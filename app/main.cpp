@@ -1,6 +1,6 @@
 // upcase: copies a file, turning a-z into A-Z, in a full-screen dialog. The command
 // line is ignored.
-#include "casement/terminal.h"
+#include "casement/casement.h"  // the terminal platform, and the replay of recorded sessions
 #include "casement/upcase.h"
 
 int main() {

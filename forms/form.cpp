@@ -231,6 +231,10 @@ std::int16_t formrun(Form* form) {
       // it again, and again, without ever taking a key: it is passed over forwards.
       if (direction < 0 && field->read_prev == nullptr) direction = +1;
       form->last_key = direction > 0 ? KEY_ENTER : keytable_state.key_prev_field;
+      // The pass goes by reading order itself, not by the key it stands for: a table
+      // whose slots share that key's code would turn it back onto a field passed before.
+      form->current = direction > 0 ? after_or_end(field) : field_before(field);
+      continue;
     }
 
     if (const FieldMove* move = move_for(form->last_key)) {

@@ -1,6 +1,8 @@
 // The terminal host: batching of output, waiting for keys with poll.
 #include "terminal/host.h"
 
+#include "terminal/record.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -59,6 +61,7 @@ void TerminalHost::check_signals() {
 }
 
 void TerminalHost::resized(int rows, int columns) {
+  if (recorder != nullptr) recorder->resize(rows, columns);
   renderer_.resize(rows, columns);
   flush();
 }
@@ -128,6 +131,7 @@ TerminalHost::Sent TerminalHost::send_some(std::int64_t now) {
       break;
     }
   }
+  if (recorder != nullptr) recorder->output(std::string_view(out_).substr(before, sent_ - before));
   pace_.note_taken(now, sent_ - before, full);
   if (result != Sent::FAILED && sent_ < out_.size()) {
     publish_unsent();
@@ -160,7 +164,10 @@ void TerminalHost::start_frame(std::string_view suffix) {
   enter_busy();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   changed_since_frame_ = false;
-  if (pc::Machine* m = machine()) renderer_.frame(*m, out_);
+  if (pc::Machine* m = machine()) {
+    if (recorder != nullptr) recorder->frame(*m);
+    renderer_.frame(*m, out_);
+  }
   if (!reading_on_.empty() && !signal_keys_ && reading_mode_on == 0) {
     out_ += reading_on_;  // the program asks for keys
     reading_mode_on = 1;
@@ -202,6 +209,7 @@ void TerminalHost::tick(std::int64_t now) {
 }
 
 void TerminalHost::video_changed() {
+  if (recorder != nullptr) recorder->video_changed();
   changed_since_wait_ = true;
   changed_since_frame_ = true;
   if (finished_) return;
@@ -239,6 +247,7 @@ int TerminalHost::input_wait() {
 }
 
 void TerminalHost::beep() {
+  if (recorder != nullptr) recorder->beep();
   if (finished_) return;
   flush(renderer_.caps().bell);
 }
@@ -272,6 +281,7 @@ void TerminalHost::read_input(int timeout_ms) {
     char buf[4096];
     ssize_t got = ::read(in_fd_, buf, sizeof buf);
     if (got > 0) {
+      if (recorder != nullptr) recorder->input(std::string_view(buf, static_cast<std::size_t>(got)));
       decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), options_.clock());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;
@@ -348,6 +358,7 @@ bool TerminalHost::take_event(std::int64_t now) {
     }  // answers that came after their query's time: nobody waits for them
     if (!e) return false;
     pc::Machine* m = machine();
+    if (recorder != nullptr) recorder->input_event(*e);
     if (m != nullptr) m->input(*e);
     if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
     if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
@@ -362,6 +373,12 @@ bool TerminalHost::take_event(std::int64_t now) {
 }
 
 bool TerminalHost::key_waiting() {
+  const bool ready = key_waiting_now();
+  if (recorder != nullptr) recorder->waiting(ready);
+  return ready;
+}
+
+bool TerminalHost::key_waiting_now() {
   signal_keys(false);
   check_signals();
   if (take_event(options_.clock())) return true;
@@ -390,6 +407,7 @@ bool TerminalHost::key_waiting() {
 KeyCode TerminalHost::key_read() {
   signal_keys(false);
   KeyCode key = next_key();
+  if (recorder != nullptr) recorder->key(key);
   if (key == 0) return 0;  // a mouse report passed on: the program still waits for a key
   // What the program draws in answer goes out when it asks for the next key, or one
   // interval from now if it works on meanwhile: one frame per typed key, not two.

@@ -16,6 +16,8 @@
 
 namespace casement::term {
 
+class Recorder;
+
 std::int64_t monotonic_ms();
 
 // How a TerminalHost keeps time and paces its frames; tests give it a clock of their
@@ -101,6 +103,8 @@ class TerminalHost : public pc::Host {
 
   // A self-pipe written by signal handlers, polled beside the input; -1 when none.
   int wake_fd = -1;
+  // Where the session is recorded (CASEMENT_RECORD); null: it is not.
+  Recorder* recorder = nullptr;
   // Set by signal handlers; when it is set, on_signal runs on the main path.
   const volatile std::sig_atomic_t* signal_flag = nullptr;
   std::function<void()> on_signal;
@@ -148,6 +152,7 @@ class TerminalHost : public pc::Host {
   void check_signals();
   void signal_keys(bool on);
   KeyCode next_key();
+  bool key_waiting_now();
   // The next key from the decoder's events, if one is decided: the events that are
   // no key go to the machine on the way (see pc::Machine::input), and a paste gives
   // keycode::paste. Kept in held_key_ until it is read.

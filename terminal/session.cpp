@@ -18,10 +18,13 @@
 #include "casement/pc.h"
 #include "casement/terminal.h"
 #include "terminal/host.h"
+#include "terminal/record.h"
 #include "terminal/session.h"
 #include "terminal/terminfo.h"
 
 namespace casement {
+
+int (*terminal_replay)(const char* path) = nullptr;
 
 namespace term {
 
@@ -137,6 +140,22 @@ void install_platform_hooks() {
   filewait_hooks.waiting = before_input_wait;
 }
 
+// CASEMENT_RECORD names a file: the session is recorded there as it goes.
+void start_recording(const term::TermCaps& caps, int rows, int columns) {
+  const char* path = std::getenv("CASEMENT_RECORD");
+  if (path == nullptr || *path == 0 || term::recorder.active()) {
+    if (term::recorder.active()) session.host->recorder = &term::recorder;
+    return;
+  }
+  std::string described = caps.colours < 8 && !caps.truecolor ? "mono" : "colour";
+  described += caps.utf8 ? " utf8" : " 8bit";
+  if (!term::recorder.open(path, rows, columns, std::getenv("TERM"), described.c_str())) {
+    explanation = std::string("cannot record the session to ") + path + ": " + std::strerror(errno);
+    return;
+  }
+  session.host->recorder = &term::recorder;
+}
+
 void keep_restore(const std::string& restore) {
   session.restore_length = 0;  // a handler meanwhile writes nothing of it
   const std::size_t n = std::min(restore.size(), sizeof session.restore);
@@ -167,6 +186,13 @@ void ask_keyboard_protocol(term::TerminalHost& host) {
 int terminal_start() {
   if (session.state == RUNNING) return 0;
   problem.clear();
+  // A recorded session played back on the emulated machine: no terminal is needed.
+  if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0) {
+    if (pc::machine_installed() && pc::current_machine != no_display) return 0;  // replaying already
+    if (terminal_replay != nullptr && terminal_replay(recording) == 0) return 0;
+    if (terminal_replay == nullptr) return no_terminal("this program cannot replay recordings (CASEMENT_REPLAY is set)");
+    return no_terminal(std::string("cannot replay ") + recording);
+  }
   install_platform_hooks();
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_terminal(no_tty_reason(errno));
@@ -212,6 +238,7 @@ int terminal_start() {
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
   session.state = RUNNING;
+  start_recording(caps, rows, columns);
   ask_keyboard_protocol(*host);
   pc::install_machine(config, session.host);
   delete previous_host;
@@ -226,6 +253,8 @@ void terminal_end() {
   if (session.state != RUNNING) return;
   if (session.host != nullptr && !session.host->finished()) session.host->flush();
   if (session.host != nullptr) session.host->finish();
+  if (term::recorder.active() && pc::machine_installed()) term::recorder.last_screen(pc::machine());
+  term::recorder.close();
   term::put_back_modes();
   session.state = ENDED;
   if (!explanation.empty()) {

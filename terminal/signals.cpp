@@ -11,6 +11,7 @@
 #include "casement/core.h"
 #include "casement/filestream.h"
 #include "casement/terminal.h"
+#include "terminal/record.h"
 #include "terminal/session.h"
 
 namespace casement::term {
@@ -54,6 +55,7 @@ void on_end(int sig) {
     errno = saved_errno;
     return;
   }
+  recorder.signal(sig);
   put_back_modes();
   session.state = ENDED;
   if (signal_hooks.ending != nullptr) signal_hooks.ending(sig);
@@ -66,6 +68,7 @@ void on_end(int sig) {
 // end of the process with a core). Memory may be damaged, so nothing else is tried.
 void on_crash(int sig) {
   int saved_errno = errno;
+  recorder.signal(sig);
   put_back_modes(false);
   session.state = ENDED;
   sigaction(sig, &session.previous[sig], nullptr);
@@ -87,6 +90,7 @@ void on_stop(int sig) {
     errno = saved_errno;
     return;
   }
+  recorder.signal(SIGTSTP);
   bool was_running = session.state == RUNNING;
   put_back_modes();
   raise(SIGSTOP);

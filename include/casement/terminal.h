@@ -35,6 +35,11 @@ void terminal_explain(const char* line);
 // terminal_explain (the size it has and the size what needs) and returns true.
 bool terminal_too_small(int rows, int columns, const char* what);
 
+// What terminal_start runs instead when CASEMENT_REPLAY names a recorded session: the
+// testing support's replay on the emulated machine (casement.h sets it to
+// testing::replay_start). Null: such a program cannot replay.
+extern int (*terminal_replay)(const char* path);
+
 // Draws what is left to draw and puts the terminal's modes back, leaving the screen
 // and the cursor as they are. terminal_start arranges for it to run at exit; calling
 // it earlier, or twice, is harmless.

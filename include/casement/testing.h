@@ -105,6 +105,11 @@ ScreenShot screenshot(const pc::Machine& m);
 //   1|0:1E 1:9E 2:1E
 std::string screenshot_text(const ScreenShot& shot);
 
+/// A 64-bit hash of what the machine's screen shows: its size, every Cell and the
+/// cursor's place and shape. Session recordings (CASEMENT_RECORD) keep it for each
+/// frame, and a test that casement-replay wrote compares the screen with it at each key.
+std::uint64_t screen_hash(const pc::Machine& m);
+
 // The characters of one row as UTF-8, code page 437 glyphs as their Unicode forms
 // (0x00 as a blank): what a test compares a line of the screen with.
 std::string screenshot_row(const ScreenShot& shot, int row);

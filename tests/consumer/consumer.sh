@@ -166,4 +166,29 @@ cmake -S "$scratch/fetched" -B "$scratch/fetched/build" -G "$generator" -DCMAKE_
 cmake --build "$scratch/fetched/build" -j "$jobs" --target first first_headless > "$scratch/log" 2>&1 ||
   { cat "$scratch/log"; fail "build with FetchContent"; }
 check_screen "$scratch/fetched/build/first_headless"
+
+# 5. A recorded session turned into a test by the installed casement-replay: the fields
+# example's session to its end, its keys and screens checked in a GoogleTest of the
+# outside project's own (this suite's build has GoogleTest, so the outside project has it too).
+{
+  mkdir "$scratch/recorded"
+  [ -x "$scratch/prefix/bin/casement-replay" ] || fail "casement-replay is not installed with the library"
+  "$scratch/prefix/bin/casement-replay" gtest "$source_dir/tests/replay/fields_done.cast" \
+    --call 'casement::examples::fields_example()' --include fields.h --name FieldsToTheEnd \
+    > "$scratch/recorded/recorded_test.cpp" || fail "casement-replay gtest"
+  cp "$source_dir/examples/fields.h" "$scratch/recorded/"
+  cat > "$scratch/recorded/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(recorded LANGUAGES CXX)
+find_package(casement REQUIRED)
+find_package(GTest REQUIRED)
+add_executable(recorded_test recorded_test.cpp)
+target_link_libraries(recorded_test PRIVATE casement::casement GTest::gtest_main)
+CMAKE
+  cmake -S "$scratch/recorded" -B "$scratch/recorded/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "configure the recorded test"; }
+  cmake --build "$scratch/recorded/build" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "build the recorded test"; }
+  "$scratch/recorded/build/recorded_test" > "$scratch/log" 2>&1 || { cat "$scratch/log"; fail "the recorded test failed"; }
+  grep -q 'PASSED.*1 test' "$scratch/log" || { cat "$scratch/log"; fail "the recorded test ran no test"; }
+}
 echo "consumer: find_package, pkg-config, add_subdirectory and FetchContent all drew the first program's window"

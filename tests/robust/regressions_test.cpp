@@ -136,6 +136,27 @@ TEST_F(RegressionTest, UnreadableFirstFieldReachedBackwardsIsPassedOverForwards)
   EXPECT_STREQ(b, "B");
 }
 
+// A key table whose previous-field slot holds Enter's code, and fields that may not be
+// read: passing over them went by the key the pass stands for, Enter, which the table
+// now takes as a move back, so the form turned between two unreadable fields without
+// ever taking a key. They are passed over in reading order whatever the slots hold.
+TEST_F(RegressionTest, UnreadableFieldsArePassedOverWhateverTheKeyTableHolds) {
+  char a[] = "a", b[] = "b", c[] = "c";
+  for (char* buffer : {a, b})
+    ASSERT_EQ(flddef(nullptr, 0, 1, 1, buffer, "x", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING | 0x35,
+                     nullptr, nullptr, nullptr),
+              0);
+  ASSERT_EQ(fldsimple(3, 1, c, "x"), 0);
+  keytable_state.key_prev_field = KEY_ENTER;
+  field_visits = 0;
+  forms_state.before_field_hook = count_visits;
+  host.type("C");
+  host.press(keytable_state.key_accept);
+  EXPECT_EQ(formread(), keytable_state.key_accept);
+  EXPECT_LE(field_visits, 5);
+  EXPECT_STREQ(c, "C");
+}
+
 // A mode change from 80 to 40 columns with a window open: the echo of a typed
 // character must land in the screen image where composition puts that cell (the
 // image's rows are as long as the screen's), not where the start-up row length says.

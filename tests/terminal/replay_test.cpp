@@ -1,0 +1,297 @@
+// Session recordings and their replay: the format's exact bytes, the recordings of real
+// sessions in tmux (tests/replay/) replayed to the screen tmux showed, the same screens
+// on every run, a replay that departs saying where, and the recording tool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terminal/record.h"
+#include "testing/replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using casement::term::json_escape;
+using casement::term::json_unescape;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+const fs::path fixtures = fs::path(CASEMENT_SOURCE_DIR) / "tests" / "replay";
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    char name[] = "/tmp/casement-replay-XXXXXX";
+    dir = mkdtemp(name);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+};
+
+struct ReplayRun {
+  int status = -1;  // exit status, or 128 + the signal
+  std::string err;
+};
+
+// Runs program with CASEMENT_REPLAY=recording in dir, the last screen to dir/last.
+ReplayRun replay(const std::string& program, const fs::path& recording, const fs::path& dir) {
+  const std::string command = "cd '" + dir.string() + "' && CASEMENT_REPLAY='" + recording.string() +
+                              "' CASEMENT_REPLAY_OUT='" + (dir / "last").string() + "' '" + program +
+                              "' < /dev/null > /dev/null 2> '" + (dir / "err").string() + "'";
+  const int raw = std::system(command.c_str());
+  ReplayRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.err = read_file(dir / "err");
+  return r;
+}
+
+// The rows of a screenshot text dump, as tmux's capture-pane shows them: between the
+// bars, without trailing blanks.
+std::string rows_of_dump(const std::string& dump) {
+  std::istringstream in(dump);
+  std::string line, out;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line) && line != "attributes") {
+    const std::size_t bar = line.find('|');
+    std::string row = line.substr(bar + 1, line.size() - bar - 2);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += row + "\n";
+  }
+  return out;
+}
+
+std::string trimmed_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  return out;
+}
+
+struct Fixture {
+  const char* name;
+  const char* program;  // UPCASE_BINARY or FIELDS_BINARY
+};
+
+std::string binary(const char* program) { return std::string(program) == "upcase" ? UPCASE_BINARY : FIELDS_BINARY; }
+
+const Fixture all_fixtures[] = {
+    {"upcase", "upcase"}, {"fields", "fields"}, {"fields_done", "fields"}, {"drag", "fields"}, {"killed", "fields"}};
+
+// A program whose screens changed on purpose no longer matches its recordings.
+const char* const rerecord =
+    "\nIf the converter's or the fields example's screens were changed on purpose, record the fixtures "
+    "again: tests/replay/record_fixtures.sh build";
+
+// ---- The format ----
+
+TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
+  const std::string cases[] = {
+      "plain text",
+      "\x1b[?25l\x1b[3;43H",
+      "line\r\nbreak\ttab",
+      "quote \" and backslash \\",
+      std::string("nul \0 and del \x7f", 17),
+      "UTF-8: \xe2\x95\x94\xe2\x95\x90 \xc3\xa9",
+      "bytes that are no UTF-8: \xff\xfe \xe9t\xe9 \xe2\x95",
+      "\xed\xa0\x80 a surrogate, \xc0\xaf overlong",
+  };
+  for (const std::string& bytes : cases) {
+    std::string json;
+    json_escape(json, bytes);
+    EXPECT_EQ(json_unescape(json), bytes) << json;
+    for (unsigned char c : json) EXPECT_GE(c, 0x20) << "a control byte left raw in " << json;
+  }
+  // Another writer's escapes: a surrogate pair and a character above U+00FF.
+  EXPECT_EQ(json_unescape("\\ud83d\\ude00 \\u2554"), "\xf0\x9f\x98\x80 \xe2\x95\x94");
+}
+
+TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
+  Scratch s;
+  const fs::path file = s.dir / "session.cast";
+  casement::term::Recorder rec;
+  ASSERT_TRUE(rec.open(file.c_str(), 25, 80, "xterm", "colour utf8"));
+  rec.output("\x1b[H\xe2\x95\x94");
+  rec.input("a\x1b[A");
+  rec.key(0x61);
+  rec.waiting(false);
+  rec.waiting(false);
+  rec.waiting(true);
+  rec.resize(30, 100);
+  // Nothing is held back: a killed program leaves every event before the kill.
+  const std::string so_far = read_file(file);
+  rec.close();
+  EXPECT_EQ(so_far, read_file(file));
+
+  struct stat st{};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a recording holds everything typed: only its owner may read it";
+
+  casement::term::Recording r;
+  std::string error;
+  ASSERT_TRUE(casement::term::read_recording(file.string(), &r, &error)) << error;
+  EXPECT_EQ(r.rows, 25);
+  EXPECT_EQ(r.columns, 80);
+  std::vector<std::pair<char, std::string>> got;
+  for (const auto& e : r.events) got.emplace_back(e.code, e.data);
+  const std::vector<std::pair<char, std::string>> want = {
+      {'o', "\x1b[H\xe2\x95\x94"}, {'i', "a\x1b[A"},           {'m', "casement key 0x0061 0"},
+      {'m', "casement idle 2"},     {'m', "casement ready 0"}, {'r', "100x30"}};
+  EXPECT_EQ(got, want);
+
+  // A last line cut short by a kill is left out; a damaged line inside is an error.
+  write_file(file, read_file(file) + "[1.5, \"o\", \"cut sh");
+  ASSERT_TRUE(casement::term::read_recording(file.string(), &r, &error)) << error;
+  EXPECT_EQ(r.events.size(), want.size());
+  write_file(s.dir / "bad.cast", "{\"version\": 2, \"width\": 80, \"height\": 25}\nnot an event\n[1, \"o\", \"x\"]\n");
+  EXPECT_FALSE(casement::term::read_recording((s.dir / "bad.cast").string(), &r, &error));
+  EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+  write_file(s.dir / "v1.cast", "{\"version\": 1}\n");
+  EXPECT_FALSE(casement::term::read_recording((s.dir / "v1.cast").string(), &r, &error));
+}
+
+TEST(Recording, ARecordingCutAtAnEventKeepsTheEventsBeforeIt) {
+  casement::term::Recording r;
+  std::string error;
+  ASSERT_TRUE(casement::term::read_recording((fixtures / "fields.cast").string(), &r, &error)) << error;
+  casement::term::Recording cut;
+  Scratch s;
+  write_file(s.dir / "cut.cast", casement::term::write_recording(r, 10));
+  ASSERT_TRUE(casement::term::read_recording((s.dir / "cut.cast").string(), &cut, &error)) << error;
+  ASSERT_EQ(cut.events.size(), 10u);
+  for (std::size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(cut.events[k].code, r.events[k].code);
+    EXPECT_EQ(cut.events[k].data, r.events[k].data);
+  }
+}
+
+// ---- Replaying the sessions recorded in tmux ----
+
+TEST(Replay, SessionsRecordedInTmuxEndOnTheScreenTmuxShowed) {
+  for (const Fixture& f : all_fixtures) {
+    SCOPED_TRACE(f.name);
+    Scratch s;
+    fs::copy_file(fixtures / "upcase_input.txt", s.dir / "in.txt");
+    const ReplayRun r = replay(binary(f.program), fixtures / (std::string(f.name) + ".cast"), s.dir);
+    EXPECT_EQ(r.err.find("departs"), std::string::npos) << r.err << rerecord;
+    EXPECT_NE(r.status, 3) << r.err;
+    EXPECT_EQ(rows_of_dump(read_file(s.dir / "last.txt")),
+              trimmed_lines(read_file(fixtures / (std::string(f.name) + ".screen"))))
+        << rerecord;
+    EXPECT_NE(read_file(s.dir / "last.svg").find("<svg"), std::string::npos);
+  }
+  // The converter's run is replayed too: its output file is written again.
+  Scratch s;
+  fs::copy_file(fixtures / "upcase_input.txt", s.dir / "in.txt");
+  replay(UPCASE_BINARY, fixtures / "upcase.cast", s.dir);
+  std::string upper = read_file(fixtures / "upcase_input.txt");
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  EXPECT_EQ(read_file(s.dir / "out.txt"), upper);
+}
+
+TEST(Replay, TheSameRecordingGivesTheSameScreensEveryTime) {
+  for (const Fixture& f : all_fixtures) {
+    SCOPED_TRACE(f.name);
+    std::string first_text, first_svg;
+    for (int run = 0; run < 100; ++run) {
+      Scratch s;
+      fs::copy_file(fixtures / "upcase_input.txt", s.dir / "in.txt");
+      replay(binary(f.program), fixtures / (std::string(f.name) + ".cast"), s.dir);
+      const std::string text = read_file(s.dir / "last.txt"), svg = read_file(s.dir / "last.svg");
+      if (run == 0) {
+        first_text = text;
+        first_svg = svg;
+        ASSERT_FALSE(text.empty());
+        continue;
+      }
+      ASSERT_EQ(text, first_text) << "run " << run;
+      ASSERT_EQ(svg, first_svg) << "run " << run;
+    }
+  }
+}
+
+TEST(Replay, AProgramThatDepartsFromTheRecordingIsToldWhereWithBothScreens) {
+  // The recording's 'A' of "Ada" becomes a 'B': the name field then shows a B where
+  // the terminal was sent an A, and the next key's answer is where that is seen.
+  std::string text = read_file(fixtures / "fields.cast");
+  const std::string key_a = "casement key 0x0041 ";
+  const std::size_t at = text.find(key_a);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, key_a.size(), "casement key 0x0042 ");
+  Scratch s;
+  write_file(s.dir / "changed.cast", text);
+  const ReplayRun r = replay(FIELDS_BINARY, s.dir / "changed.cast", s.dir);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("departs from the recording"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("at event"), std::string::npos) << r.err;
+  const std::size_t replayed = r.err.find("replayed screen:"), recorded = r.err.find("recorded screen");
+  ASSERT_NE(replayed, std::string::npos) << r.err;
+  ASSERT_NE(recorded, std::string::npos) << r.err;
+  EXPECT_NE(r.err.substr(replayed, recorded - replayed).find("Name   :  B "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.substr(recorded).find("Name   :  A "), std::string::npos) << r.err;
+}
+
+TEST(Replay, AsciinemaPlaysARecording) {
+  if (std::system("command -v asciinema > /dev/null 2>&1 && command -v script > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "asciinema (or script) is not installed";
+  // asciinema reads its terminal: script gives it a pseudo-terminal of its own.
+  Scratch s;
+  const std::string cast = (fixtures / "fields.cast").string(), out = (s.dir / "out").string();
+  for (const std::string& command : {"asciinema cat " + cast, "asciinema play -i 0.01 -s 20 " + cast}) {
+    SCOPED_TRACE(command);
+    const std::string run = "script -qec '" + command + "' /dev/null < /dev/null > '" + out + "' 2>&1";
+    EXPECT_EQ(std::system(run.c_str()), 0) << read_file(out);
+    const std::string shown = read_file(out);
+    EXPECT_EQ(shown.find("Traceback"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Colour : 'Blue    '"), std::string::npos) << "the session's last frame is played";
+  }
+}
+
+// ---- The tool ----
+
+TEST(ReplayTool, ListsCutsAndReplays) {
+  Scratch s;
+  const std::string tool = REPLAY_TOOL;
+  const std::string fields = (fixtures / "fields.cast").string();
+  const std::string list = s.dir / "list";
+  ASSERT_EQ(std::system((tool + " events '" + fields + "' > '" + list + "'").c_str()), 0);
+  const std::string listing = read_file(list);
+  EXPECT_NE(listing.find("80x25"), std::string::npos) << listing.substr(0, 200);
+  EXPECT_NE(listing.find("casement key 0x0041"), std::string::npos);
+
+  const std::string cut = (s.dir / "cut.cast").string();
+  ASSERT_EQ(std::system((tool + " cut '" + fields + "' 5 '" + cut + "'").c_str()), 0);
+  casement::term::Recording r;
+  std::string error;
+  ASSERT_TRUE(casement::term::read_recording(cut, &r, &error)) << error;
+  EXPECT_EQ(r.events.size(), 5u);
+  EXPECT_NE(std::system((tool + " cut '" + fields + "' 0 > /dev/null 2>&1").c_str()), 0);
+
+  const std::string run = tool + " run '" + fields + "' -o '" + (s.dir / "shot").string() + "' -- '" +
+                          FIELDS_BINARY + "' > /dev/null 2>&1";
+  std::system(run.c_str());
+  EXPECT_EQ(rows_of_dump(read_file(s.dir / "shot.txt")), trimmed_lines(read_file(fixtures / "fields.screen")));
+}
+
+}  // namespace
