@@ -4,6 +4,7 @@
 
 #include "casement/core.h"
 #include "casement/display.h"
+#include "casement/forms.h"
 #include "casement/text.h"
 #include "casement/windows.h"
 #include "modern/internal.h"
@@ -100,6 +101,18 @@ Result<void> Window::say(int row, int col, std::string_view text, Attribute attr
   const casement::Window& w = window_state.table[n];
   if (row < 0 || col < 0 || row >= w.buf_rows || col >= w.buf_cols) return make_error(errc::bad_place);
   winsayinattr(n, row, col, std::string(text).c_str(), attr);
+  return {};
+}
+
+Result<void> Window::say_number(int row, int col, double value, std::string_view picture) {
+  const int n = live();
+  if (n == 0) return make_error(errc::window_gone);
+  const casement::Window& w = window_state.table[n];
+  if (row < 0 || col < 0 || row >= w.buf_rows || col >= w.buf_cols) return make_error(errc::bad_place);
+  if (window_state.current_window != n) winselect(n);
+  const std::string mask(picture);
+  if (winsaynum(row, col, &value, mask.empty() ? nullptr : mask.c_str(), FLD_DOUBLE) != 0)
+    return make_error(errc::bad_argument);
   return {};
 }
 

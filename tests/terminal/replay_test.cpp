@@ -126,6 +126,38 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
   EXPECT_EQ(json_unescape("\\ud83d\\ude00 \\u2554"), "\xf0\x9f\x98\x80 \xe2\x95\x94");
 }
 
+TEST(Recording, InputEventsComeBackFromTheirMarkers) {
+  using casement::pc::InputEvent;
+  using casement::pc::MouseReport;
+  MouseReport drag;
+  drag.row = 230;
+  drag.column = 301;
+  drag.button = MouseReport::Button::LEFT;
+  drag.action = MouseReport::Action::MOTION;
+  drag.mods = casement::pc::MOD_CTRL;
+  MouseReport wheel;
+  wheel.button = MouseReport::Button::WHEEL_DOWN;
+  wheel.action = MouseReport::Action::WHEEL;
+  const InputEvent cases[] = {
+      InputEvent::of_key(0x11C, casement::pc::MOD_CTRL),  // Ctrl+Enter
+      InputEvent::of_key(0x61),
+      InputEvent::of_paste("/home/user/a path with \x82 and\r\na line break"),
+      InputEvent::of_paste(""),
+      InputEvent::of_mouse(drag),
+      InputEvent::of_mouse(wheel),
+  };
+  for (const InputEvent& e : cases) {
+    const std::string label = casement::term::input_label(e);
+    InputEvent back;
+    ASSERT_TRUE(casement::term::parse_input_label(label, &back)) << label;
+    EXPECT_EQ(back, e) << label;
+  }
+  InputEvent back;
+  EXPECT_FALSE(casement::term::parse_input_label("key", &back));
+  EXPECT_FALSE(casement::term::parse_input_label("paste 4G", &back));
+  EXPECT_FALSE(casement::term::parse_input_label("wheel 1 2", &back));
+}
+
 TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   Scratch s;
   const fs::path file = s.dir / "session.cast";

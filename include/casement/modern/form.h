@@ -202,13 +202,13 @@ class FieldBuilder {
 };
 
 namespace detail {
-// A numeric variable as the form reads and stores it: through a 16-bit integer when
-// every value of the variable's type fits in one, else through a double.
+/// A numeric variable as the form reads and stores it: through a 16-bit integer when
+/// every value of the variable's type fits in one, else through a double.
 struct NumberBinding {
-  bool integer = false;  // the variable is integral
-  bool narrow = false;   // and its every value fits in 16 bits
-  std::function<double()> load;
-  std::function<void(double)> store;  // held to the type's range by the caller's lambda
+  bool integer = false;                ///< the variable is integral
+  bool narrow = false;                 ///< and its every value fits in 16 bits
+  std::function<double()> load;        ///< the variable's value
+  std::function<void(double)> store;   ///< stores a value, held to the variable's range
 };
 }  // namespace detail
 

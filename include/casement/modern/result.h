@@ -113,9 +113,11 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
-/// The result of a call that gives nothing back but can fail.
+/// The result of a call that gives nothing back but can fail. Unlike a result with a
+/// value it may be left unread, for calls such as a write whose failure the program
+/// chooses not to handle.
 template <>
-class [[nodiscard]] Result<void> {
+class Result<void> {
  public:
   /// A result of a call that worked.
   Result() = default;

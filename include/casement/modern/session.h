@@ -209,6 +209,11 @@ class Window {
   Result<void> say(int row, int col, std::string_view text);
   /// The same in an attribute of its own.
   Result<void> say(int row, int col, std::string_view text, Attribute attr);
+  /// Writes a number at (row, col) through a numeric picture ("$#,###.##": digits,
+  /// separators, the decimal point, a leading fill or currency sign). The window
+  /// becomes the current one first, as print does. errc::bad_place outside the
+  /// buffer, errc::bad_argument for a picture the layer cannot show.
+  Result<void> say_number(int row, int col, double value, std::string_view picture);
   /// Fills the buffer with the fill character and puts the cursor at the top left.
   Result<void> clear();
 
