@@ -38,6 +38,35 @@ std::int16_t picsplit(char* text, const char* mask, int* text_point, int* mask_p
   return mask[point] != 0 ? 1 : 0;
 }
 
+namespace {
+
+// The positions 0..mi left of the integer part: spaces, or the fill character in each
+// (a mask whose second character repeats it) or once, next to the number.
+void lead(char* out, long mi, char fill, bool fill_each) {
+  if (fill == 0) {
+    for (long i = 0; i <= mi; ++i) out[i] = ' ';
+  } else if (fill_each) {
+    for (long i = 0; i <= mi; ++i) out[i] = fill;
+  } else if (mi >= 0) {
+    for (long i = 0; i < mi; ++i) out[i] = ' ';
+    out[mi] = fill;
+  }
+}
+
+// The decimal part, left to right, after the mask's point at mp; positions the text
+// (its point at tp) does not fill show '0'.
+void decimals(char* out, const char* text, long text_length, long tp, long mask_length, long mp) {
+  if (mp >= mask_length) return;
+  out[mp] = static_cast<char>(keytable_state.decimal_point);
+  for (long k = mp + 1; k < mask_length; ++k) {
+    const long from = tp + 1 + (k - mp - 1);
+    const char c = (tp < text_length && from < text_length) ? text[from] : '0';
+    out[k] = is_digit(c) ? c : '0';
+  }
+}
+
+}  // namespace
+
 std::int16_t picformat(char* out, const char* text, const char* mask) {
   const long mask_length = static_cast<long>(std::strlen(mask));
   const long text_length = static_cast<long>(std::strlen(text));
@@ -75,24 +104,10 @@ std::int16_t picformat(char* out, const char* text, const char* mask) {
   if (overflow) {
     for (long i = start; i < mp; ++i) out[i] = '*';
     if (fill != 0) out[0] = fill;
-  } else if (fill == 0) {
-    for (long i = 0; i <= mi; ++i) out[i] = ' ';
-  } else if (mask_length > 1 && mask[1] == fill) {
-    for (long i = 0; i <= mi; ++i) out[i] = fill;
-  } else if (mi >= 0) {
-    for (long i = 0; i < mi; ++i) out[i] = ' ';
-    out[mi] = fill;  // once, next to the number
+  } else {
+    lead(out, mi, fill, mask_length > 1 && mask[1] == fill);
   }
-
-  // Decimal part, left to right; positions the text does not fill show '0'.
-  if (mp < mask_length) {
-    out[mp] = static_cast<char>(keytable_state.decimal_point);
-    for (long k = mp + 1; k < mask_length; ++k) {
-      const long from = tp + 1 + (k - mp - 1);
-      const char c = (tp < text_length && from < text_length) ? text[from] : '0';
-      out[k] = is_digit(c) ? c : '0';
-    }
-  }
+  decimals(out, text, text_length, tp, mask_length, mp);
   out[mask_length] = 0;
 
   if (!all_taken) return 0;

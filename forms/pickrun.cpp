@@ -82,32 +82,38 @@ struct PickList {
   void paint(int attr) const { pickpaint(window, current - 1, 0, attr, width); }
 };
 
+// Counts the choices from first on (n, the last of them in last) and finds the widest
+// text, the title's included. False when there is nothing to show (no choice, or a
+// start that names none) or the list cannot be opened (more than PICK_MAX_CHOICES
+// choices, or wider than the screen: last_error ERR_TOO_LARGE).
+bool measure(PickItem* first, const Layout& layout, long& n, std::size_t& width, PickItem*& last) {
+  width = length_of(layout.title);
+  for (PickItem* item = first; item != nullptr; item = item->next) {
+    if (++n > PICK_MAX_CHOICES) {
+      core_state.last_error = ERR_TOO_LARGE;
+      return false;
+    }
+    if (length_of(item->text) > width) width = length_of(item->text);
+    last = item;
+  }
+  if (n == 0 || layout.start < 1 || layout.start > n) return false;
+  if (width > static_cast<std::size_t>(screen_state.columns)) {
+    core_state.last_error = ERR_TOO_LARGE;
+    return false;
+  }
+  return true;
+}
+
 // Lays out the list from its head, opens its window with every choice written in it
 // and the start choice current, and shows it. PICK_CANNOT_RUN (last_error set where a
 // code says why) when there is nothing to show or it cannot be opened; otherwise 0.
 int open_list(PickItem* head, PickList& list) {
   const Layout layout = read_layout(head->text);
-
-  // Count the choices and find the widest text, the title's included.
   long n = 0;
-  std::size_t width = length_of(layout.title);
+  std::size_t width = 0;
   PickItem* first = head->next;
   PickItem* last = head;
-  for (PickItem* item = first; item != nullptr; item = item->next) {
-    if (++n > PICK_MAX_CHOICES) {
-      core_state.last_error = ERR_TOO_LARGE;
-      return PICK_CANNOT_RUN;
-    }
-    if (length_of(item->text) > width) width = length_of(item->text);
-    last = item;
-  }
-  // Without a choice, or with a start that names none, there is nothing to show; a list
-  // wider than the screen cannot be opened.
-  if (n == 0 || layout.start < 1 || layout.start > n) return PICK_CANNOT_RUN;
-  if (width > static_cast<std::size_t>(screen_state.columns)) {
-    core_state.last_error = ERR_TOO_LARGE;
-    return PICK_CANNOT_RUN;
-  }
+  if (!measure(first, layout, n, width, last)) return PICK_CANNOT_RUN;
 
   const int b = layout.rows == 1 ? 0 : 1;
   const unsigned flags = b == 1 ? (WIN_BORDER | WIN_MARKERS) : WIN_MARKERS;

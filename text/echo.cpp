@@ -275,7 +275,9 @@ class WholeBufferEcho {
         ends_(ends) {}
 
   // Echoes bytes[0, count). Returns how many it took: all of them, unless a byte sent
-  // to winputs moved the view, where the caller's path takes the rest.
+  // to winputs moved the view, where the caller's path takes the rest. The converter's
+  // inner loop, kept in one piece: split into helpers it ran more instructions per
+  // byte (docs/design.md).
   std::size_t echo(const unsigned char* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {

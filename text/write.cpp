@@ -35,70 +35,76 @@ void winputsindent(const char* str, int indent) {
   winwrite(str, indent, a, reverse_of(a));
 }
 
+namespace {
+
+// The attribute a string writer writes in: the given one or its alternative, either
+// bright, as the escapes switch them, or one an escape named.
+class WriterAttr {
+ public:
+  WriterAttr(int attr, int alt_attr) : a_(attr), r_(alt_attr), current_(attr) {}
+  int current() const { return current_; }
+
+  // The escape character ch after a caret, at p in the string. Returns where the
+  // escape ends (p, or further for ^x and its digits), or null when the string ends
+  // inside ^x: the writer stops there. A character that is no escape is written, by
+  // put, in the attribute before it.
+  template <typename Put>
+  const unsigned char* escape(const unsigned char* p, Put put) {
+    switch (*p) {
+      case 'a': return named(p, named_attrs().edit);
+      case 'g': return named(p, named_attrs().field);
+      case 's': return named(p, named_attrs().text);
+      case 'b': bright_ = !bright_; break;
+      case 'n': bright_ = reverse_ = false; break;
+      case 'r': reverse_ = !reverse_; break;
+      case 'x': {
+        // Up to two hexadecimal digits (white space before them skipped); the two
+        // characters after the 'x' are used up whatever the scan made of them.
+        if (p[1] == 0) return nullptr;
+        unsigned value = 0;
+        if (std::sscanf(reinterpret_cast<const char*>(p + 1), "%2x", &value) == 1)
+          current_ = static_cast<int>(value);
+        ++p;
+        if (p[1] != 0) ++p;
+        return p;
+      }
+      default: put(*p); break;
+    }
+    // Every escape that names no attribute leaves the switched one.
+    current_ = bright_ ? (reverse_ ? r_ | 0x08 : a_ | 0x08) : (reverse_ ? r_ : a_);
+    return p;
+  }
+
+ private:
+  const unsigned char* named(const unsigned char* p, int attr) {
+    current_ = attr;
+    return p;
+  }
+  const int a_, r_;
+  int current_;
+  bool bright_ = false, reverse_ = false;
+};
+
+}  // namespace
+
 void winwrite(const char* str, int indent, int attr, int alt_attr) {
   if (str == nullptr) return;
-  const int a = attr, r = alt_attr, bright_a = a | 0x08, bright_r = r | 0x08;
-  int current = a;
-  bool caret = false, bright = false, reverse = false;
+  WriterAttr at(attr, alt_attr);
   const int margin = indent ? display_state.cursor_col : 0;
   // Written cells: into the current window, or onto the screen on the direct path.
   auto put = [&](unsigned char ch) {
     if (window_path()) {
-      bufputc(window_state.current_window, ch, current);
+      bufputc(window_state.current_window, ch, at.current());
     } else {
-      winputc(ch, current);
+      winputc(ch, at.current());
     }
   };
-
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(str); *p != 0; ++p) {
-    const unsigned char ch = *p;
-    if (caret) {
-      caret = false;
-      bool explicit_attr = false;
-      switch (ch) {
-        case 'a':
-          current = named_attrs().edit;
-          explicit_attr = true;
-          break;
-        case 'b':
-          bright = !bright;
-          break;
-        case 'g':
-          current = named_attrs().field;
-          explicit_attr = true;
-          break;
-        case 'n':
-          bright = reverse = false;
-          break;
-        case 'r':
-          reverse = !reverse;
-          break;
-        case 's':
-          current = named_attrs().text;
-          explicit_attr = true;
-          break;
-        case 'x': {
-          // Up to two hexadecimal digits (white space before them skipped); the two
-          // characters after the 'x' are used up whatever the scan made of them.
-          if (p[1] == 0) return;
-          unsigned value = 0;
-          if (std::sscanf(reinterpret_cast<const char*>(p + 1), "%2x", &value) == 1)
-            current = static_cast<int>(value);
-          ++p;
-          if (p[1] != 0) ++p;
-          explicit_attr = true;
-          break;
-        }
-        default:
-          put(ch);
-          break;
-      }
-      if (!explicit_attr) current = bright ? (reverse ? bright_r : bright_a) : (reverse ? r : a);
-      continue;
-    }
-    switch (ch) {
+    switch (*p) {
       case '^':
-        caret = true;
+        if (p[1] == 0) return;  // a lone caret at the end escapes nothing
+        p = at.escape(p + 1, put);
+        if (p == nullptr) return;
         break;
       case 9:
         curset(display_state.cursor_row, textimpl::tab_column(display_state.cursor_col));
@@ -107,7 +113,7 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
         if (winrowok(display_state.cursor_row + 1)) {
           ++display_state.cursor_row;
         } else {
-          winputc(10, current);
+          winputc(10, at.current());
         }
         curset(display_state.cursor_row, margin);
         break;
@@ -115,7 +121,7 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
         curset(display_state.cursor_row, margin);
         break;
       default:
-        put(ch);
+        put(*p);
         break;
     }
   }

@@ -12,6 +12,36 @@ namespace casement {
 
 using detail::valid_number;
 
+namespace {
+
+// The buffer of a record with these corners and border width b: at least the interior,
+// and never less than one cell, so that the cursor always has a cell to stand on. The
+// record holds the row and column counts in 16-bit fields, and the buffer is bounded in
+// bytes (WIN_BUFFER_LIMIT); the sizes are computed wide, so no request wraps. False for
+// a buffer past either.
+bool buffer_size(int b, int top, int left, int bottom, int right, int buf_rows, int buf_cols, long& brows,
+                 long& bcols) {
+  brows = std::max<long>(buf_rows, bottom - top + 1 - 2 * b);
+  bcols = std::max<long>(buf_cols, right - left + 1 - 2 * b);
+  if (brows < 1) brows = 1;
+  if (bcols < 1) bcols = 1;
+  return brows <= WIN_BUFFER_MAX_SIDE && bcols <= WIN_BUFFER_MAX_SIDE &&
+         brows * bcols * static_cast<long>(sizeof(Cell)) <= WIN_BUFFER_LIMIT;
+}
+
+// A copy of a title that is not empty in counted memory, or null for none. False: no
+// memory.
+bool title_copy(const char* title, char*& copy) {
+  copy = nullptr;
+  if (title == nullptr || title[0] == '\0') return true;
+  copy = static_cast<char*>(memalloc(std::strlen(title) + 1, 1));
+  if (copy == nullptr) return false;
+  zemstrcpy(copy, title);
+  return true;
+}
+
+}  // namespace
+
 int wininit(int number, unsigned flags, int top, int left, int bottom, int right, int fill_char,
             int fill_attr, int border_attr, int text_attr, int edit_attr, int field_attr,
             int title_attr, const char* title, int buf_rows, int buf_cols) {
@@ -29,33 +59,18 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
   if (bottom < top || bottom > rows - 1) bottom = rows - 1;
   if (right < left || right > cols - 1) right = cols - 1;
 
-  // The buffer is at least the interior, and never less than one cell, so that the
-  // cursor always has a cell to stand on.
-  const int b = detail::border_width(flags);
-  long brows = std::max<long>(buf_rows, bottom - top + 1 - 2 * b);
-  long bcols = std::max<long>(buf_cols, right - left + 1 - 2 * b);
-  if (brows < 1) brows = 1;
-  if (bcols < 1) bcols = 1;
-  // The record holds the row and column counts in 16-bit fields, and the buffer is
-  // bounded in bytes (WIN_BUFFER_LIMIT); the sizes are computed wide, so no request
-  // wraps. A buffer past either is refused, with the reason in last_error.
-  if (brows > WIN_BUFFER_MAX_SIDE || bcols > WIN_BUFFER_MAX_SIDE ||
-      brows * bcols * static_cast<long>(sizeof(Cell)) > WIN_BUFFER_LIMIT) {
+  long brows = 0, bcols = 0;
+  if (!buffer_size(detail::border_width(flags), top, left, bottom, right, buf_rows, buf_cols, brows, bcols)) {
     core_state.last_error = ERR_TOO_LARGE;
     return -1;
   }
-
   Cell* cells = static_cast<Cell*>(memalloc(static_cast<std::size_t>(brows) * static_cast<std::size_t>(bcols),
                                             sizeof(Cell)));
   if (cells == nullptr) return -1;
   char* copy = nullptr;
-  if (title != nullptr && title[0] != '\0') {
-    copy = static_cast<char*>(memalloc(std::strlen(title) + 1, 1));
-    if (copy == nullptr) {
-      memfree(cells);
-      return -1;
-    }
-    zemstrcpy(copy, title);
+  if (!title_copy(title, copy)) {
+    memfree(cells);
+    return -1;
   }
 
   w.flags = static_cast<std::uint16_t>(flags);
