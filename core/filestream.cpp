@@ -238,11 +238,13 @@ FileStream* fileopen(const char* path, const char* mode) {
 
 namespace {
 // While the stream has nothing to read (its end and its errors count as something:
-// the read reports them), the platform's hook runs before each stretch of the wait;
-// once it has nothing left to do, the read itself waits.
+// the read reports them), the platform's hook runs before each stretch of the wait
+// and after every signal that ends one (a continue after a stop, a new size: the
+// screen is repainted while the input stays silent); once it has nothing left to do,
+// the wait lasts until input comes or a signal does.
 void wait_for_input(const FileStream* s) {
   pollfd p{s->fd, POLLIN, 0};
-  for (int timeout = 0; timeout >= 0; timeout = filewait_hooks.waiting()) {
+  for (int timeout = 0;; timeout = filewait_hooks.waiting()) {
     const int ready = ::poll(&p, 1, timeout);
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;
   }

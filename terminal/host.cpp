@@ -167,6 +167,16 @@ void TerminalHost::start_frame(std::string_view suffix) {
   if (pc::Machine* m = machine()) {
     if (recorder != nullptr) recorder->frame(*m);
     renderer_.frame(*m, out_);
+    const int row = renderer_.row_below_screen(*m);
+    if (row != park_row_) {
+      park_row_ = row;
+      std::string move;
+      renderer_.park_to(move, row);
+      park_length = 0;  // the stop handler sends nothing while it changes
+      const std::size_t n = move.size() <= sizeof park ? move.size() : 0;
+      std::copy_n(move.data(), n, park);
+      park_length = n;
+    }
   }
   if (!reading_on_.empty() && !signal_keys_ && reading_mode_on == 0) {
     out_ += reading_on_;  // the program asks for keys

@@ -87,6 +87,7 @@ class TerminalHost : public pc::Host {
   void invalidate() {
     renderer_.modes_put_back();
     renderer_.invalidate();
+    changed_since_frame_ = true;  // repainted as soon as the rate allows, waiting or not
   }
   // Before a terminal error's message: everything drawn, the cursor where the layer
   // put it, plain attributes, margins on. Nothing is drawn afterwards.
@@ -116,6 +117,12 @@ class TerminalHost : public pc::Host {
   std::function<void(bool)> on_signal_keys;
   // An input mode was added: what puts the terminal's modes back has changed.
   std::function<void()> on_modes_changed;
+  // The move that takes the terminal's cursor below the screen's last row in use,
+  // brought up to date with every frame, for the stop handler to send before the
+  // shell writes.
+  char park[64] = {};
+  volatile std::size_t park_length = 0;
+
   // Sends query to the terminal and gathers its replies until it has answered the
   // device attributes query (CSI c), which ends every query it is sent behind, or
   // until timeout_ms have passed. Keys typed meanwhile stay for the program.
@@ -186,6 +193,7 @@ class TerminalHost : public pc::Host {
   KeyDecoder decoder_;
   std::optional<KeyCode> held_key_;
   std::string reading_on_, reading_off_;
+  int park_row_ = -1;  // the row park moves to
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken
   std::int64_t last_key_ = -1;  // when key_read last handed a key over

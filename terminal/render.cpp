@@ -389,11 +389,32 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   return out.size() != start;
 }
 
+int Renderer::row_below_screen(const pc::Machine& m) const {
+  const int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
+  int last = -1;
+  for (int r = vr - 1; r >= 0 && last < 0; --r) {
+    for (int c = 0; c < vc; ++c) {
+      const Cell cell = m.cell(r, c);
+      const unsigned ch = cell_char(cell);
+      if ((ch != ' ' && ch != 0 && ch != 0xFF) || (cell_attr(cell) & 0xF0) != 0) {
+        last = r;
+        break;
+      }
+    }
+  }
+  return std::min(last + 1, rows_ - 1);
+}
+
+void Renderer::park_to(std::string& out, int row) {
+  const int r = row_, c = col_;  // a move for later: what the terminal shows now stays known
+  move_to(out, std::clamp(row, 0, rows_ - 1), 0);
+  row_ = r;
+  col_ = c;
+}
+
 void Renderer::leave_for_message(const pc::Machine& m, std::string& out) {
-  const pc::CursorState& cursor = m.cursor();
-  int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
-  int row = std::clamp(cursor.row, 0, vr - 1), col = std::clamp(cursor.col, 0, vc - 1);
-  if (row_ != row || col_ != col) move_to(out, row, col);
+  const int row = row_below_screen(m);
+  if (row_ != row || col_ != 0) move_to(out, row, 0);
   set_acs(out, false);
   out += caps_.sgr0;
   attr_ = -1;

@@ -92,8 +92,16 @@ class Renderer {
   // off before the others.
   void add_mode(std::string on, std::string off);
 
-  // Before a message is written straight to the terminal: the cursor where the layer
-  // put it (kept on the screen), plain attributes, automatic margins back on.
+  // The terminal's row below the last one m's screen uses (one that is not all blanks
+  // on black), so that text written after the program (a terminal error's message, the
+  // shell's while the program is stopped) lands below what it shows; the last row when
+  // every row is used.
+  int row_below_screen(const pc::Machine& m) const;
+  // Appends the move of the terminal's cursor to column 0 of row, to be sent later
+  // (the cursor's place the renderer knows of stays as it is).
+  void park_to(std::string& out, int row);
+  // Before a message is written straight to the terminal: the cursor on the row below
+  // the screen's last row in use, plain attributes, automatic margins back on.
   void leave_for_message(const pc::Machine& m, std::string& out);
   // Puts the terminal's modes back (attributes, character set, margins, cursor) and
   // leaves the screen and the cursor's place as they are. Safe in any state.

@@ -39,7 +39,8 @@ extern Session session;
 
 // The restore string and the saved modes back, async-signal-safe. finish_frame: the
 // frame under way first (not after a crash, when the host may be damaged).
-void put_back_modes(bool finish_frame = true);
+// park: the cursor below the screen's last row in use first (before a stop).
+void put_back_modes(bool finish_frame = true, bool park = false);
 // The restore string from now on (a mode was added); the handlers never see half of it.
 void set_restore(const std::string& restore);
 // The modes while the program runs: raw, or busy with the signal keys on.

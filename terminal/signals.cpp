@@ -92,7 +92,7 @@ void on_stop(int sig) {
   }
   recorder.signal(SIGTSTP);
   bool was_running = session.state == RUNNING;
-  put_back_modes();
+  put_back_modes(true, true);  // the shell's text below the screen, not inside it
   raise(SIGSTOP);
   if (was_running && session.state == STOPPED) resume();
   errno = saved_errno;

@@ -46,13 +46,15 @@ void write_terminal(const char* bytes, std::size_t n, std::int64_t deadline) {
 }
 
 // The rest of a frame the terminal had not taken, then the restore string.
-void write_restore(bool finish_frame) {
+void write_restore(bool finish_frame, bool park) {
   const std::int64_t deadline = now_ms() + 2000;
   if (finish_frame && session.host != nullptr && session.host->unsent.size != 0) {
     write_terminal(session.host->unsent.data, session.host->unsent.size, deadline);
     session.host->unsent.size = 0;
     session.host->unsent.taken = 1;
   }
+  if (park && session.host != nullptr && session.host->park_length != 0)
+    write_terminal(session.host->park, session.host->park_length, deadline);
   if (session.host != nullptr && session.host->reading_mode_on != 0) {
     const std::string& off = session.host->reading_off();
     write_terminal(off.data(), off.size(), deadline);
@@ -63,10 +65,10 @@ void write_restore(bool finish_frame) {
 
 }  // namespace
 
-void put_back_modes(bool finish_frame) {
+void put_back_modes(bool finish_frame, bool park) {
   if (session.state != RUNNING) return;
   session.state = STOPPED;
-  write_restore(finish_frame);
+  write_restore(finish_frame, park);
   tcsetattr(session.fd, TCSANOW, &session.saved);
 }
 

@@ -4,10 +4,13 @@
 # pane's text at the end of the session is kept beside the recording (NAME.screen).
 # The suite replays each recording and compares its last screen with that capture.
 #
-#   tests/replay/record_fixtures.sh BUILD_DIR   (after changing what a fixture shows)
+#   tests/replay/record_fixtures.sh BUILD_DIR [OUT_DIR]   (after changing what a fixture shows)
+#
+# OUT_DIR, by default this folder, is where the recordings and captures go.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
+here=$(cd "${2:-$source_dir}" && pwd)
 socket="casement-fixtures-$$"
 work=$(mktemp -d)
 cleanup() {
@@ -34,15 +37,27 @@ start() {
   sleep 0.6
 }
 
+# settle FILE: the pane's text once it has stopped changing (a loaded machine may draw
+# late), at most about ten seconds.
+settle() {
+  t capture-pane -t s -p > "$1"
+  for _ in $(seq 50); do
+    sleep 0.2
+    t capture-pane -t s -p > "$work/again"
+    cmp -s "$work/again" "$1" && break
+    mv "$work/again" "$1"
+  done
+}
+
 # finish NAME: the pane as it stands is the screen the session ended on.
 finish() {
-  sleep 0.8
-  t capture-pane -t s -p > "$here/$1.screen"
+  sleep 0.3
+  settle "$here/$1.screen"
   t kill-server 2>/dev/null || true
 }
 
 # The converter end to end on a small file with a line longer than the window.
-cp "$here/upcase_input.txt" "$work/in.txt"
+cp "$source_dir/upcase_input.txt" "$work/in.txt"
 start upcase "$build/upcase"
 text in.txt
 keys Enter
@@ -101,8 +116,7 @@ start killed "$build/fields"
 text Grace
 keys Enter
 text 9
-sleep 0.5
-t capture-pane -t s -p > "$here/killed.screen"
+settle "$here/killed.screen"
 pkill_target=$(t list-panes -t s -F '#{pane_pid}')
 # The pane runs a shell whose child is the program: kill the program alone.
 program=$(ps -o pid= --ppid "$pkill_target" | head -n 1 | tr -d ' ')

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -79,6 +80,42 @@ TEST_F(RenderTest, FirstFrameOfASmallScreen) {
                "\x1b[1;1H\x1b[0;37;40m\xe2\x98\xba\x1b[0;93;44mA\xe2\x95\x94"
                "\x1b[2;1H\x1b[0;91;40;5m \x1b[0;30;47m\xc2\xa0\x1b[0;33;40m\xe2\x8c\x82"
                "\x1b[2;2H\x1b[?25h\x1b[3 q");
+}
+
+// Text written after the program (a terminal error's message, the shell's while the
+// program is stopped) goes below what the screen uses.
+TEST_F(RenderTest, TheRowBelowTheScreenIsBelowItsLastRowInUse) {
+  const struct {
+    const char* name;
+    int terminal_rows;
+    std::function<void()> draw;
+    int want;
+  } cases[] = {
+      {"cleared_screen", 25, [] {}, 0},
+      {"the_dialog", 25, [this] { draw_dialog(0); }, 22},
+      {"blanks_on_blue_are_in_use", 25, [this] { put(23, 5, ' ', 0x17); }, 24},
+      {"a_character_on_black_is_in_use", 25, [this] { put(10, 79, '.', 0x07); }, 11},
+      {"every_row_used_gives_the_last", 25, [this] { put(24, 0, 'x', 0x07); }, 24},
+      {"terminal_taller_than_the_screen", 40, [this] { put(24, 0, 'x', 0x07); }, 25},
+      {"terminal_shorter_than_the_screen", 10, [this] { draw_dialog(0); }, 9},
+  };
+  for (const auto& c : cases) {
+    boot(25, 80);
+    c.draw();
+    Renderer r(TermCaps{}, c.terminal_rows, 80);
+    EXPECT_EQ(r.row_below_screen(*m), c.want) << c.name;
+  }
+}
+
+TEST_F(RenderTest, AMessageIsWrittenBelowTheScreenNotAtTheLayersCursor) {
+  boot(25, 80);
+  draw_dialog(0);
+  set_cursor(2, 42);  // in the converter's first field
+  Renderer r(TermCaps{}, 25, 80);
+  frame(r);
+  std::string out;
+  r.leave_for_message(*m, out);
+  EXPECT_EQ(out.rfind("\x1b[23;1H", 0), 0u) << shown(out);
 }
 
 TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {

@@ -210,6 +210,7 @@ class UpcaseInTmux : public ::testing::Test {
            << " sh -c 'echo $$ > upcase.pid; exec \"$0\"" << (stdout_file ? " > stdout.txt" : "")
            << (stderr_file ? " 2> stderr.txt" : "") << "' " << quoted(UPCASE_BINARY) << "\n"
            << "echo $? > status\n"
+           << after_exit
            << "stty -g > stty.tmp && mv stty.tmp stty.after\n"
            << "exec sleep 600\n";
     script.close();
@@ -218,6 +219,8 @@ class UpcaseInTmux : public ::testing::Test {
   }
   // tmux commands run right after the session is made, before the program starts.
   std::string server_options;
+  // Shell commands run once the program has ended, as a shell's prompt would be.
+  std::string after_exit;
 
   // -N keeps the blanks at the end of each row, with their colours.
   Screen screen() { return parse_capture(tmux("capture-pane -p -e -N -t t"), ROWS, COLUMNS); }
@@ -272,6 +275,11 @@ class UpcaseInTmux : public ::testing::Test {
     const std::string want = std::to_string(rows) + " " + std::to_string(columns) + "\n";
     ASSERT_TRUE(wait_for([&] { return run("stty size < " + quoted(tty)) == want; })) << want;
   }
+  // The program waits for its input: in the read itself, or in the poll before it.
+  bool waits_for_input() {
+    const std::string w = waiting_in();
+    return w.find("pipe_read") != std::string::npos || w.find("poll") != std::string::npos;
+  }
   bool wait_waiting_in(const std::string& what) {
     return wait_for([&] { return waiting_in().find(what) != std::string::npos; });
   }
@@ -296,7 +304,7 @@ class UpcaseInTmux : public ::testing::Test {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ASSERT_TRUE(wait_for([&] {
       int unread = -1;
-      return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && waiting_in().find("pipe_read") != std::string::npos;
+      return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && waits_for_input();
     })) << waiting_in();
   }
 };
@@ -552,6 +560,24 @@ TEST_F(UpcaseInTmux, CtrlEnterEndsTheFormWithExtendedKeys) {
   EXPECT_LT(on, off);
 }
 
+// The message and the shell's prompt after it go below the dialog: rows 3 and 4 keep
+// their text.
+TEST_F(UpcaseInTmux, EscInTheFormLeavesTheMessageAndThePromptBelowTheDialog) {
+  after_exit = "printf 'PROMPT$ '\n";
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  keys("Escape");
+  ASSERT_TRUE(wait_exit()) << text();
+  ASSERT_TRUE(wait_text("PROMPT$")) << text();
+  Screen s = screen();
+  EXPECT_EQ(find_col(s, 2, "Enter full name and path of input file:"), 2) << text();
+  EXPECT_EQ(find_col(s, 4, "Enter full name and path of output file:"), 2) << text();
+  EXPECT_EQ(at(s, 21, 0).ch, "╚");
+  EXPECT_EQ(find_col(s, 23, "TERMINAL ERROR: could not open input file"), 0) << text();
+  EXPECT_EQ(find_col(s, 24, "PROMPT$"), 0) << text();
+  expect_terminal_restored();
+}
+
 TEST_F(UpcaseInTmux, StandardOutputRedirectedHoldsOnlyTheMessageAndStandardErrorShowsItOnTheScreen) {
   start("LANG=C.UTF-8", true);
   ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
@@ -777,7 +803,7 @@ TEST_F(UpcaseInTmux, BytesThatTrickleInAreShownWhileTheConversionWaitsForMore) {
   // whole word is on the terminal while the conversion waits in its read, not only
   // once more input comes.
   int fifo = start_conversion();
-  ASSERT_TRUE(wait_waiting_in("pipe_read")) << waiting_in();
+  ASSERT_TRUE(wait_for([&] { return waits_for_input(); })) << waiting_in();
   std::string typed;
   for (const std::string word : {"trickle ", "drip ", "seep "}) {
     for (char c : word) {
@@ -812,6 +838,40 @@ TEST_F(UpcaseInTmux, CtrlZMidRunStopsWithTheTerminalBackAndContinues) {
   EXPECT_EQ(status(), 0);
   EXPECT_EQ(read_file(dir / "out"), upper(sample(3000)));
   ASSERT_TRUE(wait_text("FINISHED")) << text();
+  expect_terminal_restored();
+}
+
+// Ctrl+Z mid-run: the shell's text lands below the dialog; after the continue the
+// whole screen is repainted at once although the conversion waits for input and
+// changes nothing on it.
+TEST_F(UpcaseInTmux, CtrlZMidRunLeavesTheShellBelowAndTheContinueRepaintsAtOnce) {
+  int fifo = start_conversion();
+  feed(fifo, sample(200));
+  const std::string tty = pane_tty();
+  keys("C-z");
+  ASSERT_TRUE(wait_for([&] { return process_state() == 'T'; }));
+  // What a shell writes when its job stops.
+  run("printf '\\n[1]+  Stopped                 upcase\\n$ ' > " + quoted(tty));
+  ASSERT_TRUE(wait_text("Stopped")) << text();
+  Screen s = screen();
+  EXPECT_NE(find_col(s, 23, "[1]+  Stopped"), -1) << text();
+  EXPECT_NE(find_col(s, 0, TITLE), -1) << text();
+  EXPECT_EQ(at(s, 21, 0).ch, "╚");
+  const std::string before = text();
+  // The shell writes over the dialog too, as a full-screen program might.
+  run("printf '\\033[5;3HSHELL TEXT OVER THE DIALOG' > " + quoted(tty));
+  ASSERT_TRUE(wait_text("SHELL TEXT")) << text();
+  ASSERT_EQ(kill(upcase_pid(), SIGCONT), 0);  // as fg does
+  ASSERT_TRUE(wait_for([&] {
+    const std::string t = text();
+    return t.find("SHELL TEXT") == std::string::npos && t.find("Stopped") == std::string::npos;
+  }, 3000)) << text();
+  EXPECT_EQ(text().substr(0, before.find("[1]+")), before.substr(0, before.find("[1]+")));
+  feed(fifo, sample(100, 200));
+  close(fifo);
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out"), upper(sample(300)));
   expect_terminal_restored();
 }
 
