@@ -82,7 +82,7 @@ fuzz:
 
 # clang-tidy over the library's sources with the checks of .clang-tidy; any finding
 # fails. It reads the compile commands of $(BUILD).
-LIBRARY_DIRS := core display terminal testing windows text keyboard forms
+LIBRARY_DIRS := core display terminal testing windows text keyboard forms modern
 
 tidy: $(BUILD)/build.ninja
 	@command -v clang-tidy > /dev/null || { echo "make tidy needs clang-tidy:" \

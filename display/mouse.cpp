@@ -42,6 +42,35 @@ int button_index(MouseReport::Button b) {
   }
 }
 
+// Interrupt 0x33 AX=3: the buttons, the wheel's steps since last asked (BH), the place.
+void position_and_buttons(MouseDriver& mouse, Regs& out) {
+  const int steps = std::clamp(mouse.wheel, -128, 127);
+  mouse.wheel = 0;
+  out.bx = static_cast<std::uint16_t>((static_cast<std::uint8_t>(steps) << 8) | mouse.buttons);
+  out.cx = static_cast<std::uint16_t>(mouse.x);
+  out.dx = static_cast<std::uint16_t>(mouse.y);
+}
+
+// AX=5 and 6: the presses (or releases) of button b since last asked, and where the last was.
+void button_counts(MouseDriver& mouse, bool press, int b, Regs& out) {
+  std::uint16_t& count = press ? mouse.presses[b] : mouse.releases[b];
+  out.ax = mouse.buttons;
+  out.bx = count;
+  out.cx = static_cast<std::uint16_t>(press ? mouse.press_x[b] : mouse.release_x[b]);
+  out.dx = static_cast<std::uint16_t>(press ? mouse.press_y[b] : mouse.release_y[b]);
+  count = 0;
+}
+
+// AX=7 and 8: the horizontal (or vertical) range, its ends in either order.
+void set_range(MouseDriver& mouse, bool horizontal, int a, int b) {
+  const int low = std::min(a, b), high = std::max(a, b);
+  if (horizontal) {
+    mouse.min_x = low, mouse.max_x = high;
+  } else {
+    mouse.min_y = low, mouse.max_y = high;
+  }
+}
+
 }  // namespace
 
 std::uint32_t farroutine(FarRoutine routine) {
@@ -98,7 +127,6 @@ void Machine::mouse_reset() {
 }
 
 void Machine::mouse_service(const Regs& in, Regs& out) {
-  auto button_arg = [&] { return std::min<int>(in.bx, 2); };
   switch (in.ax) {
     case 0x00:  // reset and status: AX 0xFFFF, BX the number of buttons
     case 0x21:  // the software reset, the same without hardware to reset
@@ -116,40 +144,21 @@ void Machine::mouse_service(const Regs& in, Regs& out) {
       mouse_touch();
       --mouse_.hide;
       break;
-    case 0x03: {  // position and buttons; BH the wheel's steps since last asked
-      const int steps = std::clamp(mouse_.wheel, -128, 127);
-      mouse_.wheel = 0;
-      out.bx = static_cast<std::uint16_t>((static_cast<std::uint8_t>(steps) << 8) | mouse_.buttons);
-      out.cx = static_cast<std::uint16_t>(mouse_.x);
-      out.dx = static_cast<std::uint16_t>(mouse_.y);
+    case 0x03:  // position and buttons; BH the wheel's steps since last asked
+      position_and_buttons(mouse_, out);
       break;
-    }
     case 0x04:  // set the position
       mouse_place(in.cx, in.dx);
       break;
-    case 0x05:
-    case 0x06: {  // presses or releases of button BX since last asked, and where the last was
-      const int b = button_arg();
-      const bool press = in.ax == 0x05;
-      std::uint16_t& count = press ? mouse_.presses[b] : mouse_.releases[b];
-      out.ax = mouse_.buttons;
-      out.bx = count;
-      out.cx = static_cast<std::uint16_t>(press ? mouse_.press_x[b] : mouse_.release_x[b]);
-      out.dx = static_cast<std::uint16_t>(press ? mouse_.press_y[b] : mouse_.release_y[b]);
-      count = 0;
+    case 0x05:  // presses of button BX since last asked, and where the last was
+    case 0x06:  // releases
+      button_counts(mouse_, in.ax == 0x05, std::min<int>(in.bx, 2), out);
       break;
-    }
-    case 0x07:
-    case 0x08: {  // the horizontal or vertical range, CX and DX in either order
-      const int low = std::min(in.cx, in.dx), high = std::max(in.cx, in.dx);
-      if (in.ax == 0x07) {
-        mouse_.min_x = low, mouse_.max_x = high;
-      } else {
-        mouse_.min_y = low, mouse_.max_y = high;
-      }
+    case 0x07:  // the horizontal range, CX and DX in either order
+    case 0x08:  // the vertical range
+      set_range(mouse_, in.ax == 0x07, in.cx, in.dx);
       mouse_place(mouse_.x, mouse_.y);  // back inside the new range
       break;
-    }
     case 0x0A:  // the text pointer: BX 0 the software pointer with its screen and cursor masks
       if (in.bx == 0) {
         mouse_.screen_mask = in.cx;

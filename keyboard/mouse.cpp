@@ -29,7 +29,8 @@ void on_mouse_event(const Regs& regs) {
   MouseEvent e;
   e.condition = regs.ax;
   e.buttons = regs.bx & 0x07;
-  e.wheel = static_cast<std::int8_t>(regs.bx >> 8);
+  const int steps = regs.bx >> 8;  // BH, signed
+  e.wheel = steps >= 0x80 ? steps - 0x100 : steps;
   e.col = regs.cx / 8;
   e.row = regs.dx / 8;
   KeyboardState& k = keyboard_state;

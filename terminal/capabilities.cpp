@@ -1,7 +1,9 @@
 // What the renderer and the key decoder take from the terminal's description and from
 // the environment.
+#include <langinfo.h>
+
 #include <algorithm>
-#include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,15 +16,16 @@
 namespace casement::term {
 
 bool locale_is_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == 0) continue;
-    std::string s;
-    for (const char* p = v; *p != 0; ++p)
-      if (*p != '-' && *p != '_') s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return s.find("utf8") != std::string::npos;
+  // The environment's locale for the character type only, then the program's again.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }
-  return false;
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
 }
 
 bool use_truecolor(int colours, const char* colorterm) {
@@ -36,10 +39,11 @@ std::string cap(const char* name) { return terminfo_string(name); }
 
 }  // namespace
 
-TermCaps terminal_caps(bool utf8, const char* colorterm) {
+TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color) {
   TermCaps caps;
   caps.utf8 = utf8;
   int colours = terminfo_number("colors");
+  if (no_color != nullptr && *no_color != 0) colours = 0;
   caps.colours = colours < 0 ? 0 : colours;
   caps.truecolor = use_truecolor(colours, colorterm);
   caps.auto_margins = terminfo_flag("am");

@@ -206,7 +206,7 @@ int terminal_start() {
     return no_terminal(std::move(why));
   }
 
-  term::TermCaps caps = term::terminal_caps(term::locale_is_utf8(), std::getenv("COLORTERM"));
+  term::TermCaps caps = term::terminal_caps(term::locale_is_utf8(), std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   int rows = 0, columns = 0;
   screen_size(fd, &rows, &columns);
   const pc::MachineConfig config = machine_for(caps, rows, columns);

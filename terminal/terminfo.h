@@ -37,7 +37,8 @@ void terminfo_scroll_caps(TermCaps& caps);
 // Delay marks taken out of a terminfo string.
 std::string strip_padding(const char* s);
 
-// Whether the locale (LC_ALL, LC_CTYPE or LANG, the first one set) is UTF-8.
+// Whether the character set of the locale the environment names (LC_ALL, LC_CTYPE or
+// LANG, as setlocale reads them) is UTF-8. The program's own locale is left as it was.
 bool locale_is_utf8();
 // Whether 24-bit colour is used: COLORTERM says the terminal takes it, and the
 // terminal's description gives it colours at all (colours: terminfo's colors, negative
@@ -45,8 +46,10 @@ bool locale_is_utf8();
 bool use_truecolor(int colours, const char* colorterm);
 
 // What the renderer may send to the terminal whose description is loaded. utf8: the
-// terminal takes UTF-8, so the line-drawing set is not needed; colorterm: $COLORTERM.
-TermCaps terminal_caps(bool utf8, const char* colorterm);
+// terminal takes UTF-8, so the line-drawing set is not needed; colorterm: $COLORTERM;
+// no_color: $NO_COLOR, which set to anything but the empty string asks for no colour
+// at all (the terminal is then treated as a monochrome one).
+TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color = nullptr);
 // The key sequences the loaded description gives.
 KeyMap terminal_keys();
 

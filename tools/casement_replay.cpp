@@ -6,6 +6,10 @@
 //                                            replays FILE into PROGRAM on the emulated
 //                                            machine; the last screen goes to PREFIX.txt
 //                                            and PREFIX.svg (default FILE.last)
+//   casement-replay check FILE               decodes the bytes read from the terminal
+//                                            again, on the recording's clock and with
+//                                            the recorded terminal's description, and
+//                                            compares with the input events recorded
 //   casement-replay cut FILE N [OUT]         the recording up to and with event N
 //   casement-replay gtest FILE --call EXPR [--include HEADER]... [--name NAME]
 //                                            a GoogleTest source: the recorded keys as
@@ -27,7 +31,9 @@
 #include <vector>
 
 #include "casement/testing.h"
+#include "terminal/keys.h"
 #include "terminal/record.h"
+#include "terminal/terminfo.h"
 #include "testing/replay.h"
 
 using casement::term::Recording;
@@ -38,6 +44,7 @@ int usage() {
   std::fputs(
       "usage: casement-replay events FILE\n"
       "       casement-replay run FILE [-o PREFIX] -- PROGRAM [ARG...]\n"
+      "       casement-replay check FILE\n"
       "       casement-replay cut FILE N [OUT]\n"
       "       casement-replay gtest FILE --call EXPR [--include HEADER]... [--name NAME]\n",
       stderr);
@@ -98,6 +105,53 @@ int run(int argc, char** argv) {
               out.c_str());
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+// The value of a string field of the header ("TERM": "xterm"), empty when absent.
+std::string header_string(const std::string& header, const char* key) {
+  const std::string k = std::string("\"") + key + "\": \"";
+  const std::size_t i = header.find(k);
+  if (i == std::string::npos) return {};
+  const std::size_t end = header.find('"', i + k.size());
+  return end == std::string::npos ? std::string() : header.substr(i + k.size(), end - i - k.size());
+}
+
+int check(const char* path) {
+  Recording r;
+  if (!load(path, &r)) return 1;
+  const std::string term = header_string(r.header, "TERM");
+  casement::term::KeyMap keys;
+  if (!term.empty() && casement::term::terminfo_load(term.c_str(), -1) == casement::term::TerminfoStatus::OK)
+    keys = casement::term::terminal_keys();
+  else
+    std::fprintf(stderr, "casement-replay: no terminfo entry for TERM=%s: the built-in key forms only\n", term.c_str());
+  casement::term::KeyDecoder decoder(header_string(r.header, "caps").find("8bit") == std::string::npos, keys);
+  std::vector<std::string> decoded, recorded;
+  auto drain = [&](std::int64_t now) {
+    while (auto e = decoder.next(now)) decoded.push_back(casement::term::input_label(*e));
+  };
+  std::int64_t last = 0;
+  for (const auto& e : r.events) {
+    const auto now = static_cast<std::int64_t>(e.time * 1000);
+    if (e.code == 'i') {
+      drain(now);
+      decoder.feed(e.data, now);
+      last = now;
+    } else if (e.code == 'm' && e.data.rfind("casement input ", 0) == 0) {
+      recorded.push_back(e.data.substr(15));
+    }
+  }
+  drain(last + 60000);  // the escape delay and a paste's time-out long past
+  std::size_t same = 0;
+  while (same < decoded.size() && same < recorded.size() && decoded[same] == recorded[same]) ++same;
+  if (same == decoded.size() && same == recorded.size()) {
+    std::printf("%zu input events: the bytes read decode to the events recorded\n", same);
+    return 0;
+  }
+  std::printf("the bytes read decode otherwise from input event %zu on: decoded %s, recorded %s\n", same + 1,
+              same < decoded.size() ? decoded[same].c_str() : "(nothing)",
+              same < recorded.size() ? recorded[same].c_str() : "(nothing)");
+  return 1;
 }
 
 int cut(int argc, char** argv) {
@@ -251,6 +305,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "events") return events(argv[2]);
   if (command == "run") return run(argc, argv);
+  if (command == "check") return check(argv[2]);
   if (command == "cut") return cut(argc, argv);
   if (command == "gtest") return gtest(argc, argv);
   return usage();

@@ -79,6 +79,12 @@ check_modern() {  # $1: the program
   [ "$out" = "Ann 42 Green Enter" ] || fail "$1 stored: $out"
 }
 check_modern "$scratch/with_cmake/build/modern"
+# Without a terminal its session cannot start: an error result, said, and no end of the
+# program by a terminal error.
+status=0
+setsid -w "$scratch/with_cmake/build/modern" --terminal < /dev/null > "$scratch/out" 2> /dev/null || status=$?
+[ "$status" -eq 1 ] || fail "modern without a terminal: status $status, not 1"
+grep -q '^no terminal to run on: ' "$scratch/out" || fail "modern without a terminal printed: $(cat "$scratch/out")"
 
 # The real program, with no terminal to run on: it says so and fails.
 status=0
@@ -99,6 +105,19 @@ if command -v tmux > /dev/null; then
   tm send-keys x
   wait_until '[ -s "$scratch/first.status" ]' || fail "first on tmux did not end after a key"
   [ "$(cat "$scratch/first.status")" = 0 ] || fail "first on tmux: status $(cat "$scratch/first.status")"
+  tm kill-server
+  # The modern program's form typed into on the terminal.
+  tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
+    sh -c '\"$scratch/with_cmake/build/modern\" --terminal; echo \$? > \"$scratch/modern.status\"; exec sleep 60'"
+  wait_until 'grep -q "Order" <<< "$(tm capture-pane -p)"' || fail "modern on tmux: $(tm capture-pane -p)"
+  tm send-keys Ann Enter 42 Enter
+  wait_until 'grep -q "Green" <<< "$(tm capture-pane -p)"' || fail "modern on tmux shows no pick list: $(tm capture-pane -p)"
+  tm send-keys End Enter
+  wait_until 'grep -q "Stored: Ann 42 Green Enter" <<< "$(tm capture-pane -p)"' ||
+    fail "modern on tmux stored: $(tm capture-pane -p)"
+  tm send-keys x
+  wait_until '[ -s "$scratch/modern.status" ]' || fail "modern on tmux did not end after a key"
+  [ "$(cat "$scratch/modern.status")" = 0 ] || fail "modern on tmux: status $(cat "$scratch/modern.status")"
   tm kill-server
 fi
 

@@ -110,6 +110,18 @@ TEST_F(ModernSession, TheKeyHookSeesEveryKeyWithItsCapturesAndMayDropOrReplaceOn
   EXPECT_EQ(*s.read_key(), 'a');
 }
 
+TEST_F(ModernSession, ASessionThatFollowsAnotherStartsWithNoneOfItsHooks) {
+  {
+    Session first = start();
+    ASSERT_TRUE(first.on_key([](KeyCode) -> KeyCode { return 'b'; }).has_value());
+    ASSERT_TRUE(first.on_help([](std::string_view) {}).has_value());
+  }
+  EXPECT_EQ(keyboard_state.help_hook, nullptr);
+  Session second = start();
+  host.type("a");
+  EXPECT_EQ(*second.read_key(), 'a');
+}
+
 TEST_F(ModernSession, TheIdleHookRunsWhileNoKeyWaitsAndIsRemovedAtTheEnd) {
   Session s = start();
   int calls = 0;

@@ -58,6 +58,7 @@ TEST(TerminalHostOnPty, SignalWhileTheTerminalIsBehindWaitsForTheFrame) {
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
       unsetenv("COLORTERM");
+      unsetenv("NO_COLOR");
       draw_for_ever();
     }
     // Nothing read for a while: the terminal's buffer fills and the host falls behind.

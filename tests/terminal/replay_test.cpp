@@ -111,7 +111,7 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
       "\x1b[?25l\x1b[3;43H",
       "line\r\nbreak\ttab",
       "quote \" and backslash \\",
-      std::string("nul \0 and del \x7f", 17),
+      std::string("nul \0 and del \x7f", 15),
       "UTF-8: \xe2\x95\x94\xe2\x95\x90 \xc3\xa9",
       "bytes that are no UTF-8: \xff\xfe \xe9t\xe9 \xe2\x95",
       "\xed\xa0\x80 a surrogate, \xc0\xaf overlong",
@@ -319,6 +319,18 @@ TEST(ReplayTool, ListsCutsAndReplays) {
   ASSERT_TRUE(casement::term::read_recording(cut, &r, &error)) << error;
   EXPECT_EQ(r.events.size(), 5u);
   EXPECT_NE(std::system((tool + " cut '" + fields + "' 0 > /dev/null 2>&1").c_str()), 0);
+
+  // The bytes read decode, on the recording's clock, to the events the program was given.
+  for (const Fixture& f : all_fixtures) {
+    const std::string cast = (fixtures / (std::string(f.name) + ".cast")).string();
+    EXPECT_EQ(std::system((tool + " check '" + cast + "' > /dev/null").c_str()), 0) << f.name;
+  }
+  std::string text = read_file(fixtures / "fields.cast");
+  const std::size_t typed = text.find("\"i\", \"Ada\"");
+  ASSERT_NE(typed, std::string::npos);
+  text.replace(typed, 12, "\"i\", \"Adb\"");
+  write_file(s.dir / "typed.cast", text);
+  EXPECT_NE(std::system((tool + " check '" + (s.dir / "typed.cast").string() + "' > /dev/null").c_str()), 0);
 
   const std::string run = tool + " run '" + fields + "' -o '" + (s.dir / "shot").string() + "' -- '" +
                           FIELDS_BINARY + "' > /dev/null 2>&1";

@@ -67,6 +67,7 @@ PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows =
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     unsetenv("COLORTERM");
+    unsetenv("NO_COLOR");
     std::exit(body());
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
@@ -503,6 +504,7 @@ TEST(TerminalSession, ASignalStopsAProgramBlockedElsewhereWhileTheTerminalIsBehi
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     unsetenv("COLORTERM");
+    unsetenv("NO_COLOR");
     if (terminal_start() != 0) std::_Exit(10);
     Cell cells[80 * 25];
     // About a second of whole-screen frames of three-byte glyphs: far more than the
@@ -555,6 +557,7 @@ TEST(TerminalSession, AnEndFromOutsideWhileFramesAreWrittenCutsNoSequence) {
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
       unsetenv("COLORTERM");
+      unsetenv("NO_COLOR");
       if (terminal_start() != 0) std::_Exit(10);
       Cell cells[80 * 25];
       for (int frame = 0;; ++frame) {

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "casement/pc.h"
 #include "casement/testing.h"
@@ -118,6 +122,67 @@ TEST_F(Description, TrueColourOnlyWhereTheDescriptionHasColours) {
     TermCaps caps = terminal_caps(true, c.colorterm);
     EXPECT_EQ(caps.truecolor, c.truecolor) << c.term << " " << (c.colorterm ? c.colorterm : "(unset)");
   }
+}
+
+TEST_F(Description, NoColorAsksForNoColourAtAll) {
+  struct {
+    const char* no_color;
+    const char* colorterm;
+    int colours;
+    bool truecolor;
+  } cases[] = {
+      {"1", nullptr, 0, false},
+      {"yes", "truecolor", 0, false},
+      {"", nullptr, 256, false},  // set but empty: as if unset
+      {"", "truecolor", 256, true},
+      {nullptr, nullptr, 256, false},
+  };
+  ASSERT_TRUE(load("xterm-256color"));
+  for (const auto& c : cases) {
+    TermCaps caps = terminal_caps(true, c.colorterm, c.no_color);
+    EXPECT_EQ(caps.colours, c.colours) << (c.no_color ? c.no_color : "(unset)");
+    EXPECT_EQ(caps.truecolor, c.truecolor) << (c.no_color ? c.no_color : "(unset)");
+  }
+}
+
+// The locale's character set as the C library gives it for the environment's locale
+// names, the program's own locale left as it was.
+TEST(Locale, Utf8FromTheEnvironmentsLocaleCharacterSet) {
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::vector<std::pair<const char*, std::string>> saved;
+  for (const char* n : names)
+    if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+  struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true},
+      {"C.utf8", nullptr, nullptr, true},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, "C.UTF-8", "C", true},
+      {"C", nullptr, "C.UTF-8", false},   // LC_ALL comes first
+      {nullptr, "C", "C.UTF-8", false},   // then LC_CTYPE
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, nullptr, false},
+      // A name that is not installed: the C library falls back to its plain locale.
+      {nullptr, nullptr, "xx_NOWHERE.UTF-8", false},
+  };
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  for (const auto& c : cases) {
+    const char* values[] = {c.lc_all, c.lc_ctype, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i] != nullptr) setenv(names[i], values[i], 1);
+      else unsetenv(names[i]);
+    }
+    EXPECT_EQ(locale_is_utf8(), c.utf8) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-")
+                                        << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+  }
+  for (const char* n : names) unsetenv(n);
+  for (const auto& [n, v] : saved) setenv(n, v.c_str(), 1);
 }
 
 TEST_F(Description, UnknownNamesAreToldApartFromKnownOnes) {

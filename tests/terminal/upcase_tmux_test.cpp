@@ -206,7 +206,7 @@ class UpcaseInTmux : public ::testing::Test {
            << "trap : INT QUIT TSTP\n"
            << "ulimit -c 0\n"
            << "stty -g > stty.before\n"
-           << "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color " << environment
+           << "env -u COLORTERM -u NO_COLOR -u LC_ALL -u LC_CTYPE TERM=tmux-256color " << environment
            << " sh -c 'echo $$ > upcase.pid; exec \"$0\"" << (stdout_file ? " > stdout.txt" : "")
            << (stderr_file ? " 2> stderr.txt" : "") << "' " << quoted(UPCASE_BINARY) << "\n"
            << "echo $? > status\n"
@@ -626,20 +626,26 @@ TEST_F(UpcaseInTmux, ResizeRepaintsWhatFits) {
 }
 
 TEST_F(UpcaseInTmux, MonochromeTerminalGetsTheMonochromeLook) {
-  // A terminal without colours: the converter's schemes still apply, shown through
-  // reverse video and intensity; the dialog works the same.
-  start("LANG=C.UTF-8 TERM=vt220");
-  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
-  Screen s = screen();
-  int title = find_col(s, 0, TITLE);
-  ASSERT_GT(title, 0) << row_text(s, 0);
-  EXPECT_TRUE(at(s, 0, title + 1).reverse);  // black on grey
-  EXPECT_EQ(at(s, 0, title + 1).fg, -1);     // and no colour at all
-  EXPECT_TRUE(at(s, 2, 2).bold);             // bright yellow on blue: intensity
-  keys("Escape");
-  ASSERT_TRUE(wait_exit());
-  EXPECT_EQ(status(), 1);
-  expect_terminal_restored();
+  // A terminal without colours, or a colour one with NO_COLOR set: the converter's
+  // schemes still apply, shown through reverse video and intensity; the dialog works
+  // the same.
+  for (const char* environment : {"LANG=C.UTF-8 TERM=vt220", "LANG=C.UTF-8 NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    restart();
+    start(environment);
+    ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+    Screen s = screen();
+    int title = find_col(s, 0, TITLE);
+    ASSERT_GT(title, 0) << row_text(s, 0);
+    EXPECT_TRUE(at(s, 0, title + 1).reverse);  // black on grey
+    EXPECT_EQ(at(s, 0, title + 1).fg, -1);     // and no colour at all
+    EXPECT_EQ(at(s, 2, 2).bg, -1);
+    EXPECT_TRUE(at(s, 2, 2).bold);             // bright yellow on blue: intensity
+    keys("Escape");
+    ASSERT_TRUE(wait_exit());
+    EXPECT_EQ(status(), 1);
+    expect_terminal_restored();
+  }
 }
 
 
