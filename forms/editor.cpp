@@ -64,6 +64,9 @@ class Editor {
         }
       } else if (key == keytable_state.key_insert) {
         toggle_insert();
+      } else if (key == keycode::resize) {
+        view();  // the screen was laid out again: the cursor back in the field
+        continue;
       } else if (key == keycode::paste) {
         if (!may_change()) {
           keybeep();

@@ -63,6 +63,10 @@ void TerminalHost::check_signals() {
 void TerminalHost::resized(int rows, int columns) {
   if (recorder != nullptr) recorder->resize(rows, columns);
   renderer_.resize(rows, columns);
+  if (pc::Machine* m = machine()) {
+    m->input(InputEvent::of_resize(rows, columns));
+    resize_key_ = true;
+  }
   flush();
 }
 
@@ -362,6 +366,10 @@ std::vector<std::string> TerminalHost::query(std::string_view query, int timeout
 }
 
 bool TerminalHost::take_event(std::int64_t now) {
+  if (!held_key_ && resize_key_) {
+    resize_key_ = false;
+    held_key_ = keycode::resize;
+  }
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
     while (decoder_.next_reply()) {

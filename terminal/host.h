@@ -192,6 +192,7 @@ class TerminalHost : public pc::Host {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::optional<KeyCode> held_key_;
+  bool resize_key_ = false;  // a new size to tell the program with keycode::resize
   std::string reading_on_, reading_off_;
   int park_row_ = -1;  // the row park moves to
   std::string out_;      // the frame under way

@@ -41,8 +41,6 @@ extern Session session;
 // frame under way first (not after a crash, when the host may be damaged).
 // park: the cursor below the screen's last row in use first (before a stop).
 void put_back_modes(bool finish_frame = true, bool park = false);
-// The restore string from now on (a mode was added); the handlers never see half of it.
-void set_restore(const std::string& restore);
 // The modes while the program runs: raw, or busy with the signal keys on.
 const termios& current_modes();
 // The terminal's signal keys on (the program is at work) or off (it asks for keys).

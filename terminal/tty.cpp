@@ -72,15 +72,6 @@ void put_back_modes(bool finish_frame, bool park) {
   tcsetattr(session.fd, TCSANOW, &session.saved);
 }
 
-void set_restore(const std::string& restore) {
-  sigset_t all, saved;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &saved);
-  session.restore_length = std::min(restore.size(), sizeof session.restore);
-  std::memcpy(session.restore, restore.data(), session.restore_length);
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-}
-
 const termios& current_modes() { return session.signal_keys != 0 ? session.busy : session.raw; }
 
 // Ctrl+C, Ctrl+\ and Ctrl+Z stay the keys 0x03, 0x1C and 0x1A while the program asks

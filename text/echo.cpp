@@ -85,7 +85,7 @@ bool slide_rows(int number, Window& w, std::size_t cells) {
 }
 
 // The rows back in the window's own buffer; the area stays blank below where they were.
-void slide_back() {
+inline void slide_back() {
   if (slide.window < 0) return;
   Window& w = window_state.table[slide.window];
   const std::size_t cells = detail::buffer_cells(w);

@@ -11,6 +11,9 @@ constexpr int KEY_QUEUE_SIZE = 99;  // keys that keypush can hold
 using IdleHook = void (*)();
 using KeyFilter = KeyCode (*)(KeyCode key);  // 0 drops the key
 using HelpHook = void (*)();
+// Called by keyget once the screen has followed a real display of a new size (see
+// scrresize), with the new size; the program may lay out its windows again.
+using ResizeHook = void (*)(int rows, int columns);
 
 // A mouse event as the layer takes it from the mouse driver: what happened (the
 // driver's event bits below), the buttons then held (bit 0 left, 1 right, 2 middle),
@@ -49,6 +52,9 @@ struct KeyboardState {
   std::uint16_t help_busy = 0;         // 1 while help_hook runs
   std::uint16_t drag_busy = 0;         // 1 while windrag runs
   std::uint16_t beep_enabled = 1;      // keybeep is silent while 0
+  // Set: the screen follows the real display's size, and keyget gives keycode::resize
+  // after this hook has run. Null: the screen keeps its size.
+  ResizeHook resize_hook = nullptr;
   // The mouse: keyget resets the driver the first time it waits while mouse_enabled is
   // set (mouse_started then 1, or -1 where no driver answers), and from then on acts
   // on the events the driver's handler queues here.

@@ -29,9 +29,11 @@ constexpr KeyCode alt_enter = 0x11C;
 constexpr KeyCode ctrl_tab = 0x194;
 constexpr KeyCode alt_tab = 0x1A5;
 
-// A code of no key of the PC keyboard, given for input that is not a key: a paste,
-// whose text keypaste (casement/keyboard.h) then gives.
+// Codes of no key of the PC keyboard, given for input that is not a key: a paste,
+// whose text keypaste (casement/keyboard.h) then gives, and a new size of the real
+// display, which keyget gives only to a program that set a resize hook.
 constexpr KeyCode paste = 0x1FE;
+constexpr KeyCode resize = 0x1FD;
 // The keystroke the layer's mouse handler stores for each event it queues, and the
 // key with which a click on another field ends the field being edited.
 constexpr KeyCode mouse = 0x1FF;

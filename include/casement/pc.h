@@ -131,14 +131,15 @@ std::uint32_t farroutine(FarRoutine routine);
 
 // One piece of input from the real keyboard and mouse: a key with the modifiers held
 // when it was pressed, a paste (its text as code page 437 bytes, taken as a whole,
-// nothing in it a key), or a mouse report.
+// nothing in it a key), a mouse report, or a new size of the real display.
 struct InputEvent {
-  enum class Kind : std::uint8_t { KEY, PASTE, MOUSE };
+  enum class Kind : std::uint8_t { KEY, PASTE, MOUSE, RESIZE };
   Kind kind = Kind::KEY;
   KeyCode key = 0;        // KEY
   std::uint8_t mods = 0;  // KEY: MOD_ bits the terminal reported (0 when it reports none)
   std::string text;       // PASTE
   MouseReport mouse;      // MOUSE
+  int rows = 0, columns = 0;  // RESIZE: the real display's new size
 
   static InputEvent of_key(KeyCode key, std::uint8_t mods = 0) {
     InputEvent e;
@@ -150,6 +151,13 @@ struct InputEvent {
     InputEvent e;
     e.kind = Kind::PASTE;
     e.text = std::move(text);
+    return e;
+  }
+  static InputEvent of_resize(int rows, int columns) {
+    InputEvent e;
+    e.kind = Kind::RESIZE;
+    e.rows = rows;
+    e.columns = columns;
     return e;
   }
   static InputEvent of_mouse(const MouseReport& report) {
@@ -246,6 +254,14 @@ class Machine {
   void input(const InputEvent& event);
   // The text of the last paste, code page 437 bytes.
   const std::string& clipboard() const { return clipboard_; }
+  // A RESIZE event leaves the real display's new size here; a program that follows it
+  // takes it with follow_display(), which changes the text mode to that size (video
+  // memory re-laid out, the rows and columns in the BIOS data area). False when the
+  // machine already has the display's size.
+  bool follow_display();
+  // The size the last RESIZE event gave (0 x 0 when none came).
+  int display_rows() const { return display_rows_; }
+  int display_columns() const { return display_columns_; }
   // Takes a new screen size (keeps what fits) and marks everything dirty.
   void resize(int rows, int columns);
 
@@ -308,6 +324,7 @@ class Machine {
   std::uint8_t bios_[256] = {};
   unsigned status_ = 0;  // bit 0 of the status port; not a byte type, so stores to it alias nothing
   std::string clipboard_;
+  int display_rows_ = 0, display_columns_ = 0;  // the last RESIZE; 0: none came
   int pending_scan_ = -1;  // scan code owed after an extended key's 0 from AH=0x07
   // The BIOS keyboard buffer, which interrupt 0x16 AH=0x05 stores keystrokes into
   // (scan code high, character low); read before the host's keys.

@@ -198,6 +198,13 @@ int scrstartlist(int keep_screen, int count, const std::int16_t* values, const s
                  StartCallback value_callback, StartCallback item_callback);
 void scrbuffers();
 void scrend(int close_all);
+// The real display changed its size (keyget gave keycode::resize): the text mode
+// changes to that size (screen_state, the screen image and backdrop, window 0), the
+// windows are moved back inside the screen and, where that is not enough, cut back as
+// the drag key's limits would have them, and the screen is composed again. 0; 1 when
+// the screen has that size already; -1 when a shown window could not fit even at its
+// smallest (the screen keeps its size).
+int scrresize();
 std::int16_t scrmode(int mode, int action);
 bool scrmodeok(int adapter, int mode);
 std::uint16_t scrcharheight();
