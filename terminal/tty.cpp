@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 
 #include "terminal/session.h"
 
