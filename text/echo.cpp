@@ -278,6 +278,7 @@ class WholeBufferEcho {
   // to winputs moved the view, where the caller's path takes the rest. The converter's
   // inner loop, kept in one piece: split into helpers it ran more instructions per
   // byte (docs/design.md).
+  // NOLINTNEXTLINE(readability-function-size)
   std::size_t echo(const unsigned char* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
