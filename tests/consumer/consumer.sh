@@ -95,7 +95,10 @@ grep -q 'TERMINAL ERROR: Unknown Video Adapter Card\.' "$scratch/out" || fail "f
 # The real program on a terminal: tmux runs it at 80 x 25 on a socket in the scratch
 # directory; it shows its window without being told where to draw, and a key ends it.
 if command -v tmux > /dev/null; then
-  tm() { env -u TMUX tmux -S "$scratch/tmux.sock" -f /dev/null "$@"; }
+  # One server per program: a new session on the socket of a server still going away
+  # would fail with "server exited unexpectedly".
+  socket=tmux-first.sock
+  tm() { env -u TMUX tmux -S "$scratch/$socket" -f /dev/null "$@"; }
   trap 'tm kill-server 2> /dev/null || true; rm -rf "$scratch"' EXIT
   tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
     sh -c '\"$scratch/with_cmake/build/first\"; echo \$? > \"$scratch/first.status\"; exec sleep 60'"
@@ -106,6 +109,7 @@ if command -v tmux > /dev/null; then
   wait_until '[ -s "$scratch/first.status" ]' || fail "first on tmux did not end after a key"
   [ "$(cat "$scratch/first.status")" = 0 ] || fail "first on tmux: status $(cat "$scratch/first.status")"
   tm kill-server
+  socket=tmux-modern.sock
   # The modern program's form typed into on the terminal.
   tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
     sh -c '\"$scratch/with_cmake/build/modern\" --terminal; echo \$? > \"$scratch/modern.status\"; exec sleep 60'"
