@@ -804,6 +804,45 @@ TEST_F(UpcaseInTmux, ResizesTo1x1And300x300MidRunLoseNothing) {
   expect_terminal_restored();
 }
 
+// A terminal grown beyond the dialog's 80 x 25, in the form and mid-run with the input
+// silent: repainted at once, the dialog where it was, the rest of the terminal blank in
+// its default colours (never what was there before).
+TEST_F(UpcaseInTmux, GrownTerminalKeepsTheDialogAndShowsTheRestInDefaultColours) {
+  auto check_grown = [&](const char* when) {
+    SCOPED_TRACE(when);
+    // Something on the terminal outside the screen first, as a shell might leave it.
+    run("printf '\\033[27;85HLEFT OVER' > " + quoted(pane_tty()));
+    resize(100, 30);
+    Screen s;
+    ASSERT_TRUE(wait_for([&] {
+      s = parse_capture(tmux("capture-pane -p -e -N -t t"), 30, 100);
+      return at(s, 0, 79).ch == "╗" && text().find("LEFT OVER") == std::string::npos;
+    })) << text();
+    EXPECT_EQ(at(s, 0, 0).ch, "╔");
+    EXPECT_EQ(at(s, 21, 79).ch, "╝");
+    EXPECT_NE(find_col(s, 0, TITLE), -1);
+    for (const auto& [r, c] : std::vector<std::pair<int, int>>{{0, 80}, {10, 99}, {25, 0}, {29, 99}, {26, 84}}) {
+      EXPECT_EQ(at(s, r, c).ch, " ") << r << "," << c;
+      EXPECT_EQ(at(s, r, c).fg, -1) << r << "," << c;
+      EXPECT_EQ(at(s, r, c).bg, -1) << r << "," << c;
+    }
+  };
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  check_grown("in the form");
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
+  restart();
+  int fifo = start_conversion();
+  feed(fifo, sample(300));
+  check_grown("mid-run, the input silent");
+  close(fifo);
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out"), upper(sample(300)));
+  expect_terminal_restored();
+}
+
 TEST_F(UpcaseInTmux, BytesThatTrickleInAreShownWhileTheConversionWaitsForMore) {
   // A byte every millisecond, faster than frames go out, then nothing for a while: the
   // whole word is on the terminal while the conversion waits in its read, not only
