@@ -18,8 +18,12 @@ build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # CMAKE_BUILD_PARALLEL_LEVEL: the jobs of the builds that tests make (the consumer test).
+# The reference is checked too where Doxygen is installed: an undocumented public
+# declaration fails the run.
 test: build
 	cd $(BUILD) && CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --output-on-failure -j $(JOBS)
+	@if command -v doxygen > /dev/null; then $(MAKE) --no-print-directory docs; \
+	else echo "Doxygen is not installed: the API reference was not checked (Debian: apt-get install doxygen)."; fi
 
 run: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target upcase
@@ -52,7 +56,8 @@ asan:
 	cd $(ASAN_BUILD) && CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The API reference from the public headers' comments, in $(BUILD)/docs/html.
+# The API reference from the public headers' comments, in $(BUILD)/docs/html. Every
+# public declaration must be documented: a warning fails the run.
 docs:
 	@command -v doxygen > /dev/null || { echo "make docs needs Doxygen:" \
 	  "install it (Debian: apt-get install doxygen), then run make docs again." >&2; exit 1; }

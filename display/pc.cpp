@@ -98,10 +98,20 @@ void Machine::input(const InputEvent& event) {
     case InputEvent::Kind::PASTE:
       clipboard_ = event.text;
       break;
+    case InputEvent::Kind::RESIZE:
+      display_rows_ = clamp_dimension(event.rows);
+      display_columns_ = clamp_dimension(event.columns);
+      break;
     case InputEvent::Kind::MOUSE:
       mouse_report(event.mouse);
       break;
   }
+}
+
+bool Machine::follow_display() {
+  if (display_rows_ == 0 || (display_rows_ == rows_ && display_columns_ == columns_)) return false;
+  resize(display_rows_, display_columns_);
+  return true;
 }
 
 void Machine::resize(int rows, int columns) {
@@ -118,6 +128,7 @@ void Machine::resize(int rows, int columns) {
   columns_ = columns;
   dirty_.assign(rows_, DirtySpan{});
   sync_bios_data();
+  mouse_screen();
   mark_all_dirty();
 }
 
@@ -247,6 +258,7 @@ void Machine::set_mode(std::uint8_t mode) {
   cursor_.start = mode == 7 ? 11 : 6;
   cursor_.end = mode == 7 ? 12 : 7;
   sync_bios_data();
+  mouse_screen();
   mark_all_dirty();
   host_->video_changed();
 }

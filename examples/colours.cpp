@@ -9,7 +9,7 @@ using namespace casement;
 
 int main() {
   scrstart(0);
-  installschemes();  // the ten schemes of the layer's own programs (monochrome on a monochrome screen)
+  installschemes();  // ten colour schemes; monoschemes() is the one for a monochrome display
   const Colours& c = colour_state;
 
   // Scheme 7 of our own: yellow on blue with a white border and a cyan title.

@@ -120,6 +120,7 @@ KeyCode fldeditdec(int row, int col, char* digits, const char* mask_digits, int 
   redraw();
   for (;;) {
     const KeyCode key = keyget();
+    if (key == keycode::resize) continue;  // laid out again: nothing to edit
     if (leaves_decimals(key)) return key;
     if (key == keytable_state.key_backspace) {
       if (!changeable || n == 0) {
@@ -182,6 +183,10 @@ class NumberEditor {
     for (;;) {
       if (full_ && !has_point_ && (field_->options & FLD_LEAVE_END)) return KEY_ENTER;
       const KeyCode key = keyget();
+      if (key == keycode::resize) {
+        place();  // laid out again: the cursor back in the field
+        continue;
+      }
       if (leaves_field(key)) return key;
       clear_first_ = fresh_ && (field_->options & FLD_CLEAR_FIRST);
       fresh_ = false;

@@ -8,6 +8,7 @@
 #include "casement/display.h"
 #include "casement/forms.h"
 #include "casement/keyboard.h"
+#include "casement/keycodes.h"
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "casement/windows.h"
@@ -306,6 +307,7 @@ int pickrun(PickItem* head, PickItem** chosen) {
   for (;;) {
     list.paint(list.highlight);
     key = keyget();
+    if (key == keycode::resize) continue;  // laid out again: the list is painted anew
     if (const PickKey* row = pick_key(key); row != nullptr) {
       if (row->move == nullptr) {
         result = row->result == THE_CHOICE ? list.current : row->result;

@@ -85,6 +85,12 @@ KeyCode keyget() {
     while (keyboard_state.idle_hook != nullptr && keyready() == 0) keyboard_state.idle_hook();
 
     KeyCode key = keyboardimpl::take_key();
+    if (key == keycode::resize) {
+      // The real display has a new size: only a program that asked follows it.
+      if (keyboard_state.resize_hook == nullptr || scrresize() < 0) continue;
+      keyboard_state.resize_hook(screen_state.rows, screen_state.columns);
+      return key;
+    }
 
     // The mouse handler's keystroke: its event, which no filter or hook sees as a key.
     if (key == keycode::mouse && keyboard_state.mouse_queue_count > 0) {

@@ -24,6 +24,8 @@ KeyCode key_bridge(KeyCode code) {
   SessionCore* s = running();
   if (s == nullptr) return code;
   if (s->pending) return keytable_state.key_escape;
+  // A filter the program set before the session keeps working, ahead of the session's hook.
+  if (s->saved_filter != nullptr && (code = s->saved_filter(code)) == 0) return 0;
   if (!s->key_hook) return code;
   KeyCode result = code;
   if (!guarded([&] { result = s->key_hook(code); })) return keytable_state.key_escape;

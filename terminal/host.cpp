@@ -48,7 +48,12 @@ TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder 
       renderer_(std::move(renderer)),
       decoder_(std::move(decoder)),
       options_(with_queue_count(std::move(options), out_fd)),
-      pace_(options_.output_queued, options_.max_hold_ms) {}
+      pace_(options_.output_queued, options_.max_hold_ms) {
+  // The first frame, like every other, waits for the interval or for the program to
+  // ask for a key: a program that draws its first screen at once sends it whole, not
+  // a clear screen and then everything on it again.
+  last_flush_ = options_.clock();
+}
 
 pc::Machine* TerminalHost::machine() {
   if (!pc::machine_installed()) return nullptr;
@@ -63,6 +68,10 @@ void TerminalHost::check_signals() {
 void TerminalHost::resized(int rows, int columns) {
   if (recorder != nullptr) recorder->resize(rows, columns);
   renderer_.resize(rows, columns);
+  if (pc::Machine* m = machine()) {
+    m->input(InputEvent::of_resize(rows, columns));
+    resize_key_ = true;
+  }
   flush();
 }
 
@@ -226,10 +235,6 @@ void TerminalHost::video_changed() {
   int stride = std::min(stride_, options_.clock_stride);
   if (flushed_once_ && ++changes_ < stride) return;
   changes_ = 0;
-  if (!flushed_once_) {
-    flush();
-    return;
-  }
   // Two looks within one tick of the clock: changes come fast, look less often. Across
   // ticks: look more often; after a long time, at the next change again.
   std::int64_t now = options_.clock();
@@ -312,6 +317,22 @@ void TerminalHost::signal_keys(bool on) {
   if (on_signal_keys) on_signal_keys(on);
 }
 
+void TerminalHost::mouse_wanted() {
+  if (mouse_on_) return;
+  mouse_on_ = true;
+  // Button-event tracking (presses, releases, and motion while a button is held) with
+  // SGR reports, which reach columns and rows past 223; a terminal without the SGR
+  // form reports in the old one.
+  renderer_.add_mode("\x1b[?1002h\x1b[?1006h", "\x1b[?1006l\x1b[?1002l");
+  if (on_modes_changed) on_modes_changed();
+}
+
+bool TerminalHost::took_mouse() {
+  const bool passed = mouse_passed_;
+  mouse_passed_ = false;
+  return passed;
+}
+
 void TerminalHost::set_reading_mode(std::string on, std::string off) {
   reading_on_ = std::move(on);
   reading_off_ = std::move(off);
@@ -346,6 +367,10 @@ std::vector<std::string> TerminalHost::query(std::string_view query, int timeout
 }
 
 bool TerminalHost::take_event(std::int64_t now) {
+  if (!held_key_ && resize_key_) {
+    resize_key_ = false;
+    held_key_ = keycode::resize;
+  }
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
     while (decoder_.next_reply()) {
@@ -356,6 +381,12 @@ bool TerminalHost::take_event(std::int64_t now) {
     if (m != nullptr) m->input(*e);
     if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
     if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
+    if (e->kind == InputEvent::Kind::MOUSE) {
+      // The machine's mouse driver has the report; its handler may have stored a
+      // keystroke for it, which the machine reads before anything that came after.
+      mouse_passed_ = true;
+      return false;
+    }
   }
   return true;
 }
@@ -370,8 +401,10 @@ bool TerminalHost::key_waiting_now() {
   signal_keys(false);
   check_signals();
   if (take_event(options_.clock())) return true;
+  if (took_mouse()) return false;
   read_input(0);
   if (lost_ || take_event(options_.clock())) return true;
+  if (took_mouse()) return false;
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
@@ -394,6 +427,7 @@ KeyCode TerminalHost::key_read() {
   signal_keys(false);
   KeyCode key = next_key();
   if (recorder != nullptr) recorder->key(key);
+  if (key == 0) return 0;  // a mouse report passed on: the program still waits for a key
   // What the program draws in answer goes out when it asks for the next key, or one
   // interval from now if it works on meanwhile: one frame per typed key, not two.
   last_key_ = options_.clock();
@@ -410,6 +444,7 @@ KeyCode TerminalHost::next_key() {
       held_key_.reset();
       return k;
     }
+    if (took_mouse()) return 0;  // no key: the machine looks at its keyboard buffer
     if (lost_) {
       ++counters_.lost_reads;
       if (on_lost) on_lost();

@@ -174,15 +174,11 @@ void json_escape(std::string& out, std::string_view s) {
       out += "\\r", ++i;
     } else if (b == '\t') {
       out += "\\t", ++i;
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\u00";
-      append_hex(out, b, 2);
-      ++i;
-    } else if (std::size_t n = utf8_length(s, i); n > 0) {
+    } else if (std::size_t n = b < 0x20 || b == 0x7F ? 0 : utf8_length(s, i); n > 0) {
       out.append(s.data() + i, n);
       i += n;
-    } else {
-      out += "\\u00";  // a byte that is no UTF-8: its value, as in ISO 8859-1
+    } else {  // a control character, or a byte that is no UTF-8: its value, as in ISO 8859-1
+      out += "\\u00";
       append_hex(out, b, 2);
       ++i;
     }
@@ -360,6 +356,9 @@ std::string input_label(const pc::InputEvent& event) {
               std::to_string(static_cast<int>(event.mouse.button)) + " " +
               std::to_string(static_cast<int>(event.mouse.action)) + " " + std::to_string(event.mouse.mods);
       break;
+    case pc::InputEvent::Kind::RESIZE:
+      label = "resize " + std::to_string(event.rows) + " " + std::to_string(event.columns);
+      break;
   }
   return label;
 }
@@ -395,6 +394,12 @@ bool parse_input_label(const std::string& words, pc::InputEvent* event) {
     m.action = static_cast<pc::MouseReport::Action>(action);
     m.mods = static_cast<std::uint8_t>(mods);
     *event = pc::InputEvent::of_mouse(m);
+    return true;
+  }
+  if (kind == "resize") {
+    int rows = 0, columns = 0;
+    if (!(in >> rows >> columns)) return false;
+    *event = pc::InputEvent::of_resize(rows, columns);
     return true;
   }
   return false;

@@ -176,6 +176,15 @@ class TerminalModel {
       }
     }
   }
+  // A control sequence: ESC [, then ? or another marker, parameters, a space, the final byte.
+  struct Csi {
+    bool priv = false;
+    char marker = '\0';
+    std::vector<int> ps;
+    bool space = false;
+    char final = '\0';
+    int p(std::size_t k, int def) const { return k < ps.size() && ps[k] > 0 ? ps[k] : def; }
+  };
   std::size_t escape(std::string_view s, std::size_t i) {
     if (i + 1 >= s.size()) {
       cut_ = true;
@@ -192,46 +201,55 @@ class TerminalModel {
       unknown_ += "\\e" + std::string(1, s[i + 1]);
       return i + 2;
     }
-    std::size_t j = i + 2;
-    bool priv = j < s.size() && s[j] == '?';
-    if (priv) ++j;
-    const char marker = j < s.size() && (s[j] == '>' || s[j] == '<' || s[j] == '=') ? s[j] : 0;
-    if (marker != 0) ++j;
-    std::vector<int> ps;
+    Csi c;
+    const std::size_t j = parse_csi(s, i + 2, c);
+    if (j >= s.size()) {
+      cut_ = true;
+      return s.size();
+    }
+    if (!protocol(c)) control(c);
+    return j + 1;
+  }
+  // The sequence from s[j] on into c; returns where its final byte is (s.size() if cut).
+  static std::size_t parse_csi(std::string_view s, std::size_t j, Csi& c) {
+    c.priv = j < s.size() && s[j] == '?';
+    if (c.priv) ++j;
+    c.marker = j < s.size() && (s[j] == '>' || s[j] == '<' || s[j] == '=') ? s[j] : '\0';
+    if (c.marker != 0) ++j;
     std::string cur;
     bool any = false;
     for (; j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';'); ++j) {
       if (s[j] == ';') {
-        ps.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
+        c.ps.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
         cur.clear();
       } else {
         cur += s[j];
       }
       any = true;
     }
-    if (any) ps.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
-    bool space = j < s.size() && s[j] == ' ';
-    if (space) ++j;
-    if (j >= s.size()) {
-      cut_ = true;
-      return s.size();
-    }
-    char final = s[j];
-    auto p = [&](std::size_t k, int def) { return k < ps.size() && ps[k] > 0 ? ps[k] : def; };
-    if ((priv && (final == 'u' || (final == 'm' && p(0, 0) == 4))) || (marker == '>' && final == 'q') ||
-        (!priv && marker == 0 && final == 'c')) {
+    if (any) c.ps.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
+    c.space = j < s.size() && s[j] == ' ';
+    if (c.space) ++j;
+    if (j < s.size()) c.final = s[j];
+    return j;
+  }
+  // The keyboard protocol's sequences and the private modes: false when c is none of them.
+  bool protocol(const Csi& c) {
+    const char final = c.final;
+    if ((c.priv && (final == 'u' || (final == 'm' && c.p(0, 0) == 4))) || (c.marker == '>' && final == 'q') ||
+        (!c.priv && c.marker == 0 && final == 'c')) {
       ++queries_;  // the keyboard protocol's queries: answered, never drawn
-    } else if (marker == '>' && final == 'u') {
+    } else if (c.marker == '>' && final == 'u') {
       ++keyboard_pushed_;  // the kitty protocol pushed...
-    } else if (marker == '<' && final == 'u') {
-      keyboard_pushed_ = std::max(keyboard_pushed_ - std::max(p(0, 1), 1), 0);  // ...and popped
-    } else if (marker == '>' && final == 'm' && p(0, 0) == 4) {
-      modify_other_keys_ = p(1, 0);
-    } else if (marker != 0) {
-      unknown_ += "[" + std::string(1, marker) + std::string(1, final) + "]";
-    } else if (priv) {
+    } else if (c.marker == '<' && final == 'u') {
+      keyboard_pushed_ = std::max(keyboard_pushed_ - std::max(c.p(0, 1), 1), 0);  // ...and popped
+    } else if (c.marker == '>' && final == 'm' && c.p(0, 0) == 4) {
+      modify_other_keys_ = c.p(1, 0);
+    } else if (c.marker != 0) {
+      unknown_ += "[" + std::string(1, c.marker) + std::string(1, final) + "]";
+    } else if (c.priv) {
       if (final == 'l' || final == 'h') {
-        for (int mode : ps) {
+        for (int mode : c.ps) {
           if (mode == 25) visible_ = final == 'h';
           else if (is_input_mode(mode)) final == 'h' ? (void)input_modes_.insert(mode) : (void)input_modes_.erase(mode);
           else if (mode != 7 && mode != 12) unknown_ += "[?" + std::to_string(mode) + final + "]";
@@ -239,7 +257,16 @@ class TerminalModel {
       } else {
         unknown_ += "[?" + std::string(1, final) + "]";
       }
-    } else if (space && final == 'q') {
+    } else {
+      return false;
+    }
+    return true;
+  }
+  // The sequences that move the cursor, clear, scroll and set attributes.
+  void control(const Csi& c) {
+    const char final = c.final;
+    auto p = [&](std::size_t k, int def) { return c.p(k, def); };
+    if (c.space && final == 'q') {
       // the cursor's shape: not a cell matter
     } else if (final == 'H') {
       row_ = std::clamp(p(0, 1) - 1, 0, rows_ - 1);
@@ -247,7 +274,7 @@ class TerminalModel {
     } else if (final == 'J' && p(0, 0) == 2) {
       for (auto& c : cells_) c = blank();
     } else if (final == 'm') {
-      sgr(ps);
+      sgr(c.ps);
     } else if (final == 'r') {
       top_ = p(0, 1) - 1;
       bottom_ = std::min(p(1, rows_) - 1, rows_ - 1);
@@ -264,7 +291,6 @@ class TerminalModel {
     } else {
       unknown_ += "[" + std::string(1, final) + "]";
     }
-    return j + 1;
   }
 
   int rows_, columns_;

@@ -157,10 +157,15 @@ void start_recording(const term::TermCaps& caps, int rows, int columns) {
 }
 
 void keep_restore(const std::string& restore) {
-  session.restore_length = 0;  // a handler meanwhile writes nothing of it
+  // Kept again while the program runs (a mode added): no handler sees half of it.
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  session.restore_length = 0;
   const std::size_t n = std::min(restore.size(), sizeof session.restore);
   std::memcpy(session.restore, restore.data(), n);
   session.restore_length = n;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 // Asks the terminal which keyboard protocol it has and turns on the one it confirmed,
@@ -181,22 +186,19 @@ void ask_keyboard_protocol(term::TerminalHost& host) {
   }
 }
 
-}  // namespace
+// A recorded session played back on the emulated machine: no terminal is needed.
+int start_replay(const char* recording) {
+  if (pc::machine_installed() && pc::current_machine != no_display) return 0;  // replaying already
+  if (terminal_replay != nullptr && terminal_replay(recording) == 0) return 0;
+  if (terminal_replay == nullptr) return no_terminal("this program cannot replay recordings (CASEMENT_REPLAY is set)");
+  return no_terminal(std::string("cannot replay ") + recording);
+}
 
-int terminal_start() {
-  if (session.state == RUNNING) return 0;
-  problem.clear();
-  // A recorded session played back on the emulated machine: no terminal is needed.
-  if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0) {
-    if (pc::machine_installed() && pc::current_machine != no_display) return 0;  // replaying already
-    if (terminal_replay != nullptr && terminal_replay(recording) == 0) return 0;
-    if (terminal_replay == nullptr) return no_terminal("this program cannot replay recordings (CASEMENT_REPLAY is set)");
-    return no_terminal(std::string("cannot replay ") + recording);
-  }
-  install_platform_hooks();
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+// Opens the controlling terminal into fd and its modes into saved: 0, or the
+// terminal's absence said as no_terminal says it.
+int open_terminal(int& fd, termios& saved) {
+  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_terminal(no_tty_reason(errno));
-  termios saved{};
   if (tcgetattr(fd, &saved) != 0) {
     ::close(fd);
     return no_terminal("/dev/tty is not a terminal; run the program in a terminal");
@@ -205,6 +207,32 @@ int terminal_start() {
     ::close(fd);
     return no_terminal(std::move(why));
   }
+  return 0;
+}
+
+// The host on the terminal fd, wired to the session's signal handling.
+term::TerminalHost* make_host(int fd, const term::TermCaps& caps, term::Renderer renderer) {
+  auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
+  host->wake_fd = session.wake[0];
+  host->signal_flag = &session.events;
+  host->on_signal = term::handle_events;
+  host->on_lost = term::on_lost;
+  host->on_signal_keys = term::signal_keys;
+  host->on_modes_changed = [host] { keep_restore(host->end_sequence()); };  // the mouse's, say
+  return host;
+}
+
+}  // namespace
+
+int terminal_start() {
+  if (session.state == RUNNING) return 0;
+  problem.clear();
+  if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0)
+    return start_replay(recording);
+  install_platform_hooks();
+  int fd = -1;
+  termios saved{};
+  if (int status = open_terminal(fd, saved); status != 0) return status;
 
   term::TermCaps caps = term::terminal_caps(term::locale_is_utf8(), std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   int rows = 0, columns = 0;
@@ -219,12 +247,7 @@ int terminal_start() {
   keep_restore(renderer.end_sequence());
 
   // The host lives until the process ends: the machine and the exit path use it.
-  auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
-  host->wake_fd = session.wake[0];
-  host->signal_flag = &session.events;
-  host->on_signal = term::handle_events;
-  host->on_lost = term::on_lost;
-  host->on_signal_keys = term::signal_keys;
+  term::TerminalHost* host = make_host(fd, caps, std::move(renderer));
   term::TerminalHost* previous_host = session.host;
   session.host = host;
 
@@ -236,6 +259,7 @@ int terminal_start() {
     ::close(fd);
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
+  term::capture_kernel_modes();
   session.state = RUNNING;
   start_recording(caps, rows, columns);
   ask_keyboard_protocol(*host);

@@ -91,6 +91,10 @@ ReplayHost::ReplayHost(Recording recording) : recording_(std::move(recording)) {
     std::_Exit(3);
   };
   on_exhausted = [] { std::exit(0); };
+  // The terminal told the machine of its new size, as the terminal host does.
+  on_resize = [](int rows, int columns) {
+    if (pc::machine_installed()) pc::machine().input(pc::InputEvent::of_resize(rows, columns));
+  };
 }
 
 void ReplayHost::compare(const Checkpoint& f, const char* when) {

@@ -35,7 +35,8 @@ class ReplayHost : public pc::Host {
   std::function<void()> on_exhausted;
   // Called for a recorded signal that ended or stopped the program, at the same point.
   std::function<void(int sig)> on_signal;
-  // Called for a recorded new size of the terminal.
+  // Called for a recorded new size of the terminal; by default the machine is told, as
+  // the terminal host tells it.
   std::function<void(int rows, int columns)> on_resize;
   bool departed() const { return departed_; }
   // What the terminal showed after the recorded events before `event`: the bytes sent

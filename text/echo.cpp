@@ -85,7 +85,7 @@ bool slide_rows(int number, Window& w, std::size_t cells) {
 }
 
 // The rows back in the window's own buffer; the area stays blank below where they were.
-void slide_back() {
+inline void slide_back() {
   if (slide.window < 0) return;
   Window& w = window_state.table[slide.window];
   const std::size_t cells = detail::buffer_cells(w);
@@ -278,6 +278,7 @@ class WholeBufferEcho {
   // to winputs moved the view, where the caller's path takes the rest. The converter's
   // inner loop, kept in one piece: split into helpers it ran more instructions per
   // byte (docs/design.md).
+  // NOLINTNEXTLINE(readability-function-size)
   std::size_t echo(const unsigned char* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {

@@ -4,6 +4,7 @@
 
 #include "casement/text.h"
 #include "text/internal.h"
+#include "windows/update.h"
 
 namespace casement {
 
@@ -96,15 +97,7 @@ int winpaint(int number, int attr, int count) {
     composeall(number);
     // Only the cursor's row reaches the display, and only the part of it that lies
     // on the screen.
-    if (window_state.refresh_suspended == 0 && sr >= 0 && sr < screen_state.rows && shown > 0) {
-      const int first = std::max(sc, 0);
-      const int last = std::min(sc + shown - 1, screen_state.columns - 1);
-      // Image rows are screen_state.columns long (row_bytes may be from before a mode change).
-      const std::size_t offset = static_cast<std::size_t>(sr) * static_cast<std::size_t>(screen_state.columns) +
-                                 static_cast<std::size_t>(first);
-      if (last >= first && offset + static_cast<std::size_t>(last - first + 1) <= window_state.screen_cells)
-        scrput(sr, first, &window_state.screen_image[offset], last - first + 1);
-    }
+    if (shown > 0) detail::image_span_to_display(sr, sc, sc + shown - 1);
   }
   if ((w.flags & WIN_CURSOR) && text_state.cursor_update) follow_current();
   return 0;

@@ -139,6 +139,16 @@ void run_changed(int number, int row, int col, int count) {
   scrput(sr, sc, image, count);
 }
 
+void image_span_to_display(int row, int first, int last) {
+  if (window_state.refresh_suspended != 0 || row < 0 || row >= screen_state.rows) return;
+  first = std::max(first, 0);
+  last = std::min(last, screen_state.columns - 1);
+  if (last < first) return;
+  const std::size_t offset = screen_index(row, first);
+  if (offset + static_cast<std::size_t>(last - first + 1) > window_state.screen_cells) return;
+  scrput(row, first, &window_state.screen_image[offset], last - first + 1);
+}
+
 void window_changed(int number, const Before& before, bool full) {
   if (deferring(number)) {
     owe_cells();
@@ -151,12 +161,6 @@ void window_changed(int number, const Before& before, bool full) {
     composeall(number);
     winflush(number);
   }
-}
-
-bool defer_updates(int number) {
-  if (update_state.deferred.window >= 0 || !rows_refreshable(number)) return false;
-  update_state.deferred = DeferredRefresh{number};
-  return true;
 }
 
 void end_deferral(int number, const Before& before) {

@@ -114,11 +114,20 @@ void run_changed(int number, int row, int col, int count);
 // view is clamped at once as the skipped composition would have clamped it.
 void window_changed(int number, const Before& before, bool full);
 
+// The screen image's span of screen row, columns first..last, to the display, clipped
+// to the screen and the image; nothing while refresh is suspended (winpaint, which
+// recomposed the image and shows only the cursor's row of what it painted).
+void image_span_to_display(int row, int first, int last);
+
 // ---- The deferral of a block ----
 
 // Starts deferring window number's updates, when it is shown and its rows could be
 // refreshed at the end. False (nothing deferred) otherwise or while a deferral runs.
-bool defer_updates(int number);
+inline bool defer_updates(int number) {
+  if (update_state.deferred.window >= 0 || !rows_refreshable(number)) return false;
+  update_state.deferred = DeferredRefresh{number};
+  return true;
+}
 // Inside a deferral: the hardware cursor owed at screen row, col, or hidden.
 inline void owe_cursor(int row, int col, int shape) {
   DeferredRefresh& owed = update_state.deferred;

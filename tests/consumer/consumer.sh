@@ -96,7 +96,8 @@ grep -q 'TERMINAL ERROR: Unknown Video Adapter Card\.' "$scratch/out" || fail "f
 # directory; it shows its window without being told where to draw, and a key ends it.
 if command -v tmux > /dev/null; then
   tm() { env -u TMUX tmux -S "$scratch/tmux.sock" -f /dev/null "$@"; }
-  trap 'tm kill-server 2> /dev/null || true; rm -rf "$scratch"' EXIT
+  tm2() { env -u TMUX tmux -S "$scratch/tmux2.sock" -f /dev/null "$@"; }
+  trap 'tm kill-server 2> /dev/null || true; tm2 kill-server 2> /dev/null || true; rm -rf "$scratch"' EXIT
   tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
     sh -c '\"$scratch/with_cmake/build/first\"; echo \$? > \"$scratch/first.status\"; exec sleep 60'"
   wait_until() { for _ in $(seq 500); do eval "$1" && return 0; sleep 0.02; done; return 1; }
@@ -106,19 +107,20 @@ if command -v tmux > /dev/null; then
   wait_until '[ -s "$scratch/first.status" ]' || fail "first on tmux did not end after a key"
   [ "$(cat "$scratch/first.status")" = 0 ] || fail "first on tmux: status $(cat "$scratch/first.status")"
   tm kill-server
-  # The modern program's form typed into on the terminal.
-  tm new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
+  # The modern program's form typed into on the terminal, on a server of its own: one
+  # just told to end may still hold the first socket, and a new session there is lost.
+  tm2 new-session -d -x 80 -y 25 "env -u COLORTERM -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 \
     sh -c '\"$scratch/with_cmake/build/modern\" --terminal; echo \$? > \"$scratch/modern.status\"; exec sleep 60'"
-  wait_until 'grep -q "Order" <<< "$(tm capture-pane -p)"' || fail "modern on tmux: $(tm capture-pane -p)"
-  tm send-keys Ann Enter 42 Enter
-  wait_until 'grep -q "Green" <<< "$(tm capture-pane -p)"' || fail "modern on tmux shows no pick list: $(tm capture-pane -p)"
-  tm send-keys End Enter
-  wait_until 'grep -q "Stored: Ann 42 Green Enter" <<< "$(tm capture-pane -p)"' ||
-    fail "modern on tmux stored: $(tm capture-pane -p)"
-  tm send-keys x
+  wait_until 'grep -q "Order" <<< "$(tm2 capture-pane -p)"' || fail "modern on tmux: $(tm2 capture-pane -p)"
+  tm2 send-keys Ann Enter 42 Enter
+  wait_until 'grep -q "Green" <<< "$(tm2 capture-pane -p)"' || fail "modern on tmux shows no pick list: $(tm2 capture-pane -p)"
+  tm2 send-keys End Enter
+  wait_until 'grep -q "Stored: Ann 42 Green Enter" <<< "$(tm2 capture-pane -p)"' ||
+    fail "modern on tmux stored: $(tm2 capture-pane -p)"
+  tm2 send-keys x
   wait_until '[ -s "$scratch/modern.status" ]' || fail "modern on tmux did not end after a key"
   [ "$(cat "$scratch/modern.status")" = 0 ] || fail "modern on tmux: status $(cat "$scratch/modern.status")"
-  tm kill-server
+  tm2 kill-server
 fi
 
 # 2. pkg-config, with the README's command line (its c++ the compiler under test).

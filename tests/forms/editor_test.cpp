@@ -347,6 +347,22 @@ TEST_F(EditorTest, PasteIsTypedTextWithOneBeepForWhatIsLeftOut) {
   }
 }
 
+TEST_F(EditorTest, ANewScreenSizeIsNoEditAndNoBeep) {
+  make(std::string(41, ' ').c_str(), k41x.c_str());
+  keyboard_state.resize_hook = [](int, int) {};
+  pc::machine().input(pc::InputEvent::of_resize(30, 90));
+  host.type("ab");
+  host.press(keycode::resize);
+  host.type("c");
+  host.press(KEY_ENTER);
+  EXPECT_EQ(edit(), KEY_ENTER);
+  keyboard_state.resize_hook = nullptr;
+  EXPECT_EQ(text(), padded("abc"));
+  EXPECT_EQ(host.beeps, 0);
+  EXPECT_EQ(screen_state.columns, 90);  // the screen followed
+  EXPECT_EQ(cursor(), 3);
+}
+
 TEST_F(EditorTest, PasteIntoAFieldThatMayNotBeChangedBeepsOnce) {
   make("abc", "xxx", -1, FLD_STRING | 30);  // show level 0, change level 3
   pc::machine().input(pc::InputEvent::of_paste("zz"));

@@ -11,11 +11,16 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "${2:-$source_dir}" && pwd)
-socket="casement-fixtures-$$"
+# A server of its own for each session, so that a new session never meets a server
+# that is still going away.
+socket=""
+sockets=()
 work=$(mktemp -d)
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  for s in "${sockets[@]}"; do
+    tmux -L "$s" kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$s"
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,7 +34,8 @@ start() {
   local name=$1
   shift
   rm -f "$here/$name.cast"
-  t kill-server 2>/dev/null || true
+  socket="casement-fixtures-$$-$name"
+  sockets+=("$socket")
   t -f /dev/null new-session -d -s s -x 80 -y 25 \
     "cd $work && env -u COLORTERM -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color \
      CASEMENT_RECORD=$here/$name.cast $*; sleep 600"

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "casement/casement.h"
+#include "casement/keycodes.h"
 #include "terminal/record.h"
 #include "testing/replay.h"
 
@@ -311,6 +313,43 @@ TEST(Replay, AsciinemaPlaysARecording) {
     EXPECT_EQ(shown.find("Traceback"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Colour : 'Blue    '"), std::string::npos) << "the session's last frame is played";
   }
+}
+
+int resized_rows = 0;
+void note_resize(int rows, int) { resized_rows = rows; }
+
+TEST(Replay, ARecordedNewSizeReachesTheMachineBeforeTheKeyThatTellsIt) {
+  // The terminal grew to 100 x 40 and the program, which has a resize hook, read the
+  // resize key, then an x.
+  casement::term::Recording r;
+  r.header = "{\"version\": 2, \"width\": 80, \"height\": 25}";
+  const std::pair<char, const char*> events[] = {
+      {'r', "100x40"}, {'m', "casement key 0x01fd 0"}, {'m', "casement key 0x0078 0"}};
+  for (const auto& [code, data] : events) {
+    casement::term::RecordedEvent e;
+    e.code = code;
+    e.data = data;
+    r.events.push_back(e);
+  }
+  casement::term::ReplayHost host(r);
+  std::string departure;
+  bool exhausted = false;
+  host.on_departure = [&](const std::string& why, std::size_t) { departure = why; };
+  host.on_exhausted = [&] { exhausted = true; };
+  casement::layer_reset();
+  casement::pc::install_machine(casement::pc::MachineConfig{}, &host);
+  ASSERT_EQ(casement::scrstart(0), 0);
+  casement::keyboard_state.resize_hook = note_resize;
+  EXPECT_EQ(casement::keyget(), casement::keycode::resize);
+  EXPECT_EQ(resized_rows, 40);
+  EXPECT_EQ(casement::screen_state.rows, 40);
+  EXPECT_EQ(casement::screen_state.columns, 100);
+  EXPECT_EQ(casement::keyget(), 'x');
+  EXPECT_EQ(departure, "");
+  EXPECT_FALSE(exhausted);
+  casement::keyboard_state.resize_hook = nullptr;
+  casement::layer_reset();
+  casement::pc::install_machine(casement::pc::MachineConfig{}, nullptr);  // no host left behind
 }
 
 // ---- The tool ----

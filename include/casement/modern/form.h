@@ -73,14 +73,17 @@ class PickList {
     for (std::string_view t : texts) add(t);
   }
   /// A list of the range's texts, each its own value.
+  // A PickList is no range: the concepts keep copies and moves on their own constructors.
   template <TextRange R>
-  explicit PickList(R&& texts, PickOptions options = {}) : options_(std::move(options)) {
+  explicit PickList(R&& texts, PickOptions options = {})  // NOLINT(bugprone-forwarding-reference-overload)
+      : options_(std::move(options)) {
     for (auto&& t : texts) add(std::string_view(t));
   }
   /// A list of the range's (text, value) pairs.
   template <PairRange R>
     requires(!TextRange<R>)
-  explicit PickList(R&& pairs, PickOptions options = {}) : options_(std::move(options)) {
+  explicit PickList(R&& pairs, PickOptions options = {})  // NOLINT(bugprone-forwarding-reference-overload)
+      : options_(std::move(options)) {
     for (auto&& e : pairs) add(std::string_view(std::get<0>(e)), std::string_view(std::get<1>(e)));
   }
 
