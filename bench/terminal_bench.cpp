@@ -93,6 +93,10 @@ void BM_ScrolledDialogFrame(benchmark::State& state) {
       out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
     };
     caps.scroll_n = [](std::string& out, int n) { out += "\x1b[" + std::to_string(n) + "S"; };
+    // As xterm's description gives them: the region stays set between frames.
+    caps.scroll_region_reset = "\x1b[r";
+    caps.cursor_save = "\x1b" "7";
+    caps.cursor_restore = "\x1b" "8";
   }
   term::Renderer r(caps, config.rows, config.columns);
   // Row r of the dialog shows line first + r of a text.

@@ -429,8 +429,6 @@ struct PtyRun {
   std::size_t bytes;  // read from the terminal after the second Enter
   long peak_kib;      // peak resident memory
   double idle_cpu;    // CPU seconds while the dialog waited for a key
-  double startup;     // seconds from the fork to the complete dialog on the terminal
-  std::size_t startup_bytes;  // what the program wrote before it waited for the first key
 };
 
 // Starts argv (a path) on a new pseudo-terminal of 80 x 25 as its controlling
@@ -466,10 +464,19 @@ pid_t start_on_pty(const std::vector<std::string>& args, const fs::path& work, F
 }
 
 // Reads the pseudo-terminal into seen until it holds text or the deadline has passed;
-// false then (or when the program is gone).
+// false then (or when the program is gone). A primary device-attributes request is
+// answered at once, as a terminal answers it (a VT220 with colours), so that a program
+// that asks for the terminal's keyboard protocols does not wait for its timeout.
 bool read_until(int master, std::string& seen, std::string_view text, Clock::time_point deadline) {
   char buffer[65536];
-  while (seen.find(text) == std::string::npos) {
+  std::size_t asked = 0;  // how much of seen has been searched for requests
+  for (;;) {
+    for (std::size_t at; (at = seen.find("\x1b[c", asked)) != std::string::npos;) {
+      write_all(master, "\x1b[?62;22c");
+      asked = at + 3;
+    }
+    if (seen.size() > 3) asked = std::max(asked, seen.size() - 3);
+    if (seen.find(text) != std::string::npos) break;
     if (Clock::now() >= deadline) return false;
     fd_set readable;
     FD_ZERO(&readable);
@@ -487,20 +494,39 @@ bool read_until(int master, std::string& seen, std::string_view text, Clock::tim
   return true;
 }
 
+// A program's start on a pseudo-terminal of 80 x 25: the time from the fork until the
+// dialog's last prompt is on the terminal, and the bytes it wrote before it waited for
+// a key. The program is killed afterwards.
+struct StartUp {
+  double seconds;
+  std::size_t bytes;
+};
+
+StartUp start_up(const fs::path& program, const fs::path& work) {
+  Fd master;
+  const Clock::time_point before = Clock::now();
+  Child child(start_on_pty({program.string()}, work, master));
+  std::string seen;
+  if (!read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(10)))
+    throw Failure("the dialog of " + program.string() + " did not appear");
+  const double seconds = since(before);
+  // Whatever follows within 100 ms still belongs to the first screen.
+  read_until(master.get(), seen, "\x01never", Clock::now() + std::chrono::milliseconds(100));
+  return StartUp{seconds, seen.size()};
+}
+
 // Runs upcase on a pseudo-terminal of 80 x 25, types the two names, and reads its
 // output (at rate bytes a second after the second Enter, else as fast as it comes).
 PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::string& in_name, const std::string& out_name,
                   std::optional<long> rate = std::nullopt, double idle_seconds = 0.0) {
   Fd master;
   const pid_t pid = start_on_pty({upcase.string()}, work, master);
-  const Clock::time_point forked = Clock::now();
   Child child(pid);
 
   std::string seen;
   std::vector<char> buffer(65536);
   read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(10));
   if (seen.find(kDialogReady) == std::string::npos) throw Failure("the dialog did not appear on the pseudo-terminal");
-  const double startup = since(forked);
 
   double idle_cpu = 0.0;
   if (idle_seconds > 0) {
@@ -508,18 +534,6 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
     pause_for(idle_seconds);
     idle_cpu = cpu_seconds(pid) - before;
   }
-  // Everything written until now is the first screen: the program waits for a key.
-  for (;;) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(master.get(), &readable);
-    timeval tv{0, 50000};
-    if (select(master.get() + 1, &readable, nullptr, nullptr, &tv) <= 0) break;
-    const ssize_t n = read(master.get(), buffer.data(), buffer.size());
-    if (n <= 0) break;
-    seen.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  const std::size_t startup_bytes = seen.size();
   write_all(master.get(), in_name + "\r");
   pause_for(0.05);
   write_all(master.get(), out_name);
@@ -558,7 +572,7 @@ PtyRun run_on_pty(const fs::path& upcase, const fs::path& work, const std::strin
     child.wait();
     ended = Clock::now();
   }
-  return PtyRun{since(start, *ended), got, peak, idle_cpu, startup, startup_bytes};
+  return PtyRun{since(start, *ended), got, peak, idle_cpu};
 }
 
 // ---------------------------------------------------------------- system calls
@@ -670,20 +684,30 @@ Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::stri
   out.keys = static_cast<int>(per_key.size());
   out.per_key = median(per_key);
   out.bytes_per_key = median(bytes);
-  // The conversion: from the first frame after the last key to the last frame before the
-  // end, every call but the files' reads and writes, per frame.
+  // The conversion: from the first frame after the output file's open (the last open
+  // of the run) to the last frame before the end, every call but the files' reads and
+  // writes, per frame.
+  std::size_t opened = key_reads.back();
+  for (std::size_t i = opened; i < calls.size(); ++i)
+    if (calls[i].name == "openat") opened = i;
   std::vector<std::size_t> frames;
-  for (std::size_t i = key_reads.back(); i < calls.size(); ++i)
+  for (std::size_t i = opened; i < calls.size(); ++i)
     if (calls[i].name == "write" && calls[i].fd == tty) frames.push_back(i);
   if (frames.size() >= 3) {
-    long other = 0;
-    for (std::size_t i = frames.front() + 1; i <= frames.back(); ++i) {
-      const Traced& c = calls[i];
-      const bool file_io = (c.name == "read" || c.name == "write") && c.fd != tty;
-      if (!file_io) ++other;
+    // Between one frame's write and the next one's, every call but the files' reads and
+    // writes: the median over the frames.
+    std::vector<double> per_frame;
+    for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
+      long other = 0;
+      for (std::size_t i = frames[f] + 1; i <= frames[f + 1]; ++i) {
+        const Traced& c = calls[i];
+        const bool file_io = (c.name == "read" || c.name == "write") && c.fd != tty;
+        if (!file_io) ++other;
+      }
+      per_frame.push_back(static_cast<double>(other));
     }
-    out.frames = static_cast<int>(frames.size() - 1);
-    out.per_frame = static_cast<double>(other) / out.frames;
+    out.frames = static_cast<int>(per_frame.size());
+    out.per_frame = median(per_frame);
   }
   return out;
 }
@@ -859,14 +883,16 @@ int pane_main(const fs::path& work, const fs::path& upcase) {
 // the end of the input. Run as this program with --plain-loop, standard input to
 // standard output.
 int plain_loop_main() {
+  // A table, as dd's conv=ucase has: one load per byte, no branch.
+  unsigned char upper[256];
+  for (int i = 0; i < 256; ++i) upper[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 0x20 : i);
   unsigned char block[1024];
   for (;;) {
     const ssize_t n = read(0, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return 1;
     if (n == 0) return 0;
-    for (ssize_t i = 0; i < n; ++i)
-      if (block[i] >= 'a' && block[i] <= 'z') block[i] = static_cast<unsigned char>(block[i] - 0x20);
+    for (ssize_t i = 0; i < n; ++i) block[i] = upper[block[i]];
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(1, block + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
@@ -991,17 +1017,35 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
               static_cast<double>(slow.bytes) / 1024);
   std::printf("  peak RSS: 1 MiB %ld KiB, %d MiB %ld KiB\n", one.peak_kib, o.slow_mib, fast.peak_kib);
   std::fflush(stdout);
-  std::vector<double> startups;
-  for (int i = 0; i < o.runs; ++i) startups.push_back(run_on_pty(o.upcase, work, "in1.txt", "out1.txt").startup);
-  const double startup = median(startups);
-  std::printf("  start-up, fork to the complete dialog: %.2f ms (median of %d), %zu bytes written\n", startup * 1000,
-              o.runs, one.startup_bytes);
+  // Start-up against the ncurses program beside this one that draws the same dialog,
+  // taking turns.
+  const fs::path twin = o.self.parent_path() / "casement_ncurses_dialog";
+  const bool have_twin = access(twin.c_str(), X_OK) == 0;
+  std::vector<double> ours, theirs;
+  std::size_t our_bytes = 0, their_bytes = 0;
+  for (int i = 0; i < 2 * o.runs + 1; ++i) {
+    const StartUp u = start_up(o.upcase, work);
+    ours.push_back(u.seconds);
+    our_bytes = u.bytes;
+    if (have_twin) {
+      const StartUp t = start_up(twin, work);
+      theirs.push_back(t.seconds);
+      their_bytes = t.bytes;
+    }
+  }
+  const double startup = median(ours);
+  std::printf("  start-up, fork to the complete dialog: %.2f ms (median of %zu), %zu bytes written\n", startup * 1000,
+              ours.size(), our_bytes);
+  if (have_twin)
+    std::printf("  the same dialog in ncurses: %.2f ms, %zu bytes\n", median(theirs) * 1000, their_bytes);
+  else
+    std::printf("  no ncurses twin of the dialog (built when ncursesw is installed): no start-up comparison\n");
   std::optional<Calls> calls;
   if (on_path("strace")) {
     generate(work / "in4.txt", 4 * kMiB, 4);
     calls = trace_on_pty(o.upcase, work, "in4.txt");
     std::printf("  under strace: %.0f system calls and %.0f bytes to the terminal per typed key (median of %d), "
-                "%.1f system calls per frame while converting 4 MiB (%d frames)\n",
+                "%.0f system calls per frame while converting 4 MiB (median of %d frames)\n",
                 calls->per_key, calls->bytes_per_key, calls->keys, calls->per_frame, calls->frames);
   } else {
     std::printf("  strace is not installed: no system-call figures\n");
@@ -1078,7 +1122,8 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
     goal("upcase / dd, " + std::to_string(r.size) + " MiB", r.up / r.dd, 1.0, "");
   }
   goal("slow terminal / fast terminal", slow.seconds / fast.seconds, 1.2, "");
-  goal("start-up bytes", static_cast<double>(one.startup_bytes), 1600, "");
+  goal("start-up bytes", static_cast<double>(our_bytes), 1600, "");
+  if (have_twin) goal("start-up time / ncurses dialog's", startup / median(theirs), 1.0, "");
   if (calls) {
     goal("system calls per typed key", calls->per_key, 4, "");
     goal("bytes per typed key", calls->bytes_per_key, 4, "");

@@ -48,6 +48,8 @@ TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color) {
   caps.truecolor = use_truecolor(colours, colorterm);
   caps.auto_margins = terminfo_flag("am");
   caps.eat_newline = terminfo_flag("xenl");
+  caps.back_colour_erase = terminfo_flag("bce");
+  caps.clear_to_end = cap("el");
   caps.wrap_off = cap("rmam");
   caps.wrap_on = cap("smam");
   if (caps.wrap_off.empty() || caps.wrap_on.empty()) caps.wrap_off.clear(), caps.wrap_on.clear();

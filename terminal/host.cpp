@@ -48,7 +48,12 @@ TerminalHost::TerminalHost(int in_fd, int out_fd, Renderer renderer, KeyDecoder 
       renderer_(std::move(renderer)),
       decoder_(std::move(decoder)),
       options_(with_queue_count(std::move(options), out_fd)),
-      pace_(options_.output_queued, options_.max_hold_ms) {}
+      pace_(options_.output_queued, options_.max_hold_ms) {
+  // The first frame, like every other, waits for the interval or for the program to
+  // ask for a key: a program that draws its first screen at once sends it whole, not
+  // a clear screen and then everything on it again.
+  last_flush_ = options_.clock();
+}
 
 pc::Machine* TerminalHost::machine() {
   if (!pc::machine_installed()) return nullptr;
@@ -230,10 +235,6 @@ void TerminalHost::video_changed() {
   int stride = std::min(stride_, options_.clock_stride);
   if (flushed_once_ && ++changes_ < stride) return;
   changes_ = 0;
-  if (!flushed_once_) {
-    flush();
-    return;
-  }
   // Two looks within one tick of the clock: changes come fast, look less often. Across
   // ticks: look more often; after a long time, at the next change again.
   std::int64_t now = options_.clock();

@@ -58,6 +58,7 @@ void Renderer::resize(int rows, int columns) {
   columns_ = std::max(columns, 1);
   shadow_.assign(static_cast<std::size_t>(rows_) * columns_, UNKNOWN);
   repaint_ = true;
+  region_top_ = region_bottom_ = -1;
 }
 
 void Renderer::add_mode(std::string on, std::string off) {
@@ -67,6 +68,7 @@ void Renderer::add_mode(std::string on, std::string off) {
 
 void Renderer::invalidate() {
   started_ = false;
+  region_top_ = region_bottom_ = -1;
   acs_ = -1;
   repaint_ = true;
 }
@@ -165,14 +167,20 @@ void Renderer::emit_scroll(std::string& out, int top, int bottom, int k) {
   attr_ = -1;
   if (acs_ == 1) acs_ = -1;  // terminfo's sgr0 may or may not reset the character set
   if (caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty())) {
-    caps_.scroll_region(out, top, bottom);
+    // A region kept from an earlier frame is not set again (see TermCaps).
+    if (!keeps_region() || region_top_ != top || region_bottom_ != bottom) caps_.scroll_region(out, top, bottom);
     if (caps_.scroll_n) {
       caps_.scroll_n(out, k);
     } else {
       move_to(out, bottom, 0);
       for (int i = 0; i < k; ++i) out += caps_.scroll_one;
     }
-    caps_.scroll_region(out, 0, rows_ - 1);
+    if (keeps_region()) {
+      region_top_ = top;
+      region_bottom_ = bottom;
+    } else {
+      caps_.scroll_region(out, 0, rows_ - 1);
+    }
   } else {
     // Deleting k rows at the top pulls up everything below; inserting k rows under the
     // block pushes what lies below it back where it was.
@@ -299,7 +307,38 @@ bool Renderer::step_over(std::string& out, const Cell* row, const std::uint32_t*
   return true;
 }
 
-void Renderer::start_repaint(int vr, std::string& out) {
+std::uint32_t Renderer::clear_fill(const pc::Machine& m, int vr, int vc) const {
+  // Only where the clear covers exactly the emulated screen (columns beyond it stay
+  // plain) and where an attribute is a colour pair.
+  if (!caps_.back_colour_erase || (caps_.colours < 8 && !caps_.truecolor) || vr != rows_ || vc != columns_)
+    return UNKNOWN;
+  std::array<int, 256> blanks{};
+  const Cell* cells = m.cells();
+  for (int r = 0; r < vr; ++r) {
+    const Cell* row = cells + static_cast<std::size_t>(r) * m.columns();
+    for (int c = 0; c < vc; ++c)
+      if (cell_char(row[c]) == ' ') ++blanks[cell_attr(row[c])];
+  }
+  const auto most = std::max_element(blanks.begin(), blanks.end());
+  if (*most == 0) return UNKNOWN;
+  return make_cell(' ', static_cast<unsigned char>(most - blanks.begin()));
+}
+
+bool Renderer::erase_rest(const Cell* row, const std::uint32_t* shadow, int c, int vc, Cell cell) const {
+  // Only where the erase ends with the emulated screen's row (columns beyond it stay
+  // plain) and paints in the attribute's colours.
+  if (!caps_.back_colour_erase || caps_.clear_to_end.empty() || vc != columns_ || cell_char(cell) != ' ' ||
+      (caps_.colours < 8 && !caps_.truecolor))
+    return false;
+  std::size_t differ = 0;
+  for (int k = c; k < vc; ++k) {
+    if (row[k] != cell) return false;
+    differ += shadow[k] != cell ? 1 : 0;
+  }
+  return differ > caps_.clear_to_end.size();
+}
+
+void Renderer::start_repaint(int vr, std::uint32_t fill, std::string& out) {
   if (!started_) {
     if (caps_.auto_margins) out += caps_.wrap_off;
     out += caps_.enable_acs;
@@ -313,10 +352,11 @@ void Renderer::start_repaint(int vr, std::string& out) {
   begin_drawing(out);
   set_acs(out, false);
   out += caps_.sgr0;
-  out += caps_.clear;
   attr_ = -1;
+  if (fill != UNKNOWN) set_attr(out, cell_attr(static_cast<Cell>(fill)));
+  out += caps_.clear;
   row_ = col_ = -1;
-  std::fill(shadow_.begin(), shadow_.end(), UNKNOWN);
+  std::fill(shadow_.begin(), shadow_.end(), fill);
   repaint_ = false;
   exposed_.assign(static_cast<std::size_t>(vr), 0);
 }
@@ -348,6 +388,11 @@ void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string&
         move_to(out, r, c);
       }
       set_attr(out, cell_attr(cell));
+      if (pointer < c && erase_rest(row, shadow, c, vc, cell)) {
+        out += caps_.clear_to_end;  // the cursor stays where it is
+        std::fill(shadow + c, shadow + columns_, cell);
+        break;
+      }
       put_char(out, cell_char(cell), cell_attr(cell));
       shadow[c] = cell;
       // Past the last column terminals differ on where the cursor stands.
@@ -381,7 +426,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
   bool all = repaint_;
   if (repaint_) {
-    start_repaint(vr, out);
+    start_repaint(vr, clear_fill(m, vr, vc), out);
   } else {
     scroll_moved_rows(m, vr, vc, out);
   }
@@ -414,6 +459,12 @@ void Renderer::park_to(std::string& out, int row) {
 }
 
 void Renderer::leave_for_message(const pc::Machine& m, std::string& out) {
+  const bool partial = region_top_ >= 0 && (region_top_ != 0 || region_bottom_ != rows_ - 1);
+  if (keeps_region() && partial) {  // the message may scroll the whole screen
+    out += caps_.scroll_region_reset;  // which homes the cursor
+    row_ = col_ = -1;
+  }
+  region_top_ = region_bottom_ = -1;
   const int row = row_below_screen(m);
   if (row_ != row || col_ != 0) move_to(out, row, 0);
   set_acs(out, false);
@@ -430,6 +481,8 @@ std::string Renderer::end_sequence() const {
   std::string s;
   for (auto mode = caps_.modes.rbegin(); mode != caps_.modes.rend(); ++mode) s += mode->off;
   s += caps_.acs_off + caps_.sgr0;
+  // A scroll region kept between frames: the whole screen again, the cursor staying.
+  if (keeps_region()) s += caps_.cursor_save + caps_.scroll_region_reset + caps_.cursor_restore;
   if (caps_.auto_margins) s += caps_.wrap_on;
   s += caps_.cursor_reset;
   s += caps_.show_cursor;

@@ -45,6 +45,12 @@ struct TermCaps {
   };
   std::vector<Mode> modes;
   std::string clear = "\x1b[H\x1b[2J";
+  // Back-colour erase: the clear paints the screen in the background in force, so a
+  // repaint clears in the colour most blanks have and draws only the other cells.
+  bool back_colour_erase = false;
+  // Erase to the end of the line (in the background in force, with back-colour erase):
+  // a row that ends in blanks of one colour sends them as this.
+  std::string clear_to_end = "\x1b[K";
   std::string bell = "\a";
   // Cursor addressing (0-based row, column); empty: the ANSI form.
   std::function<void(std::string&, int, int)> move;
@@ -54,6 +60,11 @@ struct TermCaps {
   // renderer redraws moved rows cell by cell.
   // The scroll region (0-based first and last row, inclusive); it homes the cursor.
   std::function<void(std::string&, int, int)> scroll_region;
+  // The whole screen as the scroll region again, whatever the size (ANSI's CSI r), and
+  // the cursor's save and restore. With all three a region stays set from one frame to
+  // the next, and leaving puts the whole screen back with the cursor where it was;
+  // without them every scroll sets its region and puts the whole screen back at once.
+  std::string scroll_region_reset, cursor_save, cursor_restore;
   std::string scroll_one;                             // one row up, from the region's last row
   std::function<void(std::string&, int)> scroll_n;  // n rows up, the cursor anywhere
   std::function<void(std::string&, int)> delete_rows, insert_rows;  // n rows at the cursor's
@@ -129,11 +140,21 @@ class Renderer {
   ScrollBlock best_scroll(int vr, int vc) const;
   // The parts of a frame: the terminal cleared and its modes set, the changed cells,
   // and the cursor's place and shape.
-  void start_repaint(int vr, std::string& out);
+  // Clears the terminal, in fill's colours when fill is a cell (see clear_fill).
+  void start_repaint(int vr, std::uint32_t fill, std::string& out);
   void draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out);
   void show_cursor(const pc::CursorState& cursor, int vr, int vc, std::string& out);
   bool can_scroll(int top, int bottom) const;
+  // The blank that most cells of video memory hold, when the clear can paint it (see
+  // TermCaps::back_colour_erase); else UNKNOWN.
+  std::uint32_t clear_fill(const pc::Machine& m, int vr, int vc) const;
+  // Cells c to the end of the row are all the blank cell, and enough of them differ
+  // from what the terminal shows that erasing to the end of the line sends fewer bytes.
+  bool erase_rest(const Cell* row, const std::uint32_t* shadow, int c, int vc, Cell cell) const;
   void emit_scroll(std::string& out, int top, int bottom, int k);
+  bool keeps_region() const {
+    return !caps_.scroll_region_reset.empty() && !caps_.cursor_save.empty() && !caps_.cursor_restore.empty();
+  }
 
   static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;
   TermCaps caps_;
@@ -147,6 +168,7 @@ class Renderer {
   int acs_ = -1;          // line-drawing set in force: 1 yes, 0 no, -1 unknown
   int row_ = -1, col_ = -1;  // terminal cursor, -1 unknown
   CursorShape shape_ = CursorShape::UNKNOWN;  // the shape the terminal shows
+  int region_top_ = -1, region_bottom_ = -1;  // the scroll region set; -1: unknown
   bool shown_ = false;    // the cursor is visible (known only once shape_ is known)
   // Scratch of the scroll search, kept to spare the allocations.
   std::vector<std::uint64_t> vram_hash_, shadow_hash_;

@@ -253,6 +253,7 @@ int terminal_start() {
     ::close(fd);
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
+  term::capture_kernel_modes();
   session.state = RUNNING;
   start_recording(caps, rows, columns);
   ask_keyboard_protocol(*host);

@@ -26,6 +26,10 @@ struct Session {
   int wake[2] = {-1, -1};
   // raw while keys are read; busy the same with the signal keys on (see signal_keys).
   termios saved{}, raw{}, busy{};
+  // raw and busy as the kernel's TCGETS gave them once raw was set, so that turning
+  // the signal keys on or off is one ioctl (tcsetattr spends three); see signal_keys.
+  alignas(8) unsigned char kernel_raw[256] = {}, kernel_busy[256] = {};
+  bool kernel_modes = false;
   char restore[512] = {};
   std::size_t restore_length = 0;
   term::TerminalHost* host = nullptr;
@@ -46,6 +50,8 @@ const termios& current_modes();
 void signal_keys(bool on);
 // session.saved, raw and busy from the terminal's modes at start.
 void make_modes(const termios& saved);
+// Once the terminal is in raw mode: the kernel's form of raw and busy.
+void capture_kernel_modes();
 
 // ---- The signal handlers (signals.cpp) ----
 

@@ -41,7 +41,8 @@ void wake_main() {
 // and quit keys); PIPE and XFSZ: a write to a pipe without a reader, or past the
 // file size limit, ends it by default. What the program handed to the layer's file
 // streams is written out first; if the signal came while a stream was being changed,
-// the streams raise it again when they are done. Then the modes go back, the
+// the streams raise it again when they are done (and the host likewise while it makes
+// or writes a frame, see deferred_by_frame). Then the modes go back, the
 // program's ending hook has its say, and the signal's previous action follows (by
 // default the end of the process, which the shell reports as status 128 + the
 // signal; dying of the signal rather than exiting lets a calling script stop too).

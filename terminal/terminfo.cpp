@@ -65,6 +65,13 @@ void terminfo_scroll_caps(TermCaps& caps) {
     caps.scroll_region = [format](std::string& out, int top, int bottom) {
       out += terminfo_format(format.c_str(), top, bottom);
     };
+    // The ANSI form, whose reset without parameters takes the whole screen whatever its
+    // size: then a region may stay set between frames.
+    if (terminfo_format(csr, 0, 9) == "\x1b[1;10r" && terminfo_raw("sc") != nullptr && terminfo_raw("rc") != nullptr) {
+      caps.scroll_region_reset = "\x1b[r";
+      caps.cursor_save = terminfo_string("sc");
+      caps.cursor_restore = terminfo_string("rc");
+    }
   }
   caps.scroll_one = terminfo_string("ind");
   caps.scroll_n = with_one("indn");

@@ -2,12 +2,14 @@
 // is at work, and the modes it had put back, with the restore string, on every way out.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "terminal/session.h"
 
@@ -86,7 +88,27 @@ const termios& current_modes() { return session.signal_keys != 0 ? session.busy 
 void signal_keys(bool on) {
   if ((session.signal_keys != 0) == on) return;
   session.signal_keys = on ? 1 : 0;  // first, so a stop or continue sets the new modes
-  if (session.state == RUNNING) tcsetattr(session.fd, TCSANOW, &current_modes());
+  if (session.state != RUNNING) return;
+  if (session.kernel_modes) {
+    ioctl(session.fd, TCSETS, on ? session.kernel_busy : session.kernel_raw);  // as TCSANOW
+  } else {
+    tcsetattr(session.fd, TCSANOW, &current_modes());
+  }
+}
+
+void capture_kernel_modes() {
+  session.kernel_modes = false;
+  if (ioctl(session.fd, TCGETS, session.kernel_raw) != 0) return;
+  // The kernel's structure starts with the four flag words, as the C library's does;
+  // the local modes are the fourth. Anything else found there: tcsetattr stays.
+  constexpr std::size_t lflag_at = 3 * sizeof(tcflag_t);
+  tcflag_t lflag = 0;
+  std::memcpy(&lflag, session.kernel_raw + lflag_at, sizeof lflag);
+  if (lflag != session.raw.c_lflag) return;
+  std::memcpy(session.kernel_busy, session.kernel_raw, sizeof session.kernel_busy);
+  lflag = session.busy.c_lflag;
+  std::memcpy(session.kernel_busy + lflag_at, &lflag, sizeof lflag);
+  session.kernel_modes = true;
 }
 
 void make_modes(const termios& saved) {

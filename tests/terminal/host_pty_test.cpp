@@ -75,7 +75,7 @@ TEST(TerminalHostOnPty, SignalWhileTheTerminalIsBehindWaitsForTheFrame) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     // What xterm-256color's description gives to put the modes back, after the frames.
-    const std::string restore = "\x1b(B\x1b[m\x1b[?7h\x1b[2 q\x1b[?12l\x1b[?25h";
+    const std::string restore = "\x1b(B\x1b[m\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?12l\x1b[?25h";
     ASSERT_GT(output.size(), restore.size() + 10000);  // more than a frame: the buffer was full
     ASSERT_EQ(output.compare(output.size() - restore.size(), restore.size(), restore), 0);
     term::testing::TerminalModel model(25, 80, true);

@@ -82,6 +82,68 @@ TEST_F(RenderTest, FirstFrameOfASmallScreen) {
                "\x1b[2;2H\x1b[?25h\x1b[3 q");
 }
 
+TEST_F(RenderTest, WithBackColourEraseTheClearPaintsTheCommonestBlank) {
+  // Blue blanks are the most; the clear paints them and only the other cells go out.
+  // Where the terminal is larger than the screen, or has no back-colour erase, the
+  // clear stays plain and every cell is drawn.
+  struct Case {
+    const char* what;
+    bool bce;
+    int term_columns;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"bce", true, 4,
+       "\x1b[?7l\x1b[?25l\x1b[m\x1b[0;37;44m\x1b[H\x1b[2J\x1b[1;2H\x1b[0;93;44mA\x1b[2;4H\x1b[0;37;40m \x1b[1;1H"
+       "\x1b[?25h\x1b[3 q"},
+      {"bce, a wider terminal", true, 5,
+       "\x1b[?7l\x1b[?25l\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;44m \x1b[0;93;44mA\x1b[0;37;44m  \x1b[2;1H   "
+       "\x1b[0;37;40m \x1b[1;1H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 4);
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 4; ++col) put(row, col, ' ', 0x17);
+    put(0, 1, 'A', 0x1E);
+    put(1, 3, ' ', 0x07);
+    set_cursor(0, 0);
+    TermCaps caps;
+    caps.back_colour_erase = c.bce;
+    Renderer r(caps, 2, c.term_columns);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+  }
+}
+
+TEST_F(RenderTest, WithBackColourEraseARowEndingInBlanksErasesToItsEnd) {
+  // The rest of row 1 turns into red blanks: erased to the end of the line in red.
+  // Not where the blanks are too few to be worth it, where the row goes on with other
+  // cells, or where the terminal is wider than the screen.
+  struct Case {
+    const char* what;
+    int from;           // row 1 turns red from this column
+    int term_columns;
+    bool other_last;    // the last cell is an x
+    const char* bytes;  // after the first frame
+  };
+  const Case cases[] = {
+      {"eight blanks", 2, 10, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m\x1b[K\x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"three blanks", 7, 10, false, "\x1b[?25l\x1b[2;8H\x1b[0;37;41m   \x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"another cell last", 2, 10, true, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m       x\x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"a wider terminal", 2, 11, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m        \x1b[1;1H\x1b[?25h\x1b[3 q"},
+  };
+  for (const Case& c : cases) {
+    boot(2, 10);
+    set_cursor(0, 0);
+    TermCaps caps;
+    caps.back_colour_erase = true;
+    Renderer r(caps, 2, c.term_columns);
+    frame(r);
+    for (int col = c.from; col < 10; ++col) put(1, col, col == 9 && c.other_last ? 'x' : ' ', 0x47);
+    EXPECT_BYTES(frame(r), c.bytes) << c.what;
+    EXPECT_EQ(frame(r), "") << c.what;  // what the erase left is known
+  }
+}
+
 // Text written after the program (a terminal error's message, the shell's while the
 // program is stopped) goes below what the screen uses.
 TEST_F(RenderTest, TheRowBelowTheScreenIsBelowItsLastRowInUse) {
@@ -383,6 +445,40 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
     else want += "\x1b[4;1H\x1b[0;37;40m" + row3;
     want += "\x1b[5;1H\x1b[?25h\x1b[3 q";
     EXPECT_BYTES(frame(r), want);
+  }
+}
+
+TEST_F(RenderTest, AScrollRegionIsKeptBetweenFramesWhereItCanBeResetWhole) {
+  // Rows 0-3 scroll by one twice: where the region can be reset whole, the second
+  // scroll sets no region, and a message or the end puts the whole screen back (the
+  // end keeping the cursor where it is). Without the reset every scroll puts it back.
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "put back");
+    constexpr int COLS = 16;
+    boot(5, COLS);
+    // Rows 0-3 show lines step to step + 3 of a log (line n in letter n); row 4 stays.
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < COLS; ++col) put(r, col, static_cast<unsigned char>(r < 4 ? 'a' + r : 'Z'), 0x07);
+    set_cursor(4, 0);
+    TermCaps caps = fake_scroll_caps("csr indn ");
+    if (keep) caps.scroll_region_reset = "<reset>", caps.cursor_save = "<sc>", caps.cursor_restore = "<rc>";
+    Renderer r(caps, 5, COLS);
+    frame(r);
+    std::vector<std::string> scrolls;
+    for (int step = 1; step <= 2; ++step) {
+      for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < COLS; ++col)
+          put(row, col, static_cast<unsigned char>('a' + row + step), 0x07);
+      const std::string out = frame(r);
+      scrolls.push_back(out.substr(0, out.find("\x1b[4;1H")));
+    }
+    const std::string region = keep ? "" : "<csr0,4>";
+    EXPECT_BYTES(scrolls[0], "\x1b[?25l\x1b[m<csr0,3><indn1>" + region);
+    EXPECT_BYTES(scrolls[1], std::string("\x1b[?25l\x1b[m") + (keep ? "" : "<csr0,3>") + "<indn1>" + region);
+    std::string out;
+    r.leave_for_message(*m, out);
+    EXPECT_EQ(out.rfind("<reset>", 0) == 0, keep) << shown(out);
+    EXPECT_EQ(r.end_sequence().find("<sc><reset><rc>") != std::string::npos, keep);
   }
 }
 

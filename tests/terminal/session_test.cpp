@@ -102,7 +102,7 @@ PtyRun run_on_pty(const std::function<int()>& body, const char* term, int rows =
 }
 
 // What xterm-256color's description gives to put the modes back.
-const std::string xterm_end = "\x1b(B\x1b[m\x1b[?7h\x1b[2 q\x1b[?12l\x1b[?25h";
+const std::string xterm_end = "\x1b(B\x1b[m\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?12l\x1b[?25h";
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
