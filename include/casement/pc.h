@@ -302,7 +302,7 @@ class Machine {
   /// Whether the program follows the display's size (it has a resize hook): only then
   /// does a host hand over a new size as keycode::resize. The keyboard layer sets it.
   void set_follow_display(bool on) { follows_display_ = on; }
-  bool follows_display() const { return follows_display_; }
+  bool follows_display() const { return follows_display_; }  ///< as set_follow_display set it
   /// The rows the last RESIZE event gave (0 when none came).
   int display_rows() const { return display_rows_; }
   /// The columns the last RESIZE event gave (0 when none came).
