@@ -43,8 +43,9 @@ pictures: build
 	./$(BUILD)/casement_pictures docs
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
-# own. Leak checking is off: test cases leave layer state alive on purpose, and
-# layer_reset gives it back before the next one. Any report fails the run.
+# own, with leak checking: every test process (and every program a test runs) reports
+# memory it lost at its exit. The layer fixtures give back what a case left alive with
+# layer_reset, so a leak reported is one the code made. Any report fails the run.
 ASAN_BUILD ?= build-asan
 SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
@@ -52,7 +53,7 @@ asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
+	cd $(ASAN_BUILD) && CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The API reference from the public headers' comments, in $(BUILD)/docs/html. Every

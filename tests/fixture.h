@@ -18,6 +18,9 @@ class LayerTest : public ::testing::Test {
   MachineCounts counts;  // what the layer asked of the machine since boot
 
   void SetUp() override { boot(pc::MachineConfig{}); }
+  // What the case left alive (windows, forms, blocks it never gave back) is given back,
+  // so that a block the layer lost shows as a leak of its own.
+  void TearDown() override { layer_reset(); }
   // A fresh layer on a fresh machine of the given kind.
   void boot(const pc::MachineConfig& config) {
     layer_reset();

@@ -1,15 +1,18 @@
 // The file streams: exact bytes, 1024-byte output blocks, failures reported.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "casement/filestream.h"
 #include "fixture.h"
@@ -313,5 +316,129 @@ TEST_F(FileStreamTest, AFlushForASignalMidBlockWritesEachByteOnce) {
   fileclose(in_stream);
 }
 
+
+TEST_F(FileStreamTest, AWriteErrorInASignalFlushMarksTheStreamFailed) {
+  FileStream* out = fileopen("/dev/full", "w");
+  ASSERT_NE(out, nullptr);
+  for (char c : std::string("lost")) ASSERT_EQ(fileputc(c, out), c);
+  EXPECT_EQ(fileerror(out), 0);
+  EXPECT_EQ(filesignalflush(SIGTERM), 1);
+  EXPECT_EQ(fileerror(out), 1) << "the handler's failed write went unreported";
+  EXPECT_EQ(fileputc('x', out), FILE_END);
+  EXPECT_EQ(fileclose(out), -1);
+}
+
+// A signal whose handler (the program's own, which returns) asks the streams to be
+// written out, sent to the main thread from a helper thread at a chosen moment.
+struct Interrupt {
+  static void handler(int sig) {
+    if (count < 8) results[count] = filesignalflush(sig);
+    count = count + 1;
+  }
+  static void ignore(int) {}
+  static inline volatile std::sig_atomic_t count = 0;
+  static inline int results[8] = {};
+  struct sigaction before{};
+  explicit Interrupt(void (*fn)(int)) {
+    count = 0;
+    struct sigaction sa{};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked call gives way with EINTR
+    sigaction(SIGUSR1, &sa, &before);
+  }
+  ~Interrupt() { sigaction(SIGUSR1, &before, nullptr); }
+};
+
+TEST_F(FileStreamTest, ASignalInsideABlockedWriteIsHandledOnceTheStreamIsConsistent) {
+  // The block write waits for a full pipe; the signal comes while it waits. Its
+  // handler is told to come back later (the stream is being changed), the write gives
+  // way, the handler runs again and writes out, returns, and the run goes on: every
+  // byte arrives once, and afterwards a signal outside any stream operation is again
+  // acted on at once.
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  FileStream* out = fileopen(fifo.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  Interrupt interrupt(Interrupt::handler);
+  std::string expected;
+  for (std::size_t i = 0; i < 8 * FILE_BLOCK + 10; ++i) expected.push_back(static_cast<char>('a' + i % 23));
+
+  std::string got;
+  const pthread_t main_thread = pthread_self();
+  std::thread drain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the writer is blocked by now
+    pthread_kill(main_thread, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (;;) {
+      char buf[4096];
+      const ssize_t n = ::read(reader, buf, sizeof buf);
+      if (n == 0) break;
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (char c : expected) ASSERT_EQ(fileputc(c, out), c);
+  EXPECT_EQ(fileclose(out), 0);
+  drain.join();
+  ::close(reader);
+
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "bytes lost or written twice";
+  ASSERT_EQ(Interrupt::count, 2) << "the handler should run inside the write and again when it gave way";
+  EXPECT_EQ(Interrupt::results[0], 0) << "inside the write the handler must be put off";
+  EXPECT_EQ(Interrupt::results[1], 1) << "after the write gave way the handler must write out";
+
+  const std::string later = path("later");
+  FileStream* after = fileopen(later.c_str(), "w");
+  ASSERT_NE(after, nullptr);
+  for (char c : std::string("after")) fileputc(c, after);
+  EXPECT_EQ(filesignalflush(SIGTERM), 1) << "the streams still count as being changed";
+  EXPECT_EQ(slurp(later), "after");
+  fileclose(after);
+}
+
+struct Hook {
+  static int waiting() {
+    calls = calls + 1;
+    if (calls == 2) {
+      EXPECT_EQ(::write(writer, "x", 1), 1);
+    }
+    return 3000;
+  }
+  static inline int calls = 0;
+  static inline int writer = -1;
+};
+
+TEST_F(FileStreamTest, AWaitInterruptedByASignalCallsTheWaitHookAgain) {
+  // The hook asks for a long stretch; a signal cuts it short. The wait goes on with
+  // the hook's next answer (the hook, here, makes the input arrive) rather than
+  // blocking in the read where no hook runs.
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Hook::writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(Hook::writer, 0);
+  FileStream* in = fileopen(fifo.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  Interrupt interrupt(Interrupt::ignore);
+  filewait_hooks.waiting = Hook::waiting;
+  const pthread_t main_thread = pthread_self();
+  std::thread poke([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pthread_kill(main_thread, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(::write(Hook::writer, "y", 1), 1);  // ends a read that waits without the hook
+  });
+  const int first = filegetc(in);
+  poke.join();
+  filewait_hooks.waiting = nullptr;
+  EXPECT_EQ(Hook::calls, 2) << "the hook was not asked again after the signal";
+  EXPECT_EQ(first, 'x');
+  fileclose(in);
+  ::close(Hook::writer);
+}
 }  // namespace
 }  // namespace casement

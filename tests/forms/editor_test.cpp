@@ -295,6 +295,15 @@ TEST_F(EditorTest, ClearOnFirstKeyBlanksAFieldThatHoldsData) {
   host.press(KEY_ENTER);
   edit();
   EXPECT_EQ(text(), "(7)");  // the literals come back after the wipe
+
+  // Sent back into the field at a position by its validation, the field is fresh
+  // again: the first character wipes it and lands on the first position.
+  make("word ", "xxxxx", -1, FLD_STRING | FLD_CLEAR_FIRST);
+  host.press('z');
+  host.press(KEY_ENTER);
+  edit(3);
+  EXPECT_EQ(text(), "z    ");
+  EXPECT_EQ(shown(5, 1, 5), "z    ");
 }
 
 TEST_F(EditorTest, LeaveAtEndLeavesOnceTheLastPositionIsTyped) {

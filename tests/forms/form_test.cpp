@@ -295,6 +295,14 @@ TEST_F(FormTest, HelpTopicAndMessageLineFollowTheField) {
   EXPECT_EQ(shown_attr(0, 0), dialog_window().text_attr);
   EXPECT_EQ(shown_attr(0, 6), dialog_window().fill_attr);
   EXPECT_EQ(forms_state.msg_length, 5);
+  // No text blanks the message where it stands, wherever the window's cursor is.
+  winsayin(dialog, 10, 20, "keep!");
+  winlocate(dialog, 10, 20);
+  msgshow(nullptr, -1);
+  EXPECT_EQ(shown(0, 0, 6), std::string(6, ' ')) << "the message was not blanked";
+  EXPECT_EQ(shown_attr(0, 0), dialog_window().fill_attr);
+  EXPECT_EQ(shown(10, 20, 5), "keep!") << "blanks written at the cursor instead";
+  EXPECT_EQ(forms_state.msg_length, 0);
   EXPECT_EQ(msgwindow(0), dialog);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -185,13 +186,26 @@ TEST_F(NumFieldTest, DecimalPointMovesBetweenTheParts) {
   EXPECT_STREQ(g->text, "    4");
 }
 
+// What the screen showed of a field of five cells at buffer row 2, column 4 each time
+// a key was read.
+std::vector<std::string> shown_at_keys;
+KeyCode note_shown(KeyCode key) {
+  shown_at_keys.push_back(pc::machine().text(3, 5, 5));
+  return key;
+}
+
 TEST_F(NumFieldTest, DecimalDigitsAreTypedFromTheLeft) {
   double value = 0;
   Field* f = define(&value, "#.###", FLD_DOUBLE);
   EXPECT_EQ(edit(f, {'.', '1', '2', '3', '4', KEY_ENTER}), KEY_ENTER);
   EXPECT_STREQ(f->text, "0.123") << "a digit on a non-zero last decimal does nothing";
+  shown_at_keys.clear();
+  keyboard_state.key_filter = note_shown;
   EXPECT_EQ(edit(f, {'.', BACKSPACE, BACKSPACE, '9', KEY_ENTER}), KEY_ENTER);
+  keyboard_state.key_filter = nullptr;
   EXPECT_STREQ(f->text, "0.190");
+  // Each change is on the screen before the next key is read.
+  EXPECT_EQ(shown_at_keys, (std::vector<std::string>{"0.123", "0.123", "0.120", "0.100", "0.190"}));
   EXPECT_EQ(edit(f, {'.', BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, KEY_ENTER}), KEY_ENTER);
   EXPECT_STREQ(f->text, "0.000");
   EXPECT_EQ(host.beeps, 0);
@@ -226,6 +240,13 @@ TEST_F(NumFieldTest, SignsOnlyInSignedMasks) {
   EXPECT_EQ(host.beeps, 2) << "one sign only";
   fldstorenum(h->text, &sign_after, FLD_INT);
   EXPECT_EQ(sign_after, -42);
+  // A field full of digits has no place left for a sign: refused, nothing written.
+  std::int16_t full = 0;
+  Field* k = define(&full, "-###", FLD_INT);
+  host.beeps = 0;
+  EXPECT_EQ(edit(k, {'1', '2', '3', '4', '-', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(k->text, "1234");
+  EXPECT_EQ(host.beeps, 1) << "the sign in a full field was not refused";
   // An unsigned text loses a '-' it holds when edited.
   std::strcpy(f->text, "  -5");
   EXPECT_EQ(edit(f, {KEY_ENTER}), KEY_ENTER);

@@ -1,4 +1,5 @@
 // Pick lists as data: building, searching, unlinking and printing.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,12 @@ TEST_F(PickListTest, PickremoveRefusesBadHeadsItemsAndStrangers) {
 TEST_F(PickListTest, PickdumpPrintsEveryItemHeadFirst) {
   const char* pairs[] = {"3 10 1 1 Size", "", "Small", "S", "Large", "L", nullptr};
   PickItem* head = picklistpairs(pairs);
-  ChildResult child = run_child([&] { pickdump(head); });
+  // The lines are out of the standard output buffer when pickdump returns: a child
+  // that ends without flushing anything still shows them.
+  ChildResult child = run_child([&] {
+    pickdump(head);
+    std::_Exit(0);
+  });
   EXPECT_EQ(child.status, 0);
   EXPECT_EQ(child.out, "\n'3 10 1 1 Size'   ''\n'Small'   'S'\n'Large'   'L'");
 

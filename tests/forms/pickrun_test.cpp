@@ -173,6 +173,12 @@ TEST_F(PickRunTest, HomeAndEndStopAtTheEndsOfABorderedList) {
   EXPECT_EQ(run(head, {HOME, END, END, END, HOME, KEY_ENTER}, &chosen), 2);
   EXPECT_EQ(chosen, choice(head, 2));
   EXPECT_EQ(host.beeps, 2);
+
+  head->text = "0 0 3 2 Three";  // from the second choice Home reaches the first
+  host.beeps = 0;
+  EXPECT_EQ(run(head, {HOME, KEY_ENTER}, &chosen), 1);
+  EXPECT_EQ(chosen, choice(head, 1));
+  EXPECT_EQ(host.beeps, 0);
 }
 
 TEST_F(PickRunTest, PagingMovesByTheVisibleRows) {
@@ -262,6 +268,15 @@ TEST_F(PickRunTest, ListsThatCannotRunReadNoKeys) {
   core_state.last_error = 0;
   EXPECT_EQ(pickrun(wide, nullptr), PICK_CANNOT_RUN);
   EXPECT_EQ(core_state.last_error, ERR_TOO_LARGE) << "a list wider than the screen";
+
+  // Exactly as wide as the screen, border included, a list runs.
+  const std::string widest(78, 'w'), widest_row(80, 'r');
+  for (PickItem* head : {list({"Fits", widest.c_str()}), list({"0 0 1 1 Row", widest_row.c_str()})}) {
+    PickItem* chosen = nullptr;
+    host.press(KEY_ENTER);
+    EXPECT_EQ(pickrun(head, &chosen), 1) << head->text;
+    EXPECT_EQ(chosen, head->next) << head->text;
+  }
 }
 
 

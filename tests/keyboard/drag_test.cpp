@@ -293,6 +293,21 @@ TEST_F(DragTest, WinmoveCutsTheCornersBackToTheBuffer) {
   EXPECT_EQ(m->cell(3, 70), make_cell(0xBC, w.border_attr));
 }
 
+TEST_F(DragTest, WinmoveOfAWindowNotCurrentBringsItsCursorIntoView) {
+  int small = winopen(2, 2, 7, 20, nullptr, 0x000E, 0, 0, 4, ' ');  // buffer 4 x 17
+  ASSERT_GT(small, 0);
+  winsayin(small, 3, 15, "Z");
+  winlocate(small, 3, 15);
+  winselect(dialog);
+  ASSERT_NE(window_state.current_window, small);
+  // Below the dialog, an interior of one row and five columns.
+  ASSERT_EQ(winmove(small, 22, 10, 24, 16), 0);
+  const Window& w = window_state.table[small];
+  EXPECT_EQ(w.view_row, 3) << "the view did not follow the cursor's row";
+  EXPECT_TRUE(w.view_col <= 15 && 15 < w.view_col + 5) << "view column " << w.view_col;
+  EXPECT_EQ(cell_char(m->cell(23, 11 + 15 - w.view_col)), 'Z') << "the cursor's cell is not on the screen";
+}
+
 TEST_F(DragTest, WinmoveRefusesBadCornersAndHiddenWindows) {
   struct Case {
     int top, left, bottom, right;

@@ -61,6 +61,7 @@ const Case cases[] = {
     {"ctrl_j", "\n", {0x0A}},
     {"ctrl_c_is_a_key", "\x03", {0x03}},
     {"tab", "\t", {0x09}},
+    {"alt_tab", "\x1b\t", {0x1A5}},
     {"backspace_del", "\x7f", {0x08}},
     {"backspace_ctrl_h", "\x08", {0x08}},
     {"ctrl_space", std::string(1, '\0'), {0x103}},
@@ -71,6 +72,7 @@ const Case cases[] = {
     {"f1_rxvt", "\x1b[11~", {0x13B}},
     {"f1_linux", "\x1b[[A", {0x13B}},
     {"f5_linux", "\x1b[[E", {0x13F}},
+    {"linux_prefix_cut_dropped_at_delay", "\x1b[[", {}},
     {"f5", "\x1b[15~", {0x13F}},
     {"f6", "\x1b[17~", {0x140}},
     {"f10", "\x1b[21~", {0x144}},
@@ -108,6 +110,12 @@ const Case cases[] = {
     {"shift_up", "\x1b[1;2A", {0x148}},
     {"alt_up", "\x1b[1;3A", {0x198}},
     {"alt_up_rxvt", "\x1b\x1b[A", {0x198}},
+    {"alt_up_ss3", "\x1b\x1bOA", {0x198}},
+    {"alt_f1_ss3", "\x1b\x1bOP", {0x168}},
+    {"alt_keypad_enter", "\x1b\x1bOM", {0x11C}},
+    {"shift_up_rxvt", "\x1b[a", {0x148}},
+    {"shift_down_rxvt", "\x1b[b", {0x150}},
+    {"ctrl_down_rxvt", "\x1bOb", {0x191}},
     {"ctrl_shift_left", "\x1b[1;6D", {0x173}},
     {"shift_tab", "\x1b[Z", {0x10F}},
     {"keypad_enter", "\x1bOM", {0x0D}},
@@ -291,8 +299,8 @@ TEST(KeyDecoder, LongPasteComesInPiecesAndWhole) {
 }
 
 TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
-  const std::string bytes = "\x1b[1;5D\x1bOP\xe2\x95\x94\x1b[15;5~";
-  const std::vector<KeyCode> want = {0x173, 0x13B, 0xC9, 0x162};
+  const std::string bytes = "\x1b[1;5D\x1bOP\xe2\x95\x94\x1b[15;5~\x1b[[B";
+  const std::vector<KeyCode> want = {0x173, 0x13B, 0xC9, 0x162, 0x13C};
   KeyDecoder d;
   std::vector<KeyCode> got;
   std::int64_t t = 0;

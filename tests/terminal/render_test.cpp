@@ -347,6 +347,44 @@ TEST_F(RenderTest, WithoutUtf8LinesUseTheLineDrawingSetElseAscii) {
   EXPECT_NE(out.find("<on>LQ<off>|eo"), std::string::npos) << shown(out);
 }
 
+TEST_F(RenderTest, WithoutUtf8SignsComeFromTheLineDrawingSetWhenItHasThemElseAscii) {
+  // The line-drawing set of a VT100 has the pound sign, plus-minus, degree, pi and the
+  // two comparison signs; the yen sign is not in it. Without the set, each has its
+  // printable stand-in.
+  struct {
+    unsigned char code;
+    const char* what;
+    const char* with_set;
+    const char* without_set;
+  } cases[] = {
+      {0x9C, "pound", "<on>}<off>x", "Lx"}, {0x9D, "yen", "Yx", "Yx"},
+      {0xF1, "plus-minus", "<on>g<off>x", "+x"}, {0xF8, "degree", "<on>f<off>x", "ox"},
+      {0xE3, "pi", "<on>{<off>x", "px"}, {0xF3, "less or equal", "<on>y<off>x", "<x"},
+      {0xF2, "greater or equal", "<on>z<off>x", ">x"}, {0xFE, "small square", "<on>0<off>x", "#x"},
+      {0xDB, "full block", "<on>0<off>x", "#x"},
+  };
+  for (bool with_set : {true, false}) {
+    TermCaps caps;
+    caps.utf8 = false;
+    caps.acs_on = "<on>";
+    caps.acs_off = "<off>";
+    parse_acsc(caps, with_set ? "}}ggff{{yyzz00" : "lLqQkK");
+    for (const auto& c : cases) {
+      boot(1, 2);
+      put(0, 0, c.code, 0x07);
+      put(0, 1, 'x', 0x07);
+      Renderer r(caps, 1, 2);
+      const std::string out = frame(r);
+      const std::string want = with_set ? c.with_set : c.without_set;
+      EXPECT_NE(out.find(want), std::string::npos)
+          << c.what << (with_set ? " with" : " without") << " the line set: " << shown(out);
+      if (!with_set) {
+        EXPECT_EQ(out.find("<on>"), std::string::npos) << c.what << ": " << shown(out);
+      }
+    }
+  }
+}
+
 TEST_F(RenderTest, ResizeClearsAndRepaintsWhatFits) {
   boot(3, 4);
   for (int r = 0; r < 3; ++r)

@@ -126,6 +126,7 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
   }
   // Another writer's escapes: a surrogate pair and a character above U+00FF.
   EXPECT_EQ(json_unescape("\\ud83d\\ude00 \\u2554"), "\xf0\x9f\x98\x80 \xe2\x95\x94");
+  EXPECT_EQ(json_unescape("\\uD83D\\uDE00 \\u255A"), "\xf0\x9f\x98\x80 \xe2\x95\x9a") << "upper-case hex digits";
 }
 
 TEST(Recording, InputEventsComeBackFromTheirMarkers) {

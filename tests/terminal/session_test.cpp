@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -152,6 +154,20 @@ TEST(TerminalSession, TakesTheTerminalsSizeAndRawModeAndPutsItBackAtExit) {
   EXPECT_TRUE(ends_with(run.output, xterm_end));
 }
 
+TEST(TerminalSession, TheKeyboardProtocolIsAskedOfEveryTerminalButTheLinuxConsole) {
+  // The console answers none of the questions and would only hold the start up.
+  struct {
+    const char* term;
+    bool asked;
+  } cases[] = {{"xterm-256color", true}, {"screen", true}, {"linux", false}};
+  for (const auto& c : cases) {
+    PtyRun run = run_on_pty([] { return terminal_start() != 0 ? 10 : 0; }, c.term);
+    EXPECT_EQ(run.status, 0) << c.term;
+    EXPECT_EQ(run.output.find("\x1b[?u") != std::string::npos, c.asked)
+        << c.term << ": " << term::shown(run.output);
+  }
+}
+
 TEST(TerminalSession, KeysComeRawFromTheTerminal) {
   struct {
     const char* typed;
@@ -279,6 +295,42 @@ TEST(TerminalSession, EndingSignalsWriteOutWhatTheStreamsHold) {
     EXPECT_EQ(got.size(), 1500u) << sig;
     EXPECT_TRUE(is_pattern_prefix(got)) << sig;
   }
+}
+
+// A program's own handler for an ending signal, installed before the terminal
+// session: it is called after the session's and the program goes on.
+volatile std::sig_atomic_t own_handler_calls = 0;
+void own_handler(int) { own_handler_calls = own_handler_calls + 1; }
+
+TEST(TerminalSession, AnEndingSignalWhoseOwnHandlerReturnsLeavesErrnoAndMarksFailedWrites) {
+  // The session's handler writes out a stream whose device is full (the write fails)
+  // and then hands over to the program's handler, which returns: the main path finds
+  // errno as it left it, the stream failed, and the terminal in its original modes.
+  PtyRun run = run_on_pty(
+      [] {
+        struct sigaction sa{};
+        sa.sa_handler = own_handler;
+        sigaction(SIGTERM, &sa, nullptr);
+        if (terminal_start() != 0) return 10;
+        FileStream* full = fileopen("/dev/full", "w");
+        if (full == nullptr) return 11;
+        fileputc('x', full);
+        errno = EDOM;
+        raise(SIGTERM);
+        const int kept = errno;
+        if (own_handler_calls != 1) return 12;
+        if (kept != EDOM) return 13;
+        if (fileerror(full) != 1) return 14;
+        return 0;
+      },
+      "xterm-256color");
+  const char* what[] = {"went on", "", "", "", "", "", "", "", "", "", "no terminal", "no stream",
+                        "the program's handler was not called once", "errno changed by the handler",
+                        "the failed write went unreported"};
+  ASSERT_GE(run.status, 0) << "ended by signal " << -run.status;
+  ASSERT_LE(run.status, 14);
+  EXPECT_EQ(run.status, 0) << what[run.status];
+  EXPECT_TRUE(same_modes(run.before, run.after));
 }
 
 TEST(TerminalSession, AWriteThatRaisesASignalStillLetsTheOtherStreamsOut) {

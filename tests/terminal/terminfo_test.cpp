@@ -7,12 +7,15 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "casement/pc.h"
 #include "casement/testing.h"
+#include "fixture.h"
+#include "terminal/keys.h"
 #include "terminal/render.h"
 #include "terminal/terminfo.h"
 #include "tests/terminal/terminal_model.h"
@@ -121,6 +124,78 @@ TEST_F(Description, TrueColourOnlyWhereTheDescriptionHasColours) {
     ASSERT_TRUE(load(c.term)) << c.term;
     TermCaps caps = terminal_caps(true, c.colorterm);
     EXPECT_EQ(caps.truecolor, c.truecolor) << c.term << " " << (c.colorterm ? c.colorterm : "(unset)");
+  }
+}
+
+TEST_F(Description, ALineDrawingSetWithoutAWayBackIsNotUsed) {
+  // Two made-up descriptions, alike but for rmacs: a terminal that can switch into its
+  // line-drawing set and not back out would show every later letter as a line, so
+  // its lines are drawn in ASCII instead.
+  casement::testing::ScratchDir scratch;
+  const std::string source = scratch.path("terms.src");
+  casement::testing::ScratchDir::spit(source,
+                                      "casement-acs-both|line set in and out,\n"
+                                      "\tcols#3, lines#3, acsc=llqqkkxxmmjj, smacs=\\E(0, rmacs=\\E(B,\n"
+                                      "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH,\n"
+                                      "casement-acs-in-only|line set in but not out,\n"
+                                      "\tcols#3, lines#3, acsc=llqqkkxxmmjj, smacs=\\E(0,\n"
+                                      "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH,\n");
+  const std::string compile = "tic -x -o " + scratch.dir().string() + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic could not compile the test descriptions";
+  const char* before = std::getenv("TERMINFO");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("TERMINFO", scratch.dir().c_str(), 1);
+  struct {
+    const char* term;
+    bool line_set;
+  } cases[] = {{"casement-acs-both", true}, {"casement-acs-in-only", false}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(load(c.term)) << c.term;
+    TermCaps caps = terminal_caps(false, nullptr);
+    Renderer r(caps, 3, 3);
+    std::string out;
+    r.frame(boxed(), out);
+    if (c.line_set) {
+      EXPECT_NE(out.find("\x1b(0lqk"), std::string::npos) << c.term << ": " << shown(out);
+      EXPECT_NE(r.end_sequence().find("\x1b(B"), std::string::npos) << c.term;
+    } else {
+      EXPECT_EQ(caps.acs_on, "") << c.term;
+      EXPECT_EQ(out.find("\x1b(0"), std::string::npos) << c.term << " switched into the line set: " << shown(out);
+      EXPECT_NE(out.find("+-+"), std::string::npos) << c.term << ": " << shown(out);
+    }
+  }
+  if (before != nullptr) setenv("TERMINFO", kept.c_str(), 1); else unsetenv("TERMINFO");
+}
+
+TEST_F(Description, EveryKeyTheDescriptionNamesDecodesToItsKey) {
+  // The description's own sequences come first in decoding, so a wrong name-to-key
+  // pairing would turn a terminal's key into another key.
+  struct {
+    const char* name;
+    KeyCode key;
+  } const keys[] = {
+      {"kcuu1", 0x148}, {"kcud1", 0x150}, {"kcub1", 0x14B}, {"kcuf1", 0x14D}, {"khome", 0x147}, {"kend", 0x14F},
+      {"kpp", 0x149},   {"knp", 0x151},   {"kich1", 0x152}, {"kdch1", 0x153}, {"kcbt", 0x10F},  {"kf1", 0x13B},
+      {"kf2", 0x13C},   {"kf3", 0x13D},   {"kf4", 0x13E},   {"kf5", 0x13F},   {"kf6", 0x140},   {"kf7", 0x141},
+      {"kf8", 0x142},   {"kf9", 0x143},   {"kf10", 0x144},  {"kf11", 0x185},  {"kf12", 0x186},
+  };
+  for (const char* term : {"xterm-256color", "rxvt", "screen", "linux", "vt220"}) {
+    ASSERT_TRUE(load(term)) << term;
+    KeyDecoder d(true, terminal_keys());
+    int named = 0;
+    for (const auto& k : keys) {
+      const char* s = terminfo_raw(k.name);
+      // Esc and one byte is Alt with that key whatever the description says (the
+      // Linux console names Esc Tab as Shift+Tab).
+      if (s == nullptr || s[0] != '\x1b' || std::strlen(s) < 3) continue;
+      ++named;
+      d.feed(s, 0);
+      std::vector<KeyCode> got;
+      while (auto e = d.next(0)) got.push_back(e->kind == InputEvent::Kind::KEY ? e->key : 0);
+      while (auto e = d.next(KeyDecoder::PASTE_TIMEOUT_MS)) got.push_back(e->kind == InputEvent::Kind::KEY ? e->key : 0);
+      EXPECT_EQ(got, std::vector<KeyCode>{k.key}) << term << " " << k.name << " " << shown(s);
+    }
+    EXPECT_GE(named, 12) << term << ": the description names too few keys to tell anything";
   }
 }
 

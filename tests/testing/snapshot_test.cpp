@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "casement/upcase.h"
@@ -61,6 +62,26 @@ TEST_F(Screenshot, SvgOfASmallScreen) {
   expect_fixture("small_screen.svg", testing::screenshot_svg(testing::screenshot(*m)));
 }
 
+
+TEST_F(Screenshot, BackgroundRunsStopAtTheEndOfTheirRow) {
+  // Every row starts in the background the row before ends in: each row is one
+  // rectangle exactly as wide as the screen.
+  pc::MachineConfig config;
+  config.rows = 3;
+  config.columns = 4;
+  boot(config);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) put(r, c, ' ', 0x17);
+  const std::string svg = testing::screenshot_svg(testing::screenshot(*m));
+  const std::regex rect(R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="\d+" fill="#0000AA"/>)re");
+  int rows = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect); it != std::sregex_iterator(); ++it) {
+    ++rows;
+    EXPECT_EQ((*it)[1].str(), "0") << svg;
+    EXPECT_EQ((*it)[3].str(), "36") << "a rectangle of y " << (*it)[2].str() << " is not as wide as the screen";
+  }
+  EXPECT_EQ(rows, 3) << svg;
+}
 
 TEST_F(Screenshot, RowAsUtf8) {
   small_screen();

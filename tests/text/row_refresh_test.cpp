@@ -104,6 +104,16 @@ const Scene scenes[] = {
        curset(19, 5);
      },
      "\n"},
+    {"LastWindowNumberAfterASuspendedRefresh",
+     [] {  // window 50, the last number, its display lagging until the scroll
+       for (int n = 2; n <= 49; ++n) ASSERT_EQ(winopen(0, 0, 2, 2, nullptr, 0, 0, 0, 0, ' '), n);
+       ASSERT_EQ(winopen(3, 5, 14, 60, " last ", 0x069E, 0, 0, 3, ' '), 50);
+       window_state.refresh_suspended = 1;
+       winputs(sample::text(700, 5).c_str());
+       window_state.refresh_suspended = 0;
+       curset(9, 5);
+     },
+     "\n"},
 };
 
 TEST_P(RowRefreshTest, EveryCellAsAFullRecompositionWouldLeaveIt) {

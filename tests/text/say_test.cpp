@@ -130,6 +130,17 @@ TEST_F(SayTest, BufclreolClearsToTheEndOfTheLine) {
   EXPECT_EQ(row_text(5, 0, 5), "abc..");
   winclreolattr(0x4E);
   EXPECT_EQ(cell(5, 3), make_cell('.', 0x4E));
+  // A cursor on a row of the buffer but in a column outside it clears nothing.
+  for (int col : {-1, DIALOG_COLS, DIALOG_COLS + 5}) {
+    fill_row(3, std::string(78, 'a'), 0x07);
+    fill_row(4, std::string(78, 'b'), 0x07);
+    fill_row(5, std::string(78, 'c'), 0x07);
+    const std::vector<Cell> before = buffer();
+    win().cur_row = 4;
+    win().cur_col = static_cast<std::int16_t>(col);
+    bufclreol(1, -1);
+    EXPECT_TRUE(buffer() == before) << "a cursor at row 4, column " << col << " cleared cells";
+  }
 }
 
 TEST_F(SayTest, ClearToTheEndOfALineOnTheDirectPath) {

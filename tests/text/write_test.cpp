@@ -349,6 +349,9 @@ TEST_F(WriteTest, CellUnderAWindowAboveIsStoredButNotDrawn) {
   EXPECT_EQ(winexposed(1, 7, 15), 0);
   EXPECT_EQ(winexposed(1, 7, 31), 1);
   EXPECT_EQ(winexposed(2, 7, 15), 1) << "nothing lies above the top window";
+  // A window that is not in the stacking list has every stacked window above it.
+  EXPECT_EQ(winexposed(7, 15, 40), 0) << "the dialog at the bottom of the list covers (15, 40)";
+  EXPECT_EQ(winexposed(7, 23, 40), 1) << "no window covers (23, 40)";
   winhide(top);
   EXPECT_EQ(winexposed(1, 7, 15), 1) << "a hidden window covers nothing";
   expect_composed();

@@ -54,6 +54,17 @@ struct TitleCase {
   const char* shown;   // the characters that reach the top line
 };
 
+TEST_F(BorderTest, TheBoxSetsHoldEveryLineCharacterOfTheirStyle) {
+  // Read by programs that draw their own lines, junctions included, in a window's style.
+  const std::uint16_t want[3][11] = {
+      {0xBA, 0xCD, 0xC9, 0xBB, 0xC8, 0xBC, 0xCC, 0xB9, 0xCA, 0xCB, 0xCE},
+      {0xB3, 0xC4, 0xDA, 0xBF, 0xC0, 0xD9, 0xC3, 0xB4, 0xC1, 0xC2, 0xC5},
+      {0xB3, 0xCD, 0xD5, 0xB8, 0xD4, 0xBE, 0xC6, 0xB5, 0xCF, 0xD1, 0xD8},
+  };
+  for (int s = 0; s < 3; ++s)
+    for (int e = 0; e < 11; ++e) EXPECT_EQ(box_sets[s][e], want[s][e]) << "set " << s << " entry " << e;
+}
+
 TEST_F(BorderTest, TitlesAreCentredAndCutToTheInterior) {
   const TitleCase cases[] = {
       {0, 79, " Lower case to upper case converter.", 22, " Lower case to upper case converter."},
@@ -245,6 +256,16 @@ TEST_F(BorderTest, FramedrawCutsABoxAtTheScreenEdge) {
   EXPECT_EQ(m->cell(24, 75), make_cell(0xB3, 0x07));
   EXPECT_EQ(m->cell(24, 76), display_pattern(24, 76));
   EXPECT_EQ(changed_outside(22, 75, 24, 79), 0);
+
+  prepare();
+  framedraw(0, 0, 3, 4, 0x07);  // on the top and left edges: all of it shows
+  EXPECT_EQ(m->cell(0, 0), make_cell(0xDA, 0x07));
+  EXPECT_EQ(m->cell(3, 0), make_cell(0xC0, 0x07));
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_EQ(m->cell(r, 0), make_cell(0xB3, 0x07)) << "left edge, row " << r;
+    EXPECT_EQ(m->cell(r, 4), make_cell(0xB3, 0x07)) << "right edge, row " << r;
+  }
+  EXPECT_EQ(changed_outside(0, 0, 3, 4), 0);
 }
 
 TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {

@@ -31,7 +31,10 @@ class EffectTest : public ImageTest {
     m->set_host(&snap);
     window_state.effect_delay = 0;
   }
-  void TearDown() override { m->set_host(&host); }
+  void TearDown() override {
+    m->set_host(&host);
+    LayerTest::TearDown();
+  }
   Cell shot(std::size_t k, int r, int c) const { return snap.shots[k][static_cast<std::size_t>(r) * 80 + c]; }
   // Cells of the rectangle that show the image in snapshot k.
   std::vector<bool> image_cells(std::size_t k, int t, int l, int b, int r) {

@@ -1,0 +1,164 @@
+// The emulated PC's video services as a program sees them after a mode set or a font
+// load: the BIOS data area it reads with farpeek, the BIOS's own answers, and the
+// changes a store to video memory marks for the renderer.
+#include <string>
+
+#include "fixture.h"
+
+namespace casement {
+namespace {
+
+using testing::LayerTest;
+
+// What a program can read about the current mode.
+struct ModeSeen {
+  int mode, columns, crt_port, rows, char_height;
+  bool operator==(const ModeSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ModeSeen& s) {
+  return os << "mode " << s.mode << ", " << s.columns << " columns, CRT port 0x" << std::hex << s.crt_port
+            << std::dec << ", " << s.rows << " rows, " << s.char_height << "-line characters";
+}
+
+std::uint16_t peek_word(std::uint32_t offset) {
+  std::uint8_t b[2] = {};
+  farpeek(pc::BIOS_SEGMENT, offset, b, 2);
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+// The BIOS data area: mode byte, columns, CRT controller port, rows - 1, character height.
+ModeSeen bios_data_area() {
+  std::uint8_t mode = 0, last_row = 0;
+  farpeek(pc::BIOS_SEGMENT, 0x49, &mode, 1);
+  farpeek(pc::BIOS_SEGMENT, 0x84, &last_row, 1);
+  return {mode, peek_word(0x4A), peek_word(0x63), last_row + 1, peek_word(0x85)};
+}
+
+// The same through the BIOS's services: AH=0x0F (mode, columns) and AX=0x1130 (rows,
+// character height); the CRT port has no service and is taken from the data area.
+ModeSeen bios_answers() {
+  Regs in, out;
+  in.ax = 0x0F00;
+  biosint(0x10, &in, &out);
+  const int mode = out.ax & 0xFF, columns = out.ax >> 8;
+  in.ax = 0x1130;
+  in.bx = 0;
+  biosint(0x10, &in, &out);
+  return {mode, columns, peek_word(0x63), (out.dx & 0xFF) + 1, out.cx};
+}
+
+void set_mode(std::uint8_t mode) {
+  Regs in, out;
+  in.ax = mode;
+  biosint(0x10, &in, &out);
+}
+
+void load_8x8_font() {
+  Regs in, out;
+  in.ax = 0x1112;
+  in.bx = 0;
+  biosint(0x10, &in, &out);
+}
+
+class BiosModeTest : public LayerTest {
+ protected:
+  // A store to video memory at Cell index must mark exactly that cell's row and column
+  // in the current geometry, whatever was stored before the mode changed.
+  // The first store after the change goes to first (805: the row the store before the
+  // change went to; 3: the first row), and the last again to 805.
+  void expect_stores_mark_their_cells(const std::string& step, std::size_t first) {
+    const int cols = m->columns();
+    const std::size_t last = static_cast<std::size_t>(m->rows()) * cols - 1;
+    for (std::size_t index : {first, std::size_t{3}, last, std::size_t{805}}) {
+      if (index > last) continue;
+      m->clear_dirty();
+      const Cell c = make_cell('#', 0x1E);
+      farpoke(0xB800, static_cast<std::uint32_t>(index * 2), &c, 2);
+      const int row = static_cast<int>(index / cols), col = static_cast<int>(index % cols);
+      EXPECT_EQ(m->cell(row, col), c) << step << ": cell " << index;
+      for (int r = 0; r < m->rows(); ++r) {
+        const pc::DirtySpan& d = m->dirty()[static_cast<std::size_t>(r)];
+        if (r == row) {
+          EXPECT_TRUE(d.dirty() && d.first <= col && col <= d.last)
+              << step << ": a store to row " << row << " column " << col << " was not marked";
+        } else {
+          EXPECT_FALSE(d.dirty()) << step << ": a store to row " << row << " marked row " << r;
+        }
+      }
+    }
+  }
+};
+
+TEST_F(BiosModeTest, ModeSetsAndFontLoadsKeepWhatAProgramReadsTrue) {
+  pc::MachineConfig wide;  // a display larger than the PC's own 80 x 25
+  wide.columns = 132;
+  wide.rows = 43;
+  pc::MachineConfig mono;
+  mono.mode = 7;
+  mono.char_height = 14;
+  mono.display_combination = 1;
+  pc::MachineConfig wide_mono = mono;
+  wide_mono.columns = 90;
+  wide_mono.rows = 30;
+  pc::MachineConfig tall;  // already 50 rows: the 8 x 8 font changes only the height
+  tall.rows = 50;
+  pc::MachineConfig ega;  // no display combination service: the 8 x 8 font gives 43 rows
+  ega.has_display_combination = false;
+  ega.ega_answers = true;
+
+  enum Step { MODE, FONT };
+  struct {
+    const char* name;
+    const pc::MachineConfig* config;
+    Step step;
+    std::uint8_t mode;
+    ModeSeen seen;
+  } cases[] = {
+      {"colour: mode 1", nullptr, MODE, 1, {1, 40, 0x3D4, 25, 16}},
+      {"colour: then mode 7", nullptr, MODE, 7, {7, 80, 0x3B4, 25, 14}},
+      {"colour: then mode 3", nullptr, MODE, 3, {3, 80, 0x3D4, 25, 16}},
+      {"colour: then the 8x8 font", nullptr, FONT, 0, {3, 80, 0x3D4, 50, 8}},
+      {"colour: then mode 3 keeping memory", nullptr, MODE, 0x83, {3, 80, 0x3D4, 25, 16}},
+      {"wide: mode 1", &wide, MODE, 1, {1, 40, 0x3D4, 25, 16}},
+      {"wide: then its own mode", &wide, MODE, 3, {3, 132, 0x3D4, 43, 16}},
+      {"wide: then mode 2", &wide, MODE, 2, {2, 80, 0x3D4, 25, 16}},
+      {"mono: mode 7", &mono, MODE, 7, {7, 80, 0x3B4, 25, 14}},
+      {"mono: then mode 3", &mono, MODE, 3, {3, 80, 0x3D4, 25, 16}},
+      {"wide mono: mode 3", &wide_mono, MODE, 3, {3, 80, 0x3D4, 25, 16}},
+      {"wide mono: then its own mode", &wide_mono, MODE, 7, {7, 90, 0x3B4, 30, 14}},
+      {"tall: the 8x8 font", &tall, FONT, 0, {3, 80, 0x3D4, 50, 8}},
+      {"ega: the 8x8 font", &ega, FONT, 0, {3, 80, 0x3D4, 43, 8}},
+  };
+  const pc::MachineConfig* booted = nullptr;
+  bool first_case = true;
+  for (const auto& c : cases) {
+    if (first_case || c.config != booted) {
+      boot(c.config != nullptr ? *c.config : pc::MachineConfig{});
+      booted = c.config;
+      first_case = false;
+    }
+    // Twice, so that the first store after the change goes once to the row a store
+    // before it went to and once to the first row.
+    for (std::size_t first : {std::size_t{805}, std::size_t{3}}) {
+      const std::string name = std::string(c.name) + " (first store at cell " + std::to_string(first) + ")";
+      // The font load changes the rows only once: each round starts from the machine as booted.
+      if (c.step == FONT) boot(c.config != nullptr ? *c.config : pc::MachineConfig{});
+      const Cell before = make_cell('x', 0x07);
+      farpoke(0xB800, 805 * 2, &before, 2);  // what a program stored before the change
+      if (c.step == MODE) {
+        set_mode(c.mode);
+      } else {
+        load_8x8_font();
+      }
+      EXPECT_EQ(bios_data_area(), c.seen) << name << ": the BIOS data area";
+      EXPECT_EQ(bios_answers(), c.seen) << name << ": the BIOS services";
+      EXPECT_EQ(m->columns(), c.seen.columns) << name;
+      EXPECT_EQ(m->rows(), c.seen.rows) << name;
+      expect_stores_mark_their_cells(name, first);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace casement
