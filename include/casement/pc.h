@@ -333,6 +333,7 @@ class Machine {
   void mouse_reset();
   void mouse_place(int x, int y);  ///< moves the pointer inside its range
   void mouse_touch();              ///< the pointer's cell is to be drawn again
+  void mouse_screen();             ///< a new screen size: the range is the whole screen again
   void keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags);
   bool key_buffered() const { return !key_buffer_.empty() || pending_scan_ >= 0; }
   inline void poke_cell(std::uint32_t offset, Cell value);
