@@ -70,7 +70,7 @@ void TerminalHost::resized(int rows, int columns) {
   renderer_.resize(rows, columns);
   if (pc::Machine* m = machine()) {
     m->input(InputEvent::of_resize(rows, columns));
-    resize_key_ = true;
+    if (m->follows_display()) resize_key_ = true;  // else no key the program would have to read
   }
   flush();
 }

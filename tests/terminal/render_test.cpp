@@ -892,6 +892,20 @@ TEST_F(HostTest, KeysSetTheKeyboardFlagsAndAPasteReachesTheClipboard) {
   EXPECT_EQ(flags(), 0);
 }
 
+TEST_F(HostTest, ANewSizeIsAKeyOnlyForAProgramThatFollowsIt) {
+  th->resized(10, 30);  // the layer does not follow: the machine notes the size, no key
+  EXPECT_EQ(m->display_rows(), 10);
+  EXPECT_EQ(m->rows(), 4);
+  ASSERT_EQ(write(in_pipe[1], "q", 1), 1);
+  EXPECT_EQ(th->key_read(), 'q');
+  m->set_follow_display(true);
+  th->resized(12, 40);
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), keycode::resize);
+  EXPECT_EQ(m->display_columns(), 40);
+  EXPECT_EQ(m->rows(), 4);  // taken only when the layer lays out again (scrresize)
+}
+
 TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
   th->sync();
   drain();

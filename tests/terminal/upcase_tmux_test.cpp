@@ -892,6 +892,8 @@ TEST_F(UpcaseInTmux, CtrlZMidRunStopsWithTheTerminalBackAndContinues) {
 TEST_F(UpcaseInTmux, CtrlZMidRunLeavesTheShellBelowAndTheContinueRepaintsAtOnce) {
   int fifo = start_conversion();
   feed(fifo, sample(200));
+  const std::string echoed = upper(sample(200));
+  ASSERT_TRUE(wait_text(echoed.substr(echoed.rfind('\n') + 1))) << text();  // the echo is on the screen
   const std::string tty = pane_tty();
   keys("C-z");
   ASSERT_TRUE(wait_for([&] { return process_state() == 'T'; }));
