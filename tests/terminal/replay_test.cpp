@@ -98,7 +98,8 @@ struct Fixture {
 std::string binary(const char* program) { return std::string(program) == "upcase" ? UPCASE_BINARY : FIELDS_BINARY; }
 
 const Fixture all_fixtures[] = {
-    {"upcase", "upcase"}, {"fields", "fields"}, {"fields_done", "fields"}, {"drag", "fields"}, {"killed", "fields"}};
+    {"upcase", "upcase"}, {"fields", "fields"}, {"fields_done", "fields"},
+    {"mouse", "fields"},   {"drag", "fields"},   {"killed", "fields"}};
 
 // A program whose screens changed on purpose no longer matches its recordings.
 const char* const rerecord =
