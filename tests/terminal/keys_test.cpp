@@ -337,6 +337,14 @@ TEST(KeyDecoder, LongPasteComesInPiecesAndWhole) {
   EXPECT_EQ(joined, text);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e, k(0x0D));
+
+  // Exactly as long as one piece may be: it comes whole.
+  const std::string most(KeyDecoder::MAX_PASTE, 'b');
+  d.feed("\x1b[200~" + most + "\x1b[201~\r", 0);
+  e = d.next(0);
+  ASSERT_TRUE(e && e->kind == InputEvent::Kind::PASTE);
+  EXPECT_EQ(e->text.size(), most.size()) << "a paste of the largest size was split";
+  EXPECT_EQ(d.next(0), std::optional<InputEvent>(k(0x0D)));
 }
 
 TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
