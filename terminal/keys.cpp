@@ -380,6 +380,31 @@ Decoded x10_mouse(std::string_view b, std::size_t at, bool expired) {
   return mouse_report(at + 3, byte(0), byte(1), byte(2), false, false);
 }
 
+// The parameter and intermediate bytes of the sequence whose ESC is b[begin], from b[i]
+// on: returns where its final byte is (b.size() while it has not come). A byte that may
+// not stand in a sequence, or a sequence too long, sets cut: what came before the index
+// returned is dropped.
+std::size_t scan_sequence(std::string_view b, std::size_t begin, std::size_t i, char intro, bool& intermediates,
+                          bool& malformed, bool& cut) {
+  for (; i < b.size(); ++i) {
+    if (i - begin >= MAX_SEQUENCE) break;
+    auto c = static_cast<unsigned char>(b[i]);
+    if (c == '$' && intro == '[') return i;  // rxvt's Shift final
+    if (c >= 0x30 && c <= 0x3F) {
+      malformed |= intermediates;  // parameters never follow intermediates
+      continue;
+    }
+    if (c >= 0x20 && c <= 0x2F) {
+      intermediates = true;
+      continue;
+    }
+    if (c >= 0x40 && c <= 0x7E) return i;
+    break;  // a control or 8-bit byte cuts the sequence
+  }
+  cut = i < b.size();
+  return i;
+}
+
 // A CSI or SS3 sequence whose ESC is b[begin]; alt_prefix: another Esc came before it.
 Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const KeyMap& caps, bool alt_prefix) {
   int mods = 0;
@@ -409,22 +434,9 @@ Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const
   }
   if (intro == '[' && b[i] == 'M' && !alt_prefix) return x10_mouse(b, i + 1, expired);
   std::size_t params_from = i;
-  bool intermediates = false, malformed = false;
-  for (; i < b.size(); ++i) {
-    if (i - begin >= MAX_SEQUENCE) return drop(i);
-    auto c = static_cast<unsigned char>(b[i]);
-    if (c == '$' && intro == '[') break;  // rxvt's Shift final
-    if (c >= 0x30 && c <= 0x3F) {
-      malformed |= intermediates;  // parameters never follow intermediates
-      continue;
-    }
-    if (c >= 0x20 && c <= 0x2F) {
-      intermediates = true;
-      continue;
-    }
-    if (c >= 0x40 && c <= 0x7E) break;
-    return drop(i);  // a control or 8-bit byte cuts the sequence: drop what came before
-  }
+  bool intermediates = false, malformed = false, cut = false;
+  i = scan_sequence(b, begin, i, intro, intermediates, malformed, cut);
+  if (cut) return drop(i);
   if (i == b.size()) return expired ? drop(b.size()) : more;
   char final = b[i];
   std::string_view params = b.substr(params_from, i - params_from);
