@@ -104,6 +104,15 @@ void Machine::mouse_place(int x, int y) {
   mouse_touch();
 }
 
+void Machine::mouse_screen() {
+  if (!mouse_.reset) return;
+  mouse_.min_x = mouse_.min_y = 0;
+  mouse_.max_x = columns_ * 8 - 1;
+  mouse_.max_y = rows_ * 8 - 1;
+  mouse_.x = std::min(mouse_.x, mouse_.max_x) & ~7;
+  mouse_.y = std::min(mouse_.y, mouse_.max_y) & ~7;
+}
+
 void Machine::mouse_reset() {
   mouse_touch();  // a pointer shown until now goes
   const std::uint16_t held = mouse_.buttons;

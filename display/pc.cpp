@@ -128,6 +128,7 @@ void Machine::resize(int rows, int columns) {
   columns_ = columns;
   dirty_.assign(rows_, DirtySpan{});
   sync_bios_data();
+  mouse_screen();
   mark_all_dirty();
 }
 
@@ -257,6 +258,7 @@ void Machine::set_mode(std::uint8_t mode) {
   cursor_.start = mode == 7 ? 11 : 6;
   cursor_.end = mode == 7 ? 12 : 7;
   sync_bios_data();
+  mouse_screen();
   mark_all_dirty();
   host_->video_changed();
 }

@@ -45,6 +45,10 @@ class Editor {
     for (;;) {
       if ((f_->options & FLD_LEAVE_END) && pos_ == last_ && !room_) return KEY_ENTER;
       const KeyCode key = keyget();
+      if (key == keycode::mouse && click()) {
+        fresh_ = false;
+        continue;
+      }
       if (is_leaving_key(key)) return key;
       if (key == keytable_state.key_left) {
         left();
@@ -89,6 +93,7 @@ class Editor {
     curset(f_->row, f_->col);
     for (;;) {
       const KeyCode key = keyget();
+      if (key == keycode::mouse && formsimpl::take_field_click(f_) >= 0) continue;  // on this field
       if (is_leaving_key(key)) return key;
       if (key == keytable_state.key_insert) {
         toggle_insert();
@@ -99,6 +104,22 @@ class Editor {
   }
 
   bool may_change() const { return (fldaccess(f_) & FLD_MAY_CHANGE) != 0; }
+
+  // A press on this field: the cursor to the input position under it, or the nearest
+  // one before it. False when the press was on another field.
+  bool click() {
+    const int column = formsimpl::take_field_click(f_);
+    if (column < 0) return false;
+    int p = std::clamp(scroll_ + column, first_, last_);
+    if (picslot(f_->mask[p]) == 0) p = previous_slot(p);
+    pos_ = p;
+    if (pos_ < scroll_) {
+      scroll_ = pos_;
+      redraw();
+    }
+    view();
+    return true;
+  }
 
   int previous_slot(int i) const {
     for (int j = i - 1; j >= first_; --j) {

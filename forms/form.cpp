@@ -81,26 +81,35 @@ struct FieldMove {
 struct RunningForm {
   Form* form = nullptr;
   Field* clicked = nullptr;
+  Field* clicked_current = nullptr;  // a press on the field being edited, at column
+  int clicked_column = -1;
   RunningForm* outer = nullptr;  // a form read from inside one of this one's hooks
   MouseHook outer_hook = nullptr;
 };
 RunningForm* running_form = nullptr;
 
-// The cell of the screen shows one of the field's positions.
-bool field_at(const Field& f, int row, int col) {
-  if (f.window < 1 || f.window > MAX_WINDOWS || mousewin(row, col) != f.window) return false;
+// The column of the field's shown positions that a cell of the screen is, or -1.
+int field_column(const Field& f, int row, int col) {
+  if (f.window < 1 || f.window > MAX_WINDOWS || mousewin(row, col) != f.window) return -1;
   const Window& w = window_state.table[f.window];
   const int b = detail::border_width(w);
   const int r = w.top + b + f.row - w.view_row, c = w.left + b + f.col - w.view_col;
-  return row == r && col >= c && col < c + f.width;
+  return row == r && col >= c && col < c + f.width ? col - c : -1;
 }
 
 KeyCode form_mouse(const MouseEvent& e) {
   RunningForm* run = running_form;
   if (run == nullptr || (e.condition & MOUSE_LEFT_DOWN) == 0) return MOUSE_PASS;
   for (Field* f = run->form->first; f != nullptr; f = f->next) {
-    if (f->magic != FIELD_MAGIC || !field_at(*f, e.row, e.col)) continue;
-    if (f == run->form->current) return 0;
+    const int column = f->magic == FIELD_MAGIC ? field_column(*f, e.row, e.col) : -1;
+    if (column < 0) continue;
+    if (f == run->form->current) {
+      // On the field being edited: a text field's editor moves its cursor there.
+      if (f->numeric != 0) return 0;
+      run->clicked_current = f;
+      run->clicked_column = column;
+      return keycode::mouse;
+    }
     run->clicked = f;
     return keycode::mouse;
   }
@@ -129,6 +138,17 @@ class FormMouse {
  private:
   RunningForm run_;
 };
+
+}  // namespace
+
+int formsimpl::take_field_click(const Field* field) {
+  RunningForm* run = running_form;
+  if (run == nullptr || run->clicked_current == nullptr || run->clicked_current != field) return -1;
+  run->clicked_current = nullptr;
+  return run->clicked_column;
+}
+
+namespace {
 
 Field* form_end(Field*) { return nullptr; }
 Field* to_clicked(Field* f) {

@@ -7,6 +7,11 @@
 
 namespace casement::formsimpl {
 
+// After keyget gave keycode::mouse for a press on the field being edited: the column
+// of the press from the field's first shown one, taken once; -1 when the press was on
+// another field (the form then goes there).
+int take_field_click(const Field* field);
+
 // Windows are in use while one is open and the layer is not in direct mode.
 inline bool windows_in_use() { return window_state.open_count != 0 && screen_state.direct_mode == 0; }
 

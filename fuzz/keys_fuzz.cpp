@@ -17,6 +17,9 @@ namespace {
 void check(const InputEvent& e) {
   if (e.kind == InputEvent::Kind::KEY) FUZZ_CHECK(e.key != 0 && e.key <= 0x1FF, "key " + std::to_string(e.key));
   if (e.kind == InputEvent::Kind::PASTE) FUZZ_CHECK(e.text.size() <= KeyDecoder::MAX_PASTE);
+  if (e.kind == InputEvent::Kind::MOUSE)
+    FUZZ_CHECK(e.mouse.row >= 0 && e.mouse.column >= 0 && e.mouse.row < 0x7FFF && e.mouse.column < 0x7FFF,
+               "mouse at " + std::to_string(e.mouse.row) + "," + std::to_string(e.mouse.column));
 }
 
 std::vector<InputEvent> drain(KeyDecoder& d, std::int64_t now) {

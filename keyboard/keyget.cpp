@@ -51,6 +51,7 @@ KeyCode take_key() {
 }  // namespace keyboardimpl
 
 int keyready() {
+  pc::machine().set_follow_display(keyboard_state.resize_hook != nullptr);
   if (keyboard_state.key_queue_count > 0) return 1;
   Regs in, out;
   in.ax = 0x0100;
@@ -78,6 +79,7 @@ const char* keypaste(int* length) {
 }
 
 KeyCode keyget() {
+  pc::machine().set_follow_display(keyboard_state.resize_hook != nullptr);
   if (keyboard_state.mouse_enabled != 0 && keyboard_state.mouse_started == 0) mousestart();
   for (;;) {
     // Without an idle hook there is nothing to do while waiting: the console read

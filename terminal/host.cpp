@@ -70,7 +70,7 @@ void TerminalHost::resized(int rows, int columns) {
   renderer_.resize(rows, columns);
   if (pc::Machine* m = machine()) {
     m->input(InputEvent::of_resize(rows, columns));
-    resize_key_ = true;
+    if (m->follows_display()) resize_key_ = true;  // else no key the program would have to read
   }
   flush();
 }
@@ -317,6 +317,22 @@ void TerminalHost::signal_keys(bool on) {
   if (on_signal_keys) on_signal_keys(on);
 }
 
+void TerminalHost::mouse_wanted() {
+  if (mouse_on_) return;
+  mouse_on_ = true;
+  // Button-event tracking (presses, releases, and motion while a button is held) with
+  // SGR reports, which reach columns and rows past 223; a terminal without the SGR
+  // form reports in the old one.
+  renderer_.add_mode("\x1b[?1002h\x1b[?1006h", "\x1b[?1006l\x1b[?1002l");
+  if (on_modes_changed) on_modes_changed();
+}
+
+bool TerminalHost::took_mouse() {
+  const bool passed = mouse_passed_;
+  mouse_passed_ = false;
+  return passed;
+}
+
 void TerminalHost::set_reading_mode(std::string on, std::string off) {
   reading_on_ = std::move(on);
   reading_off_ = std::move(off);
@@ -365,6 +381,12 @@ bool TerminalHost::take_event(std::int64_t now) {
     if (m != nullptr) m->input(*e);
     if (e->kind == InputEvent::Kind::KEY) held_key_ = e->key;
     if (e->kind == InputEvent::Kind::PASTE) held_key_ = keycode::paste;
+    if (e->kind == InputEvent::Kind::MOUSE) {
+      // The machine's mouse driver has the report; its handler may have stored a
+      // keystroke for it, which the machine reads before anything that came after.
+      mouse_passed_ = true;
+      return false;
+    }
   }
   return true;
 }
@@ -379,8 +401,10 @@ bool TerminalHost::key_waiting_now() {
   signal_keys(false);
   check_signals();
   if (take_event(options_.clock())) return true;
+  if (took_mouse()) return false;
   read_input(0);
   if (lost_ || take_event(options_.clock())) return true;
+  if (took_mouse()) return false;
   if (changed_since_wait_) {
     // The program is at work between its looks at the keyboard: do not hold it up.
     changed_since_wait_ = false;
@@ -403,6 +427,7 @@ KeyCode TerminalHost::key_read() {
   signal_keys(false);
   KeyCode key = next_key();
   if (recorder != nullptr) recorder->key(key);
+  if (key == 0) return 0;  // a mouse report passed on: the program still waits for a key
   // What the program draws in answer goes out when it asks for the next key, or one
   // interval from now if it works on meanwhile: one frame per typed key, not two.
   last_key_ = options_.clock();
@@ -419,6 +444,7 @@ KeyCode TerminalHost::next_key() {
       held_key_.reset();
       return k;
     }
+    if (took_mouse()) return 0;  // no key: the machine looks at its keyboard buffer
     if (lost_) {
       ++counters_.lost_reads;
       if (on_lost) on_lost();

@@ -65,6 +65,9 @@ class TerminalHost : public pc::Host {
   void beep() override;
   void video_changed() override;
   void sync() override { flush(); }
+  // The program reset the mouse driver: the terminal's mouse reports are asked for
+  // from the next frame on, and turned off with the other modes on every way out.
+  void mouse_wanted() override;
 
   // Sends the rest of a frame under way, then what changed since, and waits until the
   // terminal has taken it all. False when a write failed; what the terminal shows is
@@ -112,6 +115,8 @@ class TerminalHost : public pc::Host {
   // key_read) and with true when key_read has handed one over: between the two the
   // program is at work, and the terminal's signal keys may act.
   std::function<void(bool)> on_signal_keys;
+  // An input mode was added: what puts the terminal's modes back has changed.
+  std::function<void()> on_modes_changed;
   // The move that takes the terminal's cursor below the screen's last row in use,
   // brought up to date with every frame, for the stop handler to send before the
   // shell writes.
@@ -159,6 +164,8 @@ class TerminalHost : public pc::Host {
   // no key go to the machine on the way (see pc::Machine::input), and a paste gives
   // keycode::paste. Kept in held_key_ until it is read.
   bool take_event(std::int64_t now);
+  // True once after take_event passed a mouse report to the machine.
+  bool took_mouse();
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
@@ -207,6 +214,8 @@ class TerminalHost : public pc::Host {
   bool changed_since_wait_ = false;
   bool changed_since_frame_ = false;  // video changes the last frame does not show
   bool lost_ = false;
+  bool mouse_on_ = false;      // the mouse reports are asked for
+  bool mouse_passed_ = false;  // take_event passed a mouse report on
   bool finished_ = false;
   bool signal_keys_ = false;
 };

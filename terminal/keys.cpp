@@ -160,11 +160,11 @@ int implied_mods(KeyCode k) {
 // A key: its code, with the modifiers the sequence reported (reported) and those its
 // code implies.
 Decoded key(std::size_t length, KeyCode k, int reported = 0) {
-  if (k == 0) return {Decoded::DROP, length, 0, 0};
-  return {Decoded::KEY, length, k, static_cast<std::uint8_t>((reported | implied_mods(k)) & 0xFF)};
+  if (k == 0) return {Decoded::DROP, length, 0, 0, {}};
+  return {Decoded::KEY, length, k, static_cast<std::uint8_t>((reported | implied_mods(k)) & 0xFF), {}};
 }
-Decoded drop(std::size_t length) { return {Decoded::DROP, length, 0, 0}; }
-constexpr Decoded more{Decoded::MORE, 0, 0, 0};
+Decoded drop(std::size_t length) { return {Decoded::DROP, length, 0, 0, {}}; }
+constexpr Decoded more{Decoded::MORE, 0, 0, 0, {}};
 
 // One character from bytes[at]: UTF-8 or ISO 8859-1. On MORE the sequence is cut short;
 // on DROP length bytes are not a character.
@@ -339,6 +339,72 @@ KeyCode lookup(const KeyMap& caps, std::string_view sequence) {
   return 0;
 }
 
+// A mouse report's button byte (less 32 in the old form), with the cell: the button,
+// what it did and the modifiers held. released: an SGR report ending in 'm'. DROP for
+// the buttons past the wheel's.
+Decoded mouse_report(std::size_t length, long b, long x, long y, bool sgr, bool released) {
+  using R = pc::MouseReport;
+  if (x < 1 || y < 1 || (b & 128) != 0) return drop(length);
+  Decoded d{Decoded::MOUSE, length, 0, 0, {}};
+  R& r = d.mouse;
+  r.column = static_cast<int>(std::min(x, 0x7FFFL)) - 1;
+  r.row = static_cast<int>(std::min(y, 0x7FFFL)) - 1;
+  if (b & 4) r.mods |= pc::MOD_SHIFT;
+  if (b & 8) r.mods |= pc::MOD_ALT;
+  if (b & 16) r.mods |= pc::MOD_CTRL;
+  static constexpr R::Button buttons[4] = {R::Button::LEFT, R::Button::MIDDLE, R::Button::RIGHT, R::Button::NONE};
+  static constexpr R::Button wheels[4] = {R::Button::WHEEL_UP, R::Button::WHEEL_DOWN, R::Button::WHEEL_LEFT,
+                                          R::Button::WHEEL_RIGHT};
+  const auto low = static_cast<std::size_t>(b & 3);
+  if (b & 64) {
+    r.button = wheels[low];
+    r.action = R::Action::WHEEL;
+  } else {
+    r.button = buttons[low];
+    if (b & 32) {
+      r.action = R::Action::MOTION;
+    } else if (released || (!sgr && low == 3)) {
+      r.action = R::Action::RELEASE;  // the old form says no more than that a button went up
+    } else {
+      r.action = R::Action::PRESS;
+    }
+  }
+  return d;
+}
+
+// The old report form: CSI M and three bytes, each 32 more than the button byte, the
+// column and the row (from 1).
+Decoded x10_mouse(std::string_view b, std::size_t at, bool expired) {
+  if (b.size() < at + 3) return expired ? drop(b.size()) : more;
+  auto byte = [&](std::size_t i) { return static_cast<long>(static_cast<unsigned char>(b[at + i])) - 32; };
+  return mouse_report(at + 3, byte(0), byte(1), byte(2), false, false);
+}
+
+// The parameter and intermediate bytes of the sequence whose ESC is b[begin], from b[i]
+// on: returns where its final byte is (b.size() while it has not come). A byte that may
+// not stand in a sequence, or a sequence too long, sets cut: what came before the index
+// returned is dropped.
+std::size_t scan_sequence(std::string_view b, std::size_t begin, std::size_t i, char intro, bool& intermediates,
+                          bool& malformed, bool& cut) {
+  for (; i < b.size(); ++i) {
+    if (i - begin >= MAX_SEQUENCE) break;
+    auto c = static_cast<unsigned char>(b[i]);
+    if (c == '$' && intro == '[') return i;  // rxvt's Shift final
+    if (c >= 0x30 && c <= 0x3F) {
+      malformed |= intermediates;  // parameters never follow intermediates
+      continue;
+    }
+    if (c >= 0x20 && c <= 0x2F) {
+      intermediates = true;
+      continue;
+    }
+    if (c >= 0x40 && c <= 0x7E) return i;
+    break;  // a control or 8-bit byte cuts the sequence
+  }
+  cut = i < b.size();
+  return i;
+}
+
 // A CSI or SS3 sequence whose ESC is b[begin]; alt_prefix: another Esc came before it.
 Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const KeyMap& caps, bool alt_prefix) {
   int mods = 0;
@@ -366,23 +432,11 @@ Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const
     char f = b[i + 1];
     return finish(i + 2, f >= 'A' && f <= 'E' ? named(F1 + (f - 'A'), 0) : 0);
   }
+  if (intro == '[' && b[i] == 'M' && !alt_prefix) return x10_mouse(b, i + 1, expired);
   std::size_t params_from = i;
-  bool intermediates = false, malformed = false;
-  for (; i < b.size(); ++i) {
-    if (i - begin >= MAX_SEQUENCE) return drop(i);
-    auto c = static_cast<unsigned char>(b[i]);
-    if (c == '$' && intro == '[') break;  // rxvt's Shift final
-    if (c >= 0x30 && c <= 0x3F) {
-      malformed |= intermediates;  // parameters never follow intermediates
-      continue;
-    }
-    if (c >= 0x20 && c <= 0x2F) {
-      intermediates = true;
-      continue;
-    }
-    if (c >= 0x40 && c <= 0x7E) break;
-    return drop(i);  // a control or 8-bit byte cuts the sequence: drop what came before
-  }
+  bool intermediates = false, malformed = false, cut = false;
+  i = scan_sequence(b, begin, i, intro, intermediates, malformed, cut);
+  if (cut) return drop(i);
   if (i == b.size()) return expired ? drop(b.size()) : more;
   char final = b[i];
   std::string_view params = b.substr(params_from, i - params_from);
@@ -390,10 +444,15 @@ Decoded decode_escape(std::string_view b, std::size_t begin, bool expired, const
   if (intro == '[' && !alt_prefix && !params.empty()) {
     // The answers to the queries at start: CSI ? flags u, CSI ? attributes c, CSI > 4 ; n m.
     if ((params[0] == '?' && (final == 'u' || final == 'c')) || (params[0] == '>' && final == 'm'))
-      return {intermediates ? Decoded::DROP : Decoded::REPLY, i + 1, 0, 0};
+      return {intermediates ? Decoded::DROP : Decoded::REPLY, i + 1, 0, 0, {}};
   }
   if (intermediates) return finish(i + 1, 0);
-  if (intro == '[' && final == '~' && params == "200" && !alt_prefix) return {Decoded::PASTE, i + 1, 0, 0};
+  if (intro == '[' && final == '~' && params == "200" && !alt_prefix) return {Decoded::PASTE, i + 1, 0, 0, {}};
+  if (intro == '[' && (final == 'M' || final == 'm') && params.size() > 1 && params[0] == '<' && !alt_prefix) {
+    const Params p = parse_params(params.substr(1));
+    if (p.count != 3 || p.private_marker || p.overflow) return drop(i + 1);
+    return mouse_report(i + 1, p.v[0], p.v[1], p.v[2], true, final == 'm');
+  }
   KeyCode builtin = intro == '[' ? csi_meaning(params, final, mods) : ss3_meaning(params, final, mods);
   return finish(i + 1, builtin);
 }
@@ -420,10 +479,10 @@ Decoded decode_key(std::string_view b, bool expired, bool utf8, const KeyMap& ca
       if (b.size() == 2) return expired ? key(2, alt_char('P'), ALT) : more;
       if (b[2] == '>') {
         for (std::size_t i = 3; i < b.size() && i < MAX_SEQUENCE * 4; ++i) {
-          if (b[i] == '\a') return {Decoded::REPLY, i + 1, 0, 0};
+          if (b[i] == '\a') return {Decoded::REPLY, i + 1, 0, 0, {}};
           if (b[i] == '\x1b') {
             if (i + 1 == b.size()) return expired ? drop(b.size()) : more;
-            if (b[i + 1] == '\\') return {Decoded::REPLY, i + 2, 0, 0};
+            if (b[i + 1] == '\\') return {Decoded::REPLY, i + 2, 0, 0, {}};
             return drop(i);
           }
         }
@@ -529,6 +588,7 @@ std::size_t KeyDecoder::take_one(std::int64_t now) {
   if (d.kind == Decoded::MORE) return 0;
   if (d.kind == Decoded::KEY) events_.push_back(InputEvent::of_key(d.key, d.mods));
   if (d.kind == Decoded::PASTE) pasting_ = true;
+  if (d.kind == Decoded::MOUSE) events_.push_back(InputEvent::of_mouse(d.mouse));
   if (d.kind == Decoded::REPLY) replies_.emplace_back(waiting.substr(0, d.length));
   const std::size_t taken = std::min(std::max<std::size_t>(d.length, 1), waiting.size());
   advance(taken);

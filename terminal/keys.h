@@ -28,11 +28,13 @@ struct Decoded {
   // PASTE: the bytes taken open a bracketed paste; what follows up to its closing
   // sequence is text, not keys (the KeyDecoder collects it). REPLY: the bytes taken are
   // the terminal's answer to a query (its keyboard protocol's flags, its device
-  // attributes, its modifyOtherKeys level, its name and version).
-  enum Kind { KEY, DROP, MORE, PASTE, REPLY } kind = MORE;
-  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE, REPLY)
+  // attributes, its modifyOtherKeys level, its name and version). MOUSE: a mouse
+  // report, SGR (CSI < b ; x ; y M or m) or the old form (CSI M and three bytes).
+  enum Kind { KEY, DROP, MORE, PASTE, REPLY, MOUSE } kind = MORE;
+  std::size_t length = 0;  // bytes taken (KEY, DROP, PASTE, REPLY, MOUSE)
   KeyCode key = 0;         // KEY only
   std::uint8_t mods = 0;   // KEY: the pc::MOD_ bits the sequence reported or implies
+  pc::MouseReport mouse;   // MOUSE only
 };
 
 // Decodes the key at the start of bytes. MORE: the bytes so far begin a sequence that

@@ -424,7 +424,10 @@ void Recorder::last_screen(const pc::Machine& m) {
                       " " + std::to_string(c.end) + " ";
   const std::size_t cells = static_cast<std::size_t>(m.rows()) * static_cast<std::size_t>(m.columns());
   label.reserve(label.size() + cells * 4);
-  for (std::size_t i = 0; i < cells; ++i) append_hex(label, m.cells()[i], 4);
+  // As the screen shows them: the mouse pointer drawn over its cell, as screenshots
+  // draw it.
+  for (int r = 0; r < m.rows(); ++r)
+    for (int c = 0; c < m.columns(); ++c) append_hex(label, m.shown_cell(r, c), 4);
   marker(label);
 }
 

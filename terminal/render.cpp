@@ -61,9 +61,10 @@ void Renderer::resize(int rows, int columns) {
   region_top_ = region_bottom_ = -1;
 }
 
-void Renderer::add_mode(std::string on, std::string off) {
-  caps_.modes.push_back({std::move(on), std::move(off)});
-  modes_on_ = false;
+void Renderer::add_mode(std::string on, std::string off) { caps_.modes.push_back({std::move(on), std::move(off)}); }
+
+void Renderer::send_modes(std::string& out) {
+  for (; modes_sent_ < caps_.modes.size(); ++modes_sent_) out += caps_.modes[modes_sent_].on;
 }
 
 void Renderer::invalidate() {
@@ -342,10 +343,7 @@ void Renderer::start_repaint(int vr, std::uint32_t fill, std::string& out) {
   if (!started_) {
     if (caps_.auto_margins) out += caps_.wrap_off;
     out += caps_.enable_acs;
-    if (!modes_on_) {
-      for (const TermCaps::Mode& mode : caps_.modes) out += mode.on;
-      modes_on_ = true;
-    }
+    send_modes(out);
     started_ = true;
     shape_ = CursorShape::UNKNOWN;
   }
@@ -428,6 +426,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   if (repaint_) {
     start_repaint(vr, clear_fill(m, vr, vc), out);
   } else {
+    if (started_) send_modes(out);  // a mode added since the terminal's modes were set
     scroll_moved_rows(m, vr, vc, out);
   }
   draw_cells(m, vr, vc, all, out);
@@ -471,8 +470,8 @@ void Renderer::leave_for_message(const pc::Machine& m, std::string& out) {
   out += caps_.sgr0;
   attr_ = -1;
   if (caps_.auto_margins) out += caps_.wrap_on;
-  for (auto mode = caps_.modes.rbegin(); mode != caps_.modes.rend(); ++mode) out += mode->off;
-  modes_on_ = false;
+  for (std::size_t i = modes_sent_; i > 0; --i) out += caps_.modes[i - 1].off;
+  modes_sent_ = 0;
   started_ = false;
   row_ = col_ = -1;
 }

@@ -98,8 +98,9 @@ class Renderer {
   void invalidate();
   // The terminal's input modes were turned off (the restore string went out before a
   // stop): the next frame turns them on again.
-  void modes_put_back() { modes_on_ = false; }
-  // One more input mode, turned on with the next frame and off before the others.
+  void modes_put_back() { modes_sent_ = 0; }
+  // One more input mode, turned on with the next frame (after those on already) and
+  // off before the others.
   void add_mode(std::string on, std::string off);
 
   // The terminal's row below the last one m's screen uses (one that is not all blanks
@@ -142,6 +143,8 @@ class Renderer {
   // and the cursor's place and shape.
   // Clears the terminal, in fill's colours when fill is a cell (see clear_fill).
   void start_repaint(int vr, std::uint32_t fill, std::string& out);
+  // The input modes not yet on at the terminal, turned on.
+  void send_modes(std::string& out);
   void draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string& out);
   void show_cursor(const pc::CursorState& cursor, int vr, int vc, std::string& out);
   bool can_scroll(int top, int bottom) const;
@@ -162,7 +165,7 @@ class Renderer {
   bool skip_corner_;  // the bottom-right cell would scroll the screen
   std::vector<std::uint32_t> shadow_;  // what the terminal shows, rows_ x columns_
   bool started_ = false;  // the terminal's modes are set
-  bool modes_on_ = false;  // the input modes are on
+  std::size_t modes_sent_ = 0;  // the input modes on at the terminal: the first so many
   bool repaint_ = true;   // clear and redraw everything on the next frame
   int attr_ = -1;         // attribute in force on the terminal, -1 unknown
   int acs_ = -1;          // line-drawing set in force: 1 yes, 0 no, -1 unknown

@@ -157,10 +157,15 @@ void start_recording(const term::TermCaps& caps, int rows, int columns) {
 }
 
 void keep_restore(const std::string& restore) {
-  session.restore_length = 0;  // a handler meanwhile writes nothing of it
+  // Kept again while the program runs (a mode added): no handler sees half of it.
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  session.restore_length = 0;
   const std::size_t n = std::min(restore.size(), sizeof session.restore);
   std::memcpy(session.restore, restore.data(), n);
   session.restore_length = n;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 // Asks the terminal which keyboard protocol it has and turns on the one it confirmed,
@@ -213,6 +218,7 @@ term::TerminalHost* make_host(int fd, const term::TermCaps& caps, term::Renderer
   host->on_signal = term::handle_events;
   host->on_lost = term::on_lost;
   host->on_signal_keys = term::signal_keys;
+  host->on_modes_changed = [host] { keep_restore(host->end_sequence()); };  // the mouse's, say
   return host;
 }
 

@@ -22,22 +22,20 @@ void fit(Window& w, int rows, int columns) {
   w.right = static_cast<std::int16_t>(std::min(columns - 1, w.left + width));
 }
 
-}  // namespace
-
-int scrresize() {
-  pc::Machine& m = pc::machine();
-  const int rows = m.display_rows(), columns = m.display_columns();
-  if (rows <= 0 || columns <= 0 || (rows == m.rows() && columns == m.columns())) return 1;
-  // Every shown window must still fit, border and one cell of text at least.
+// Every shown window still fits a screen of rows x columns, border and one cell of text
+// at least.
+bool shown_windows_fit(int rows, int columns) {
   for (int n = 1; n <= MAX_WINDOWS; ++n) {
     const Window& w = window_state.table[n];
     if ((w.flags & WIN_OPEN) == 0 || (w.flags & WIN_SHOWN) == 0) continue;
     const int least = 2 * detail::border_width(w) + 1;
-    if (rows < least || columns < least) return -1;
+    if (rows < least || columns < least) return false;
   }
-  const int old_rows = screen_state.rows, old_columns = screen_state.columns;
-  m.follow_display();
-  // The size as the BIOS data area now gives it.
+  return true;
+}
+
+// screen_state's size as the BIOS data area now gives it.
+void size_from_bios() {
   std::uint8_t word[2] = {};
   std::uint8_t last_row = 0;
   farpeek(pc::BIOS_SEGMENT, 0x4A, word, 2);
@@ -45,8 +43,10 @@ int scrresize() {
   screen_state.columns = static_cast<std::int16_t>(word[0] | (word[1] << 8));
   screen_state.rows = static_cast<std::int16_t>(last_row + 1);
   screen_state.row_bytes = static_cast<std::int16_t>(screen_state.columns * 2);
+}
 
-  // The screen buffers at the new size; the backdrop keeps what lay where it still is.
+// The screen buffers at the new size; the backdrop keeps what lay where it still is.
+void new_screen_buffers(int old_rows, int old_columns) {
   const std::size_t cells = std::max(static_cast<std::size_t>(screen_state.rows) * screen_state.columns,
                                      static_cast<std::size_t>(std::max(screen_state.min_buffer_bytes, 0)) / 2);
   Cell* image = static_cast<Cell*>(memalloc(cells * 2, 1));
@@ -64,8 +64,10 @@ int scrresize() {
   window_state.screen_image = image;
   window_state.backdrop = backdrop;
   window_state.screen_cells = cells;
+}
 
-  // Window 0 is the whole screen, built again at its new size.
+// Window 0 is the whole screen, built again at its new size.
+void new_base_window() {
   Window& base = window_state.table[0];
   if (base.cells != nullptr) memfree(base.cells);
   if (base.title != nullptr) memfree(base.title);
@@ -74,6 +76,20 @@ int scrresize() {
               display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0,
               nullptr, 0, 0) != 0)
     termerror("Zem OUT OF SYSTEM MEMORY!");
+}
+
+}  // namespace
+
+int scrresize() {
+  pc::Machine& m = pc::machine();
+  const int rows = m.display_rows(), columns = m.display_columns();
+  if (rows <= 0 || columns <= 0 || (rows == m.rows() && columns == m.columns())) return 1;
+  if (!shown_windows_fit(rows, columns)) return -1;
+  const int old_rows = screen_state.rows, old_columns = screen_state.columns;
+  m.follow_display();
+  size_from_bios();
+  new_screen_buffers(old_rows, old_columns);
+  new_base_window();
 
   for (int n = 1; n <= MAX_WINDOWS; ++n) {
     Window& w = window_state.table[n];
@@ -82,7 +98,9 @@ int scrresize() {
     if (w.view_row > std::max(0, w.buf_rows - 1)) w.view_row = 0;
     viewfollow(n);
   }
-  std::copy(backdrop, backdrop + static_cast<std::size_t>(screen_state.rows) * screen_state.columns, image);
+  const Cell* backdrop = window_state.backdrop;
+  std::copy(backdrop, backdrop + static_cast<std::size_t>(screen_state.rows) * screen_state.columns,
+            window_state.screen_image);
   composeall(0);
   for (int r = 0; r < screen_state.rows; ++r) detail::image_to_display(r, 0, screen_state.columns - 1);
   if (window_state.open_count != 0 && screen_state.direct_mode == 0) {

@@ -299,6 +299,10 @@ class Machine {
   /// memory re-laid out, the rows and columns in the BIOS data area). False when the
   /// machine already has the display's size.
   bool follow_display();
+  /// Whether the program follows the display's size (it has a resize hook): only then
+  /// does a host hand over a new size as keycode::resize. The keyboard layer sets it.
+  void set_follow_display(bool on) { follows_display_ = on; }
+  bool follows_display() const { return follows_display_; }  ///< as set_follow_display set it
   /// The rows the last RESIZE event gave (0 when none came).
   int display_rows() const { return display_rows_; }
   /// The columns the last RESIZE event gave (0 when none came).
@@ -329,6 +333,7 @@ class Machine {
   void mouse_reset();
   void mouse_place(int x, int y);  ///< moves the pointer inside its range
   void mouse_touch();              ///< the pointer's cell is to be drawn again
+  void mouse_screen();             ///< a new screen size: the range is the whole screen again
   void keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags);
   bool key_buffered() const { return !key_buffer_.empty() || pending_scan_ >= 0; }
   inline void poke_cell(std::uint32_t offset, Cell value);
@@ -365,6 +370,7 @@ class Machine {
   unsigned status_ = 0;  ///< bit 0 of the status port; not a byte type, so stores to it alias nothing
   std::string clipboard_;
   int display_rows_ = 0, display_columns_ = 0;  ///< the last RESIZE; 0: none came
+  bool follows_display_ = false;
   int pending_scan_ = -1;  ///< scan code owed after an extended key's 0 from AH=0x07
   /// The BIOS keyboard buffer, which interrupt 0x16 AH=0x05 stores keystrokes into
   /// (scan code high, character low); read before the host's keys.

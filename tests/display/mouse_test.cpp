@@ -109,6 +109,19 @@ TEST_F(MouseDriverTest, FunctionsAnswerAsTheDriverDoes) {
   }
 }
 
+TEST_F(MouseDriverTest, ANewScreenSizeGivesTheWholeScreenAsTheRange) {
+  mouse_call(0);
+  mouse_call(7, 0, 0, 79);
+  m->resize(50, 132);
+  m->mouse_report(report(49, 131, R::Button::NONE, R::Action::MOTION));
+  const Regs at = mouse_call(3);
+  EXPECT_EQ(at.cx, 131 * 8);
+  EXPECT_EQ(at.dx, 49 * 8);
+  m->resize(10, 20);  // the pointer comes back onto the smaller screen
+  EXPECT_EQ(mouse_call(3).cx, 19 * 8);
+  EXPECT_EQ(mouse_call(3).dx, 9 * 8);
+}
+
 TEST_F(MouseDriverTest, ReportsBeforeAResetAndMachinesWithoutAMouseAreIgnored) {
   m->mouse_report(report(5, 10, R::Button::LEFT, R::Action::PRESS));
   EXPECT_EQ(host.mouse_resets, 0);
@@ -170,7 +183,7 @@ TEST_F(MouseDriverTest, ThePointerIsShownOverVideoMemoryNeverInIt) {
   m->clear_dirty();
   mouse_call(1);
   EXPECT_TRUE(m->dirty()[12].dirty());
-  EXPECT_EQ(m->shown_cell(12, 40), make_cell('A', 0x61));  // the colours inverted, intensity kept
+  EXPECT_EQ(m->shown_cell(12, 40), make_cell('A', 0x61));  // the colours inverted, intensity off
   Cell under = 0;
   farpeek(0xB800, (12 * 80 + 40) * 2, &under, 2);
   EXPECT_EQ(under, make_cell('A', 0x1E));

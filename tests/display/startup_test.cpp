@@ -90,6 +90,24 @@ TEST_F(ScrStartTest, ScrstartClearsTheScreenAndBuildsTheBase) {
   EXPECT_EQ(core_state.alloc_count, 3);
 }
 
+TEST_F(ScrStartTest, ScrstartWithoutMemoryIsATerminalError) {
+  // The screen image, the backdrop, then the base window's buffer: without any one of
+  // them the layer cannot run.
+  for (long budget : {0L, 1L, 2L, 3L}) {
+    testing::ChildResult child = testing::run_child([budget] {
+      core_state.alloc_budget = budget;
+      scrstart(0);
+    });
+    if (budget < 3) {
+      EXPECT_EQ(child.status, 1) << budget;
+      EXPECT_NE(child.out.find("TERMINAL ERROR: Zem OUT OF SYSTEM MEMORY!"), std::string::npos)
+          << budget << ": " << child.out;
+    } else {
+      EXPECT_EQ(child.status, 0) << "three blocks are all it needs";
+    }
+  }
+}
+
 TEST_F(ScrStartTest, ScrstartKeepingTheScreenMakesItTheBackdrop) {
   paint_pattern();
   const std::vector<Cell> before = display_copy(*m);

@@ -62,6 +62,15 @@ TEST_F(MouseFormTest, APressOnAFieldMovesTheFormThere) {
          h.type("i\r\r");
        },
        "i", "o"},
+      {"within the field being edited: the cursor goes there",
+       [](testing::ScriptedHost& h) {
+         h.type("hello");
+         h.click(2, 43);
+         h.type("E");
+         h.click(2, 70);  // past the text: that position of the field all the same
+         h.type("!\r\r");
+       },
+       "hEllo" + std::string(23, ' ') + "!", ""},
       {"on the field being edited, or beside the fields: nothing moves",
        [](testing::ScriptedHost& h) {
          h.click(2, 42);

@@ -104,6 +104,14 @@ TEST_F(PickRunTest, ListIsMovedLeftAndUpOntoTheScreen) {
   EXPECT_EQ(snap.record.right, 79);
   EXPECT_EQ(snap.record.top, 5);
   EXPECT_EQ(snap.record.bottom, 8) << "two choices: visible rows are the smaller of 10 and 2";
+  for (const char* one_past : {"5 67 10 1 Pick", "5 68 10 1 Pick"}) {  // the border one or two columns off
+    head->text = one_past;
+    snap = Snapshot{};
+    snap.m = m;
+    EXPECT_EQ(run(head, {ESC}), 0) << one_past;
+    EXPECT_EQ(snap.record.left, 66) << one_past;
+    EXPECT_EQ(snap.record.right, 79) << one_past;
+  }
 
   snap = Snapshot{};
   snap.m = m;

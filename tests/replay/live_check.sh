@@ -10,7 +10,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 bash "$source_dir/tests/replay/record_fixtures.sh" "$build" "$out" > /dev/null
 failed=0
-for name in upcase fields fields_done drag killed; do
+for name in upcase fields fields_done mouse drag killed; do
   program=fields
   [ "$name" = upcase ] && program=upcase
   run=$(mktemp -d "$out/run.XXXXXX")

@@ -102,6 +102,17 @@ sleep 0.3
 keys x
 finish fields_done
 
+# The mouse: a click on the price field (screen row 9, column 24) moves the form there.
+start mouse "$build/fields"
+text Zed
+t send-keys -t s -H 1b 5b 3c 30 3b 32 35 3b 31 30 4d  # press: CSI < 0;25;10 M
+t send-keys -t s -H 1b 5b 3c 30 3b 32 35 3b 31 30 6d  # release
+sleep 0.3
+text 7
+keys Enter
+sleep 0.3
+finish mouse
+
 # F2 moves and resizes the fields window, then the form is left with Esc.
 start drag "$build/fields"
 keys F2
@@ -129,4 +140,4 @@ program=$(ps -o pid= --ppid "$pkill_target" | head -n 1 | tr -d ' ')
 kill -KILL "$program"
 sleep 0.3
 t kill-server 2>/dev/null || true
-echo "recorded: upcase fields fields_done drag killed in $here"
+echo "recorded: upcase fields fields_done mouse drag killed in $here"

@@ -148,7 +148,7 @@ const Case cases[] = {
     {"utf8_cut_by_ascii", "\xc3z", {'z'}},
     {"unknown_tilde_dropped", "\x1b[99~a", {'a'}},
     {"unknown_final_dropped", "\x1b[1;5Xb", {'b'}},
-    {"mouse_report_dropped", "\x1b[<0;10;5Mc", {'c'}},
+    {"mouse_report_is_no_key", "\x1b[<0;10;5Mc", {0, 'c'}},
     {"focus_report_dropped", "\x1b[Id", {'d'}},
     {"intermediate_dropped", "\x1b[1 qe", {'e'}},
     {"cut_sequence_dropped", "\x1b[1\x1b[A", {0x148}},
@@ -177,6 +177,16 @@ InputEvent p(std::string text) { return InputEvent::of_paste(std::move(text)); }
 
 constexpr std::uint8_t S = pc::MOD_SHIFT, A = pc::MOD_ALT, C = pc::MOD_CTRL;
 
+using MB = pc::MouseReport::Button;
+using MA = pc::MouseReport::Action;
+InputEvent ms(int row, int col, MB button, MA action, std::uint8_t mods = 0) {
+  return InputEvent::of_mouse(pc::MouseReport{row, col, button, action, mods});
+}
+// The old report form: CSI M and the button, column and row (from 1), each plus 32.
+std::string x10(int b, int col, int row) {
+  return std::string("\x1b[M") + static_cast<char>(b + 32) + static_cast<char>(col + 32) + static_cast<char>(row + 32);
+}
+
 class EventTable : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(EventTable, Decodes) {
@@ -188,6 +198,12 @@ TEST_P(EventTable, Decodes) {
     EXPECT_EQ(got[i].key, c.events[i].key) << c.name << " event " << i;
     EXPECT_EQ(got[i].mods, c.events[i].mods) << c.name << " event " << i;
     EXPECT_EQ(got[i].text, c.events[i].text) << c.name << " event " << i;
+    const pc::MouseReport &a = got[i].mouse, &b = c.events[i].mouse;
+    EXPECT_EQ(a.row, b.row) << c.name << " event " << i;
+    EXPECT_EQ(a.column, b.column) << c.name << " event " << i;
+    EXPECT_EQ(static_cast<int>(a.button), static_cast<int>(b.button)) << c.name << " event " << i;
+    EXPECT_EQ(static_cast<int>(a.action), static_cast<int>(b.action)) << c.name << " event " << i;
+    EXPECT_EQ(a.mods, b.mods) << c.name << " event " << i;
   }
 }
 
@@ -240,6 +256,31 @@ const EventCase event_cases[] = {
     {"keys_around_a_paste", "q\x1b[200~w\x1b[201~\r", {k('q'), p("w"), k(0x0D)}},
     {"unclosed_paste_ends_at_its_timeout", "\x1b[200~abc", {p("abc")}},
     {"stray_paste_end_dropped", "\x1b[201~e", {k('e')}},
+    // Mouse reports in the SGR form, as xterm, tmux, kitty and foot send them with
+    // button-event tracking: column and row from 1, 'M' a press or a motion, 'm' a release.
+    {"xterm_left_press", "\x1b[<0;10;5M", {ms(4, 9, MB::LEFT, MA::PRESS)}},
+    {"xterm_left_release", "\x1b[<0;10;5m", {ms(4, 9, MB::LEFT, MA::RELEASE)}},
+    {"xterm_drag_motion", "\x1b[<32;11;5M", {ms(4, 10, MB::LEFT, MA::MOTION)}},
+    {"xterm_right_press", "\x1b[<2;1;1M", {ms(0, 0, MB::RIGHT, MA::PRESS)}},
+    {"tmux_middle_release", "\x1b[<1;3;4m", {ms(3, 2, MB::MIDDLE, MA::RELEASE)}},
+    {"tmux_motion_without_button", "\x1b[<35;7;3M", {ms(2, 6, MB::NONE, MA::MOTION)}},
+    {"tmux_wheel_up", "\x1b[<64;10;5M", {ms(4, 9, MB::WHEEL_UP, MA::WHEEL)}},
+    {"kitty_wheel_down", "\x1b[<65;10;5M", {ms(4, 9, MB::WHEEL_DOWN, MA::WHEEL)}},
+    {"kitty_shift_click", "\x1b[<4;2;2M", {ms(1, 1, MB::LEFT, MA::PRESS, S)}},
+    {"foot_ctrl_click", "\x1b[<16;2;2M", {ms(1, 1, MB::LEFT, MA::PRESS, C)}},
+    {"foot_alt_wheel_down", "\x1b[<73;5;5M", {ms(4, 4, MB::WHEEL_DOWN, MA::WHEEL, A)}},
+    {"sgr_past_column_223", "\x1b[<0;300;240M", {ms(239, 299, MB::LEFT, MA::PRESS)}},
+    {"sgr_report_then_keys", "\x1b[<0;1;1Mq\x1b[<0;1;1m", {ms(0, 0, MB::LEFT, MA::PRESS), k('q'),
+                                                          ms(0, 0, MB::LEFT, MA::RELEASE)}},
+    {"sgr_extra_button_dropped", "\x1b[<128;1;1Mz", {k('z')}},
+    {"sgr_short_report_dropped", "\x1b[<0;1Mz", {k('z')}},
+    // The old form, where a terminal has no SGR reports: a release names no button.
+    {"x10_left_press", x10(0, 10, 5), {ms(4, 9, MB::LEFT, MA::PRESS)}},
+    {"x10_release", x10(3, 10, 5), {ms(4, 9, MB::NONE, MA::RELEASE)}},
+    {"x10_drag_motion", x10(32, 12, 6), {ms(5, 11, MB::LEFT, MA::MOTION)}},
+    {"x10_wheel_up", x10(64, 1, 1), {ms(0, 0, MB::WHEEL_UP, MA::WHEEL)}},
+    {"x10_column_222_in_one_byte", x10(0, 223, 1) + "x", {ms(0, 222, MB::LEFT, MA::PRESS), k('x')}},
+    {"x10_cut_short_dropped_at_delay", "\x1b[M !", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EventTable, ::testing::ValuesIn(event_cases),
@@ -296,6 +337,14 @@ TEST(KeyDecoder, LongPasteComesInPiecesAndWhole) {
   EXPECT_EQ(joined, text);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e, k(0x0D));
+
+  // Exactly as long as one piece may be: it comes whole.
+  const std::string most(KeyDecoder::MAX_PASTE, 'b');
+  d.feed("\x1b[200~" + most + "\x1b[201~\r", 0);
+  e = d.next(0);
+  ASSERT_TRUE(e && e->kind == InputEvent::Kind::PASTE);
+  EXPECT_EQ(e->text.size(), most.size()) << "a paste of the largest size was split";
+  EXPECT_EQ(d.next(0), std::optional<InputEvent>(k(0x0D)));
 }
 
 TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
@@ -310,6 +359,22 @@ TEST(KeyDecoder, SequenceSplitAtEveryByteStillDecodes) {
     t += 5;  // each byte well within the escape delay of the one before
   }
   EXPECT_EQ(got, want);
+}
+
+TEST(KeyDecoder, MouseReportsSplitAtEveryByteStillDecode) {
+  const std::string bytes = std::string("\x1b[<0;120;40M") + x10(32, 5, 6) + "\x1b[<0;121;40m";
+  KeyDecoder d;
+  std::vector<InputEvent> got;
+  std::int64_t t = 0;
+  for (char ch : bytes) {
+    d.feed(std::string(1, ch), t);
+    while (auto e = d.next(t)) got.push_back(*e);
+    t += 5;
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].mouse, (pc::MouseReport{39, 119, MB::LEFT, MA::PRESS, 0}));
+  EXPECT_EQ(got[1].mouse, (pc::MouseReport{5, 4, MB::LEFT, MA::MOTION, 0}));
+  EXPECT_EQ(got[2].mouse, (pc::MouseReport{39, 120, MB::LEFT, MA::RELEASE, 0}));
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheDelay) {

@@ -813,6 +813,67 @@ TEST_F(HostTest, KeysAreDecodedFromTheInput) {
   EXPECT_EQ(th->key_read(), 'z');
 }
 
+// Mouse reports go to the driver in their order among the keys: the layer's read
+// wakes for each (a keystroke the handler stores) and takes the keys after it.
+std::vector<Regs> host_mouse_calls;
+void record_host_mouse(const Regs& regs) {
+  host_mouse_calls.push_back(regs);
+  Regs in, out;
+  in.ax = 0x0500;
+  in.cx = 0xFF00;
+  biosint(0x16, &in, &out);
+}
+
+TEST_F(HostTest, MouseReportsAreAskedForOnceTheDriverIsResetAndReachItInOrder) {
+  th->sync();
+  const std::string before = drain();
+  EXPECT_EQ(before.find("\x1b[?100"), std::string::npos);  // no mouse mode before a reset
+  EXPECT_EQ(th->end_sequence().find("\x1b[?100"), std::string::npos);
+
+  host_mouse_calls.clear();
+  Regs in, out;
+  in.ax = 0;
+  biosint(0x33, &in, &out);
+  th->sync();
+  EXPECT_BYTES(drain(), "\x1b[?1002h\x1b[?1006h");
+  EXPECT_EQ(th->end_sequence().rfind("\x1b[?1006l\x1b[?1002l", 0), 0u);  // off first, in reverse order
+  biosint(0x33, &in, &out);
+  th->sync();
+  EXPECT_EQ(drain(), "");  // asked for once
+  th->invalidate();  // back from a stop, whose restore string turned them off
+  th->sync();
+  EXPECT_NE(drain().find("\x1b[?1002h\x1b[?1006h"), std::string::npos);
+
+  const std::uint32_t handler = pc::farroutine(record_host_mouse);
+  in.ax = 0x0C;
+  in.cx = 0xFF;
+  in.es = static_cast<std::uint16_t>(handler >> 16);
+  in.dx = static_cast<std::uint16_t>(handler & 0xFFFF);
+  biosint(0x33, &in, &out);
+
+  const std::string bytes = "a\x1b[<0;5;3Mb\x1b[<0;6;3m";
+  ASSERT_EQ(write(in_pipe[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  std::vector<KeyCode> keys;
+  std::vector<std::size_t> calls_at;
+  for (int i = 0; i < 4; ++i) {
+    in.ax = 0x0700;
+    biosint(0x21, &in, &out);
+    KeyCode k = out.ax & 0xFF;
+    if (k == 0) {
+      biosint(0x21, &in, &out);
+      k = static_cast<KeyCode>(0x100 | (out.ax & 0xFF));
+    }
+    keys.push_back(k);
+    calls_at.push_back(host_mouse_calls.size());
+  }
+  EXPECT_EQ(keys, (std::vector<KeyCode>{'a', 0x1FF, 'b', 0x1FF}));
+  EXPECT_EQ(calls_at, (std::vector<std::size_t>{0, 1, 1, 2}));
+  ASSERT_EQ(host_mouse_calls.size(), 2u);
+  EXPECT_EQ(host_mouse_calls[0].cx, 4 * 8);
+  EXPECT_EQ(host_mouse_calls[0].dx, 2 * 8);
+  EXPECT_EQ(host_mouse_calls[1].ax, 0x05);  // moved, and the left button went up
+}
+
 TEST_F(HostTest, KeysSetTheKeyboardFlagsAndAPasteReachesTheClipboard) {
   // Ctrl+Alt+Up, then a paste, then a plain key: each key's modifiers show in the BIOS
   // data area's shift flags while the program handles it.
@@ -829,6 +890,20 @@ TEST_F(HostTest, KeysSetTheKeyboardFlagsAndAPasteReachesTheClipboard) {
   EXPECT_EQ(m->clipboard(), "a\rb");
   EXPECT_EQ(th->key_read(), 'q');
   EXPECT_EQ(flags(), 0);
+}
+
+TEST_F(HostTest, ANewSizeIsAKeyOnlyForAProgramThatFollowsIt) {
+  th->resized(10, 30);  // the layer does not follow: the machine notes the size, no key
+  EXPECT_EQ(m->display_rows(), 10);
+  EXPECT_EQ(m->rows(), 4);
+  ASSERT_EQ(write(in_pipe[1], "q", 1), 1);
+  EXPECT_EQ(th->key_read(), 'q');
+  m->set_follow_display(true);
+  th->resized(12, 40);
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), keycode::resize);
+  EXPECT_EQ(m->display_columns(), 40);
+  EXPECT_EQ(m->rows(), 4);  // taken only when the layer lays out again (scrresize)
 }
 
 TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {

@@ -98,7 +98,8 @@ struct Fixture {
 std::string binary(const char* program) { return std::string(program) == "upcase" ? UPCASE_BINARY : FIELDS_BINARY; }
 
 const Fixture all_fixtures[] = {
-    {"upcase", "upcase"}, {"fields", "fields"}, {"fields_done", "fields"}, {"drag", "fields"}, {"killed", "fields"}};
+    {"upcase", "upcase"}, {"fields", "fields"}, {"fields_done", "fields"},
+    {"mouse", "fields"},   {"drag", "fields"},   {"killed", "fields"}};
 
 // A program whose screens changed on purpose no longer matches its recordings.
 const char* const rerecord =
@@ -126,7 +127,19 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
   }
   // Another writer's escapes: a surrogate pair and a character above U+00FF.
   EXPECT_EQ(json_unescape("\\ud83d\\ude00 \\u2554"), "\xf0\x9f\x98\x80 \xe2\x95\x94");
-  EXPECT_EQ(json_unescape("\\uD83D\\uDE00 \\u255A"), "\xf0\x9f\x98\x80 \xe2\x95\x9a") << "upper-case hex digits";
+  EXPECT_EQ(json_unescape("\\uD83D\\uDE42 \\u255A"), "\xf0\x9f\x99\x82 \xe2\x95\x9a") << "upper-case hex digits";
+}
+
+TEST(Recording, ALongEventIsDescribedCutWithItsSize) {
+  casement::term::RecordedEvent e;
+  e.time = 1.5;
+  e.code = 'o';
+  e.data = std::string(300, 'a');
+  const std::string line = casement::term::describe_event(e);
+  EXPECT_NE(line.find(std::string(160, 'a') + " ... (300 bytes)"), std::string::npos) << line;
+  e.data = "\x1b[H\x01z";
+  EXPECT_NE(casement::term::describe_event(e).find("\\e[H^Az"), std::string::npos) << casement::term::describe_event(e);
+  EXPECT_EQ(casement::term::describe_event(e).find("bytes)"), std::string::npos) << "a short event is not cut";
 }
 
 TEST(Recording, InputEventsComeBackFromTheirMarkers) {

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "casement/casement.h"
@@ -228,6 +229,71 @@ TEST(TerminalSession, TerminalErrorMessageComesAfterTheScreenAndBeforeTheModes) 
   // Plain attributes and margins back on before the message, everything else after.
   EXPECT_NE(run.output.substr(screen, message - screen).find("\x1b[?7h"), std::string::npos);
   EXPECT_TRUE(ends_with(run.output, xterm_end));
+}
+
+// The mouse reports are asked for only once the driver is reset, and every way out
+// turns them off again, after the terminal's other modes were put back in reverse.
+TEST(TerminalSession, MouseReportsAreOnOnlyAfterAResetAndOffOnEveryWayOut) {
+  const std::string mouse_on = "\x1b[?1002h\x1b[?1006h", mouse_off = "\x1b[?1006l\x1b[?1002l";
+  PtyRun never = run_on_pty(
+      [] {
+        if (terminal_start() != 0) return 10;
+        put_text(0, 0, "no mouse", 0x07);
+        return 0;
+      },
+      "xterm-256color");
+  EXPECT_EQ(never.status, 0);
+  EXPECT_EQ(never.output.find("\x1b[?100"), std::string::npos);
+
+  enum class Way { EXIT, TERMINAL_ERROR, SIGNAL };
+  struct Case {
+    const char* name;
+    Way way;
+    int sig;
+    int status;
+  };
+  const Case cases[] = {{"exit", Way::EXIT, 0, 0},           {"terminal error", Way::TERMINAL_ERROR, 0, 1},
+                        {"SIGTERM", Way::SIGNAL, SIGTERM, -SIGTERM}, {"SIGINT", Way::SIGNAL, SIGINT, -SIGINT},
+                        {"SIGHUP", Way::SIGNAL, SIGHUP, -SIGHUP},    {"SIGSEGV", Way::SIGNAL, SIGSEGV, -SIGSEGV}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sig == SIGSEGV && CASEMENT_SANITIZED) continue;  // its own handler takes the crash
+    PtyRun run = run_on_pty(
+        [c] {
+          if (terminal_start() != 0) return 10;
+          put_text(0, 0, "drawn", 0x07);
+          Regs in, out;
+          in.ax = 0x0000;
+          biosint(0x33, &in, &out);
+          if (out.ax != 0xFFFF) return 11;
+          in.ax = 0x0200;
+          in.dx = 0x0007;
+          biosint(0x21, &in, &out);  // a beep: everything drawn so far goes out
+          if (c.way == Way::TERMINAL_ERROR) termerror("stopped");
+          if (c.way == Way::SIGNAL) raise(c.sig);
+          return 0;
+        },
+        "xterm-256color");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(same_modes(run.before, run.after));
+    const std::size_t on = run.output.find(mouse_on);
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_NE(run.output.find("drawn"), std::string::npos);
+    // The restore string: the mouse off first, then any other input mode, then the rest.
+    ASSERT_TRUE(ends_with(run.output, xterm_end));
+    const std::size_t off = run.output.rfind(mouse_off);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_GT(off, run.output.rfind(mouse_on));
+    const std::string between = run.output.substr(off + mouse_off.size(),
+                                                  run.output.size() - xterm_end.size() - off - mouse_off.size());
+    EXPECT_TRUE(std::regex_match(between, std::regex("(\x1b\\[\\?[0-9]+l)*"))) << term::testing::shown(between);
+    if (c.way == Way::TERMINAL_ERROR) {
+      // Off before the message too, so that a click meanwhile types nothing into the shell.
+      const std::size_t message = run.output.find("TERMINAL ERROR: stopped");
+      ASSERT_NE(message, std::string::npos);
+      EXPECT_LT(run.output.find(mouse_off, on), message);
+    }
+  }
 }
 
 TEST(TerminalSession, WhatTheTerminalIsDecidesTheMachine) {

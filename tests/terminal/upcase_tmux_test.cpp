@@ -892,6 +892,8 @@ TEST_F(UpcaseInTmux, CtrlZMidRunStopsWithTheTerminalBackAndContinues) {
 TEST_F(UpcaseInTmux, CtrlZMidRunLeavesTheShellBelowAndTheContinueRepaintsAtOnce) {
   int fifo = start_conversion();
   feed(fifo, sample(200));
+  const std::string echoed = upper(sample(200));
+  ASSERT_TRUE(wait_text(echoed.substr(echoed.rfind('\n') + 1))) << text();  // the echo is on the screen
   const std::string tty = pane_tty();
   keys("C-z");
   ASSERT_TRUE(wait_for([&] { return process_state() == 'T'; }));
@@ -1014,6 +1016,80 @@ TEST_F(UpcaseInTmux, TrueColourRequestOnAMonochromeTerminalStaysMonochrome) {
   EXPECT_EQ(at(s, 2, 2).bg, -1);
   keys("Escape");
   ASSERT_TRUE(wait_exit());
+  expect_terminal_restored();
+}
+
+// The mouse on a real terminal: tmux takes the program's request for mouse reports
+// and hands the test's reports to it as a terminal would send them (SGR, columns and
+// rows from 1).
+class UpcaseMouseInTmux : public UpcaseInTmux {
+ protected:
+  void SetUp() override {
+    UpcaseInTmux::SetUp();
+    static int counter = 0;
+    socket = "mouse-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+  // The pane's mouse modes as tmux has them: "button sgr", "1 1" while reports are on.
+  std::string mouse_modes() { return tmux("display -p -t t '#{mouse_button_flag} #{mouse_sgr_flag}'"); }
+  // An SGR report for the cell at row, col (from 0) with button byte b; press or release.
+  void report(int b, int row, int col, bool press = true) {
+    const std::string sgr = "\x1b[<" + std::to_string(b) + ";" + std::to_string(col + 1) + ";" +
+                            std::to_string(row + 1) + (press ? "M" : "m");
+    std::string hex;
+    char byte[4];
+    for (unsigned char c : sgr) {
+      std::snprintf(byte, sizeof byte, "%02x ", c);
+      hex += byte;
+    }
+    keys("-H " + hex);
+  }
+  void click(int row, int col) {
+    report(0, row, col);
+    report(0, row, col, false);
+  }
+};
+
+TEST_F(UpcaseMouseInTmux, AClickOnAFieldMovesTheFormThere) {
+  std::ofstream(dir / "in.txt") << "hello, mouse\n";
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  ASSERT_TRUE(wait_for([&] { return mouse_modes() == "1 1\n"; })) << mouse_modes();
+  click(4, 50);  // the output field first
+  type("out.txt");
+  ASSERT_TRUE(wait_text("path of output file:out.txt")) << text();
+  click(2, 45);  // back to the input field
+  type("in.txt");
+  ASSERT_TRUE(wait_text("path of input file: in.txt")) << text();
+  keys("Enter");
+  keys("Enter");
+  ASSERT_TRUE(wait_exit()) << text();
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_file(dir / "out.txt"), "HELLO, MOUSE\n");
+  EXPECT_EQ(mouse_modes(), "0 0\n");  // off again once the program is gone
+  expect_terminal_restored();
+}
+
+TEST_F(UpcaseMouseInTmux, DraggingTheTitleMovesTheDialogAsFarAsTheScreenAllows) {
+  start();
+  ASSERT_TRUE(wait_text("Enter full name and path of output file:")) << text();
+  ASSERT_TRUE(wait_for([&] { return mouse_modes() == "1 1\n"; })) << mouse_modes();
+  report(0, 0, 10);
+  for (int row = 1; row <= 6; ++row) report(32, row, 10);  // held down, past the screen's room
+  report(0, 6, 10, false);
+  ASSERT_TRUE(wait_for([&] { return find_col(screen(), 3, TITLE) > 0; })) << text();
+  Screen s = screen();
+  EXPECT_EQ(at(s, 3, 0).ch, "╔");   // three rows down: the bottom border on the last row
+  EXPECT_EQ(at(s, 24, 0).ch, "╚");
+  EXPECT_EQ(at(s, 24, 79).ch, "╝");
+  EXPECT_EQ(find_col(s, 5, "Enter full name and path of input file:"), 2) << row_text(s, 5);
+  EXPECT_EQ(row_text(s, 0), std::string(80, ' '));  // what the dialog covered is blank again
+  click(7, 50);  // the output field where it is now
+  type("moved");
+  ASSERT_TRUE(wait_text("path of output file:moved")) << text();
+  keys("Escape");
+  ASSERT_TRUE(wait_exit());
+  EXPECT_EQ(status(), 1);
+  EXPECT_EQ(mouse_modes(), "0 0\n");
   expect_terminal_restored();
 }
 
