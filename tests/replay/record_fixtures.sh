@@ -71,14 +71,19 @@ text out.txt
 keys Enter
 finish upcase
 
-# The fields example: a name, a number typed over, a real, a colour from the pick list.
+# The fields example's first three fields: a name, a number typed over, a real.
+fill_in() {
+  text Ada
+  keys Enter
+  text 42
+  keys Enter
+  text 7.5
+  keys Enter
+}
+
+# The fields example: the three fields, then a colour from the pick list.
 start fields "$build/fields"
-text Ada
-keys Enter
-text 42
-keys Enter
-text 7.5
-keys Enter
+fill_in
 keys End
 keys End
 keys Home
@@ -90,12 +95,7 @@ finish fields
 # The same form to its end: a key after the values shown ends the program, whose last
 # screen the recording then holds (casement-replay's generated test compares with it).
 start fields_done "$build/fields"
-text Ada
-keys Enter
-text 42
-keys Enter
-text 7.5
-keys Enter
+fill_in
 keys End
 keys Enter
 sleep 0.3
