@@ -27,7 +27,7 @@ struct PickLink {
   }
 };
 
-struct FieldSpec {
+struct BoundField {
   bool is_text = true;
   int row = 0, col = 0;
   std::string picture;
@@ -64,7 +64,7 @@ struct FormCore {
   bool has_messages = false;
   WindowToken messages;
   int message_row = 0, message_col = 0;
-  std::vector<std::unique_ptr<FieldSpec>> fields;
+  std::vector<std::unique_ptr<BoundField>> fields;
   std::function<std::optional<FieldId>(KeyCode)> end_hook;
   std::optional<FieldId> start;
   bool running = false;
@@ -72,7 +72,7 @@ struct FormCore {
   static FormCore* of(casement::Form* form) {
     return form != nullptr ? reinterpret_cast<Bound*>(form)->owner : nullptr;
   }
-  FieldSpec* reading() const {
+  BoundField* reading() const {
     for (const auto& f : fields)
       if (f->field != nullptr && f->field == record.form.current) return f.get();
     return nullptr;
@@ -81,7 +81,7 @@ struct FormCore {
 
 }  // namespace detail
 
-using detail::FieldSpec;
+using detail::BoundField;
 using detail::FormCore;
 
 namespace {
@@ -93,23 +93,23 @@ std::string_view trimmed(const char* text, bool both_ends) {
   return s;
 }
 
-// The layer's hooks of the form's fields, bridged to the FieldSpec of the field being read.
+// The layer's hooks of the form's fields, bridged to the BoundField of the field being read.
 std::int16_t validate_bridge(char* text, casement::Form* form) {
   FormCore* core = FormCore::of(form);
-  FieldSpec* spec = core != nullptr ? core->reading() : nullptr;
-  if (spec == nullptr || !spec->validate) return 0;
+  BoundField* bound = core != nullptr ? core->reading() : nullptr;
+  if (bound == nullptr || !bound->validate) return 0;
   Verdict verdict = Verdict::accept();
   // A validation that throws lets the text go: the session's key bridge now gives
   // Esc for every key, which ends the form, and run() throws the exception again.
-  detail::guarded([&] { verdict = spec->validate(trimmed(text, !spec->is_text)); });
+  detail::guarded([&] { verdict = bound->validate(trimmed(text, !bound->is_text)); });
   return static_cast<std::int16_t>(verdict.code());
 }
 
 // Lays a field's pick list out just below the field on the screen (unless the list
 // has a place of its own), starting on the choice the field holds.
-void place_pick(FieldSpec& spec) {
-  const casement::Field& f = *spec.field;
-  const PickList& list = *spec.pick;
+void place_pick(BoundField& bound) {
+  const casement::Field& f = *bound.field;
+  const PickList& list = *bound.pick;
   int top = f.row + 1, left = f.col;
   if (f.window > 0 && f.window <= MAX_WINDOWS && (window_state.table[f.window].flags & WIN_OPEN)) {
     const casement::Window& w = window_state.table[f.window];
@@ -120,26 +120,26 @@ void place_pick(FieldSpec& spec) {
   if (list.options().top >= 0) top = list.options().top;
   if (list.options().left >= 0) left = list.options().left;
   std::size_t start = list.options().start < list.size() ? list.options().start : 0;
-  const std::string_view now = trimmed(f.text, !spec.is_text);
+  const std::string_view now = trimmed(f.text, !bound.is_text);
   for (std::size_t i = 0; i < list.size(); ++i)
     if (!now.empty() && list[i].second == now) start = i;
-  detail::PickLink::link(list, spec.items, spec.layout, top, left, start);
-  spec.field->pick = &spec.items[0];
+  detail::PickLink::link(list, bound.items, bound.layout, top, left, start);
+  bound.field->pick = &bound.items[0];
 }
 
 std::int16_t enter_bridge(casement::Form* form) {
   FormCore* core = FormCore::of(form);
-  FieldSpec* spec = core != nullptr ? core->reading() : nullptr;
-  if (spec == nullptr) return 0;
-  if (spec->pick && spec->pick->size() > 0) place_pick(*spec);
-  if (spec->enter) detail::guarded([&] { spec->enter(); });
+  BoundField* bound = core != nullptr ? core->reading() : nullptr;
+  if (bound == nullptr) return 0;
+  if (bound->pick && bound->pick->size() > 0) place_pick(*bound);
+  if (bound->enter) detail::guarded([&] { bound->enter(); });
   return 0;
 }
 
 std::int16_t leave_bridge(casement::Form* form) {
   FormCore* core = FormCore::of(form);
-  FieldSpec* spec = core != nullptr ? core->reading() : nullptr;
-  if (spec != nullptr && spec->leave) detail::guarded([&] { spec->leave(); });
+  BoundField* bound = core != nullptr ? core->reading() : nullptr;
+  if (bound != nullptr && bound->leave) detail::guarded([&] { bound->leave(); });
   return 0;
 }
 
@@ -181,39 +181,39 @@ class RunScope {
   std::int16_t msg_window_, msg_row_, msg_col_, msg_length_;
 };
 
-// Defines the layer's field of spec in the form record: 0, or the layer's result.
-int define(FormCore& core, FieldSpec& spec, int window) {
+// Defines the layer's field for a bound field in the form record: 0, or the layer's result.
+int define(FormCore& core, BoundField& bound, int window) {
   void* buffer = nullptr;
-  unsigned options = spec.options;
-  if (spec.is_text) {
-    const std::size_t length = spec.picture.size();
-    spec.text.assign(length + 1, ' ');
-    std::copy_n(spec.target->data(), std::min(length, spec.target->size()), spec.text.data());
-    spec.text[length] = '\0';
-    buffer = spec.text.data();
+  unsigned options = bound.options;
+  if (bound.is_text) {
+    const std::size_t length = bound.picture.size();
+    bound.text.assign(length + 1, ' ');
+    std::copy_n(bound.target->data(), std::min(length, bound.target->size()), bound.text.data());
+    bound.text[length] = '\0';
+    buffer = bound.text.data();
     options |= FLD_STRING;
-  } else if (spec.number.narrow) {
-    spec.int_value = static_cast<std::int16_t>(spec.number.load());
-    buffer = &spec.int_value;
+  } else if (bound.number.narrow) {
+    bound.int_value = static_cast<std::int16_t>(bound.number.load());
+    buffer = &bound.int_value;
     options |= FLD_INT;
   } else {
-    spec.real_value = spec.number.load();
-    buffer = &spec.real_value;
+    bound.real_value = bound.number.load();
+    buffer = &bound.real_value;
     options |= FLD_DOUBLE;
   }
-  const bool enters = spec.enter || (spec.pick && spec.pick->size() > 0);
-  const int r = flddef(&core.record.form, window, spec.row, spec.col, buffer,
-                       spec.picture.empty() ? nullptr : spec.picture.c_str(),
-                       spec.validate ? &validate_bridge : nullptr, spec.message ? spec.message->c_str() : nullptr,
-                       spec.help ? spec.help->c_str() : nullptr, -1, -1, spec.max_width, options, nullptr,
-                       enters ? &enter_bridge : nullptr, spec.leave ? &leave_bridge : nullptr);
+  const bool enters = bound.enter || (bound.pick && bound.pick->size() > 0);
+  const int r = flddef(&core.record.form, window, bound.row, bound.col, buffer,
+                       bound.picture.empty() ? nullptr : bound.picture.c_str(),
+                       bound.validate ? &validate_bridge : nullptr, bound.message ? bound.message->c_str() : nullptr,
+                       bound.help ? bound.help->c_str() : nullptr, -1, -1, bound.max_width, options, nullptr,
+                       enters ? &enter_bridge : nullptr, bound.leave ? &leave_bridge : nullptr);
   if (r != 0) return r;
-  spec.field = core.record.form.last;
+  bound.field = core.record.form.last;
   // The list is linked (and placed) when the field is reached; the layer needs a
   // list on the field already to offer it.
-  if (spec.pick && spec.pick->size() > 0) {
-    detail::PickLink::link(*spec.pick, spec.items, spec.layout, 0, 0, 0);
-    spec.field->pick = &spec.items[0];
+  if (bound.pick && bound.pick->size() > 0) {
+    detail::PickLink::link(*bound.pick, bound.items, bound.layout, 0, 0, 0);
+    bound.field->pick = &bound.items[0];
   }
   return 0;
 }
@@ -223,43 +223,43 @@ int define(FormCore& core, FieldSpec& spec, int window) {
 // ---- FieldBuilder ----
 
 FieldBuilder& FieldBuilder::validate(Validation check) {
-  spec_->validate = std::move(check);
+  bound_->validate = std::move(check);
   return *this;
 }
 FieldBuilder& FieldBuilder::message(std::string_view text) {
-  spec_->message = std::string(text);
+  bound_->message = std::string(text);
   return *this;
 }
 FieldBuilder& FieldBuilder::help(std::string_view topic) {
-  spec_->help = std::string(topic);
+  bound_->help = std::string(topic);
   return *this;
 }
 FieldBuilder& FieldBuilder::pick(PickList list) {
-  spec_->pick = std::move(list);
+  bound_->pick = std::move(list);
   return *this;
 }
 FieldBuilder& FieldBuilder::on_enter(std::function<void()> hook) {
-  spec_->enter = std::move(hook);
+  bound_->enter = std::move(hook);
   return *this;
 }
 FieldBuilder& FieldBuilder::on_leave(std::function<void()> hook) {
-  spec_->leave = std::move(hook);
+  bound_->leave = std::move(hook);
   return *this;
 }
 FieldBuilder& FieldBuilder::clear_first() {
-  spec_->options |= FLD_CLEAR_FIRST;
+  bound_->options |= FLD_CLEAR_FIRST;
   return *this;
 }
 FieldBuilder& FieldBuilder::leave_at_end() {
-  spec_->options |= FLD_LEAVE_END;
+  bound_->options |= FLD_LEAVE_END;
   return *this;
 }
 FieldBuilder& FieldBuilder::pick_only() {
-  spec_->options |= FLD_PICK_ONLY;
+  bound_->options |= FLD_PICK_ONLY;
   return *this;
 }
 FieldBuilder& FieldBuilder::max_width(int width) {
-  spec_->max_width = width < 0 ? -1 : width;
+  bound_->max_width = width < 0 ? -1 : width;
   return *this;
 }
 
@@ -283,12 +283,12 @@ FieldBuilder Form::text(int row, int col, std::string& target, std::string_view 
     core_ = std::make_unique<FormCore>();
     core_->record.owner = core_.get();
   }
-  auto spec = std::make_unique<FieldSpec>();
-  spec->row = row;
-  spec->col = col;
-  spec->picture = std::string(picture);
-  spec->target = &target;
-  core_->fields.push_back(std::move(spec));
+  auto bound = std::make_unique<BoundField>();
+  bound->row = row;
+  bound->col = col;
+  bound->picture = std::string(picture);
+  bound->target = &target;
+  core_->fields.push_back(std::move(bound));
   return FieldBuilder(core_->fields.back().get(), FieldId{core_->fields.size() - 1});
 }
 
@@ -297,13 +297,13 @@ FieldBuilder Form::add_number(int row, int col, detail::NumberBinding binding, s
     core_ = std::make_unique<FormCore>();
     core_->record.owner = core_.get();
   }
-  auto spec = std::make_unique<FieldSpec>();
-  spec->is_text = false;
-  spec->row = row;
-  spec->col = col;
-  spec->picture = std::string(picture);
-  spec->number = std::move(binding);
-  core_->fields.push_back(std::move(spec));
+  auto bound = std::make_unique<BoundField>();
+  bound->is_text = false;
+  bound->row = row;
+  bound->col = col;
+  bound->picture = std::string(picture);
+  bound->number = std::move(binding);
+  core_->fields.push_back(std::move(bound));
   return FieldBuilder(core_->fields.back().get(), FieldId{core_->fields.size() - 1});
 }
 

@@ -25,7 +25,7 @@ namespace casement::modern {
 
 namespace detail {
 struct FormCore;
-struct FieldSpec;
+struct BoundField;
 struct PickLink;
 }  // namespace detail
 
@@ -199,8 +199,8 @@ class FieldBuilder {
 
  private:
   friend class Form;
-  FieldBuilder(detail::FieldSpec* spec, FieldId id) : spec_(spec), id_(id) {}
-  detail::FieldSpec* spec_;
+  FieldBuilder(detail::BoundField* bound, FieldId id) : bound_(bound), id_(id) {}
+  detail::BoundField* bound_;
   FieldId id_;
 };
 
