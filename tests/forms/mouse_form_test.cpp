@@ -108,6 +108,29 @@ TEST_F(MouseFormTest, APressOnAnotherFieldPassesTheFieldsCheckFirst) {
   EXPECT_EQ(out(), "b");
 }
 
+TEST_F(MouseFormTest, APressFindsItsFieldInAWindowScrolledDown) {
+  // A window of three interior rows (screen rows 11-13, from column 11) over a buffer of
+  // ten: the form starts on the field at buffer row 5, so the view shows rows 3-5 and
+  // the field at buffer row 4 is on screen row 12.
+  const int scrolled = winopen(10, 10, 14, 40, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 10, 29, 1, ' ');
+  ASSERT_GT(scrolled, 0);
+  const std::string k5x(5, 'x');
+  char lower[6], upper[6];
+  strblank(lower, 6);
+  strblank(upper, 6);
+  for (char* text : {lower, upper})
+    ASSERT_EQ(flddef(nullptr, scrolled, text == lower ? 5 : 4, 2, text, k5x.c_str(), nullptr, "", "", -1, -1, -1,
+                     0x0800, nullptr, nullptr, nullptr),
+              0);
+  host.type("a");
+  host.click(12, 14);
+  host.type("b\r\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(window_state.table[scrolled].view_row, 3);
+  EXPECT_EQ(std::string(lower, 5), "a    ");
+  EXPECT_EQ(std::string(upper, 5), "b    ") << "the press went to the field shown where it was";
+}
+
 class MousePickTest : public testing::LayerTest {
  protected:
   void SetUp() override {

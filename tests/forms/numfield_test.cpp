@@ -221,6 +221,20 @@ TEST_F(NumFieldTest, DecimalDigitsAreTypedFromTheLeft) {
   EXPECT_EQ(host.keys.size(), 1u);
 }
 
+// A caller that stores a shorter text without a point over the old one leaves the old
+// decimals past its end: the text has no decimals, and the bytes past it are not the
+// field's to edit or show.
+TEST_F(NumFieldTest, ATextWithoutAPointHasNoDecimalsEvenWhenOldOnesFollowIt) {
+  char variable[] = " 3.00";
+  Field* f = define(variable, "##.##", FLD_STRING);
+  std::strcpy(f->text, "12");
+  EXPECT_EQ(edit(f, {'.', '5', KEY_ENTER}), KEY_ENTER);
+  EXPECT_EQ(host.beeps, 1) << "no decimal position for the digit";
+  EXPECT_STREQ(f->text, "12");
+  EXPECT_STREQ(f->text + 3, "00") << "the old decimals past the text's end were edited";
+  EXPECT_EQ(shown(f, 5).substr(2), ".00");
+}
+
 TEST_F(NumFieldTest, SignsOnlyInSignedMasks) {
   std::int16_t plain = 0;
   Field* f = define(&plain, "####", FLD_INT);

@@ -121,6 +121,38 @@ TEST_F(ProtocolHostTest, QueryWithoutAnAnswerEndsAtItsTimeout) {
   EXPECT_GE(monotonic_ms() - start, 50);
 }
 
+TEST_F(ProtocolHostTest, AQueryThatCannotBeWrittenGivesUpAtOnce) {
+  // A terminal that refuses the write (here a descriptor open only for reading): no
+  // replies can come, so none are awaited and the write is not tried again.
+  const int refusing = open("/dev/null", O_RDONLY);
+  ASSERT_GE(refusing, 0);
+  type("\x1b[?1u\x1b[?62c");
+  {
+    TerminalHost failing(in_pipe[0], refusing, Renderer(TermCaps{}, 4, 20), KeyDecoder());
+    EXPECT_TRUE(failing.query(KEYBOARD_QUERY, 1000).empty());
+  }
+  close(refusing);
+  // The replies typed were left for a query that could be sent.
+  EXPECT_EQ(th->query(KEYBOARD_QUERY, 1000), (std::vector<std::string>{"\x1b[?1u", "\x1b[?62c"}));
+}
+
+// The terminal's signal keys (Ctrl+C, Ctrl+Z) are the program's keys while it asks for
+// a key, whether it reads one or only looks, and the driver's while it works.
+TEST_F(ProtocolHostTest, SignalKeysActOnlyWhileTheProgramWorks) {
+  std::vector<bool> told;
+  th->on_signal_keys = [&](bool on) { told.push_back(on); };
+  type("a");
+  EXPECT_EQ(th->key_read(), 'a');
+  EXPECT_EQ(told, (std::vector<bool>{true}));
+  EXPECT_FALSE(th->key_waiting());
+  EXPECT_EQ(told, (std::vector<bool>{true, false})) << "looking for a key takes them back";
+  type("\x03");
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), 0x03);
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+  th->on_signal_keys = nullptr;
+}
+
 TEST_F(ProtocolHostTest, ReadingModeIsOnOnlyWhileKeysAreAwaited) {
   th->set_reading_mode("\x1b[>1u", "\x1b[<u");
   type("\x1b[99;5u");  // Ctrl+C as the kitty protocol reports it

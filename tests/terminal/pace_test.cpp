@@ -110,6 +110,9 @@ TEST(PaceModel, TheRecentPaceCountsMost) {
   full = learn(pace, full + 10, 100, 1000);  // 100 bytes a millisecond
   EXPECT_FALSE(pace.held_back(full + 100, full));
   EXPECT_TRUE(pace.held_back(full + 5, full));
+  // The two frames' room comes after some 20 ms at the new pace; at the mean pace of
+  // the whole time watched (55 bytes a millisecond) it would take 37 ms.
+  EXPECT_FALSE(pace.held_back(full + 25, full));
 }
 
 TEST(PaceModel, LargestFrameFollowsTheFramesOfLate) {
