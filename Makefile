@@ -36,6 +36,10 @@ bench: build
 	  "$(BUILD)/casement_upcase_bench runs without it." >&2; exit 1; }
 	$(BUILD)/casement_bench
 	$(BUILD)/casement_upcase_bench $(BUILD)/upcase
+	@if [ -x $(BUILD)/casement_library_bench ]; then \
+	  $(BUILD)/casement_library_bench $(BUILD)/casement_library_workload $(BUILD)/ncurses_workloads; \
+	else echo "The library benchmark against ncurses needs ncursesw, panelw and libvterm" \
+	  "(Debian: apt-get install libncurses-dev libvterm-dev), then a fresh configure."; fi
 
 # The README's pictures (docs/*.svg), drawn by the project from the emulated screen.
 .PHONY: pictures
