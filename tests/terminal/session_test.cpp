@@ -317,6 +317,36 @@ TEST(TerminalSession, WhatTheTerminalIsDecidesTheMachine) {
   EXPECT_EQ(config_of("xterm-256color", 25, 80, false).status, 0);  // no controlling terminal
 }
 
+// The machine's screen is the terminal's size down to a single row or column; a
+// terminal that tells no size takes its description's (or LINES and COLUMNS, which
+// terminfo reads), one that tells its size is not overruled by them; the largest is
+// 255 x 255.
+TEST(TerminalSession, TheMachineTakesTheTerminalsSize) {
+  const struct {
+    int rows, columns;  // the pseudo-terminal's
+    const char* environment;  // LINES and COLUMNS, "" for neither
+    int want_rows, want_columns;
+  } cases[] = {{25, 80, "", 25, 80},   {1, 1, "", 1, 1},         {30, 1, "", 30, 1},
+               {1, 100, "", 1, 100},   {0, 0, "", 24, 80},       {300, 400, "", 255, 255},
+               {1, 1, "50", 1, 1},     {0, 0, "50", 50, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.columns << " LINES=COLUMNS=" << c.environment);
+    const int want_rows = c.want_rows;
+    const std::string environment = c.environment;
+    PtyRun rows = run_on_pty(
+        [want_rows, environment] {
+          for (const char* name : {"LINES", "COLUMNS"}) {
+            if (environment.empty()) unsetenv(name);
+            else setenv(name, environment.c_str(), 1);
+          }
+          if (terminal_start() != 0) return 254;
+          return pc::machine().rows() == want_rows ? pc::machine().columns() : 253;
+        },
+        "xterm-256color", c.rows, c.columns);
+    EXPECT_EQ(rows.status, c.want_columns) << "253: rows other than " << c.want_rows << rows.output;
+  }
+}
+
 TEST(TerminalSession, NoTerminalEndsInTheUnknownAdapterError) {
   PtyRun run = run_on_pty(
       [] {

@@ -359,6 +359,22 @@ TEST_F(WriteTest, CellUnderAWindowAboveIsStoredButNotDrawn) {
 
 // ---- The direct path ----
 
+// A window shown after its cursor went below its view (hidden windows do not follow
+// their cursor) stores the next cell there: the view follows it, and nothing is drawn
+// at the place the cell would have had below the window.
+TEST_F(WriteTest, ACellStoredBelowTheViewIsDrawnOnlyOnceTheViewFollows) {
+  const int low = winopen(5, 10, 6, 30, nullptr, 0, 5, 21, 4, '#');  // unbordered, hidden
+  ASSERT_EQ(low, 2);
+  ASSERT_EQ(winlocate(low, 2, 3), 0);
+  ASSERT_EQ(winshow(low), 0);
+  const Cell below = m->cell(7, 13);
+  ASSERT_EQ(bufputc(low, 'X', 0x4E), 0);
+  EXPECT_EQ(win(low).view_row, 1);
+  EXPECT_EQ(m->cell(6, 13), make_cell('X', 0x4E));
+  EXPECT_EQ(m->cell(7, 13), below) << "the cell was drawn below the window";
+  expect_composed(low);
+}
+
 TEST_F(WriteTest, WithNoWindowOpenTextGoesStraightToTheScreen) {
   winclose(1);
   ASSERT_EQ(window_state.open_count, 0);

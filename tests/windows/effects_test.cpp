@@ -210,6 +210,21 @@ TEST_F(EffectTest, SmallWindowsExplodeInMinimumStepsAndImplodeAtOnce) {
       EXPECT_EQ(shot(2, r, c) == image(r, c), r == 3 && (c == 6 || c == 7)) << r << "," << c;
     }
   EXPECT_EQ(differences(2, 4, 4, 9), 0);
+
+  // 5 x 8: two nominal steps, the least that is not raised. Ring 2 is empty; ring 1 is
+  // rows 3 to 5, columns 6 to 9.
+  snap.shots.clear();
+  prepare();
+  make(1, WIN_BORDER | EFFECT_EXPLODE, 2, 4, 6, 11);
+  window_state.effect_delay = 400 + 2;
+  showeffect(1);
+  ASSERT_EQ(snap.shots.size(), 2u);
+  for (int r = 2; r <= 6; ++r)
+    for (int c = 4; c <= 11; ++c) {
+      EXPECT_EQ(shot(0, r, c), display_pattern(r, c)) << r << "," << c;
+      EXPECT_EQ(shot(1, r, c) == image(r, c), r >= 3 && r <= 5 && c >= 6 && c <= 9) << r << "," << c;
+    }
+  EXPECT_EQ(differences(2, 4, 6, 11), 0);
 }
 
 TEST_F(EffectTest, RollDownUnrollsFromTheTopEdgeLastRowLeading) {
