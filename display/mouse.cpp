@@ -7,6 +7,7 @@
 
 #include "casement/pc.h"
 #include "display/platform.h"
+#include "display/platform.h"
 
 namespace casement::pc {
 
@@ -86,7 +87,7 @@ void Machine::mouse_touch() {
   const int r = mouse_.row(), c = mouse_.column();
   if (r < 0 || r >= rows_ || c < 0 || c >= columns_) return;
   touch(r, c, c);
-  host_->video_changed();
+  changed();
 }
 
 void Machine::mouse_place(int x, int y) {

@@ -154,7 +154,7 @@ void Machine::touch_offset(std::uint32_t offset, std::size_t count) {
 
 void Machine::cursor_touched() {
   cursor_changed_ = true;
-  host_->video_changed();
+  changed();
 }
 
 // Video memory appears at both text segments; the BIOS data area at 0x0040. Reads
@@ -184,7 +184,7 @@ void Machine::poke(std::uint16_t segment, std::uint32_t offset, const void* buff
     std::size_t n = std::min(count, size - offset);
     std::memcpy(bytes + offset, in, n);
     touch_offset(offset, n);
-    host_->video_changed();
+    changed();
   } else if (segment == BIOS_SEGMENT) {
     for (std::size_t i = 0; i < count && offset + i < sizeof bios_; ++i) bios_[offset + i] = in[i];
   }
@@ -260,7 +260,7 @@ void Machine::set_mode(std::uint8_t mode) {
   sync_bios_data();
   mouse_screen();
   mark_all_dirty();
-  host_->video_changed();
+  changed();
 }
 
 void Machine::scroll(bool up, const Regs& in) {
@@ -289,7 +289,7 @@ void Machine::scroll(bool up, const Regs& in) {
     }
   }
   for (int r = top; r <= bottom; ++r) touch(r, left, right);
-  host_->video_changed();
+  changed();
 }
 
 void Machine::video(const Regs& in, Regs& out) {

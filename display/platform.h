@@ -36,6 +36,14 @@ inline std::uint16_t Machine::interrupt(int intno, const Regs& in, Regs& out) {
   return interrupt_other(intno, in, out);
 }
 
+inline void Machine::changed() {
+  if (notices_held_ != 0) {
+    notice_owed_ = true;
+    return;
+  }
+  host_->video_changed();
+}
+
 // Placing the cursor where it is, or giving it the shape it has, changes nothing and
 // tells the host nothing.
 inline void Machine::set_cursor_type(std::uint8_t start, std::uint8_t end) {
@@ -90,7 +98,7 @@ inline void Machine::poke_synced(std::uint16_t segment, std::uint32_t offset, co
       std::memcpy(vram_.data() + index, buffer, count * 2);
     }
     touch_cells(index, count);
-    host_->video_changed();
+    changed();
     return;
   }
   poke_synced_run(segment, offset, buffer, count, port);
@@ -106,7 +114,7 @@ inline void Machine::poke_cell(std::uint32_t offset, Cell value) {
   }
   vram_[index] = value;
   touch_cells(index, 1);
-  host_->video_changed();
+  changed();
 }
 
 // Marks count Cells from Cell index on (inside video memory); a run along the row of
@@ -150,6 +158,23 @@ struct Platform {
   }
   static std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
   static void portout(std::uint16_t port, std::uint8_t value) { pc::machine().out(port, value); }
+  // While a Hold lives, the machine's changes are told to the host once, when the
+  // outermost Hold ends (and only if there was a change).
+  class Hold {
+   public:
+    Hold() : m_(pc::machine()) { ++m_.notices_held_; }
+    ~Hold() {
+      if (--m_.notices_held_ == 0 && m_.notice_owed_) {
+        m_.notice_owed_ = false;
+        m_.host_->video_changed();
+      }
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    pc::Machine& m_;
+  };
   static void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                           std::uint16_t status_port) {
     pc::machine().peek_synced(segment, offset, buffer, count, status_port);

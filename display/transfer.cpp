@@ -2,6 +2,7 @@
 #include "casement/core.h"
 #include "casement/display.h"
 #include "casement/pc.h"
+#include "display/echo.h"
 #include "display/platform.h"
 
 namespace casement {
@@ -36,6 +37,16 @@ void scrget(int row, int col, Cell* cells, int count) {
     return;
   }
   farpeek(screen_state.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count) * 2);
+}
+
+void displayimpl::scrput_placing(int row, int col, const Cell* cells, int count, const CursorPlacement& cursor) {
+  check_mode();
+  const pcimpl::Platform::Hold one_notice;
+  if (count > 0) scrput(row, col, cells, count);
+  if (cursor.place) {
+    curplace(cursor.row, cursor.col);
+    curshape(cursor.shape);
+  }
 }
 
 // Every Cell is moved at the start of a horizontal retrace (bit 0 of the status port

@@ -212,16 +212,18 @@ int bufputc(int number, int ch, int attr) {
     }
     const Cell cell = make_cell(static_cast<unsigned char>(ch), static_cast<unsigned>(attr));
     w.cells[at] = cell;
-
-    // The one-cell update (with the test switch the recomposition below paints it).
-    if (text_state.always_recompose == 0) detail::cell_changed(number, w, w.cur_row, w.cur_col);
-
-    if ((w.flags & WIN_WRAP) && w.cur_col == cols.right && ch != ' ') {
+    const int row = w.cur_row, col = w.cur_col;
+    if ((w.flags & WIN_WRAP) && col == cols.right && ch != ' ') {
       bufwordwrap(number, &w.cells[at]);
       changed = 1;
     }
     // The window's record does not move, and a word wrap keeps the columns.
     changed = advance(number, w, cols, changed);
+    // The screen update of the Cell as it was stored, the view, the cursor.
+    detail::cell_stored(number, w,
+                        {row, col, cell, before, changed != 0, text_state.always_recompose != 0,
+                         text_state.cursor_update != 0});
+    return 0;
   }
 
   if (w.flags & WIN_SHOWN) {

@@ -199,14 +199,14 @@ int viewfollow(int number) {
   return (view_row != before_row || view_col != before_col) ? 1 : 0;
 }
 
-void wincursor(int number) {
-  if (!valid_number(number)) return;
+displayimpl::CursorPlacement detail::cursor_placement(int number, detail::PendingCell* pending) {
+  if (!valid_number(number)) return {};
   Window& w = window_state.table[number];
 
   // Back into the buffer (windows/geometry.h).
   detail::cursor_into_buffer(w);
 
-  if (window_state.refresh_suspended) return;
+  if (window_state.refresh_suspended) return {};
 
   detail::DeferredRefresh& deferred = detail::update_state.deferred;
   if ((w.flags & WIN_SHOWN) && !detail::cursor_in_view(w) && viewfollow(number)) {
@@ -217,12 +217,13 @@ void wincursor(int number) {
       detail::clamp_view(w);
     } else {
       if (deferred.window >= 0) deferred.full = true;
+      if (pending != nullptr) pending->put();
       composeall(number);
       winflush(number);
     }
   }
 
-  if (!valid_number(window_state.current_window)) return;
+  if (!valid_number(window_state.current_window)) return {};
   const Window& c = window_state.table[window_state.current_window];
   const bool defer = deferred.window >= 0 && deferred.window == window_state.current_window;
   if (c.flags & WIN_CURSOR) {
@@ -234,15 +235,22 @@ void wincursor(int number) {
       deferred.row = row;
       deferred.col = col;
       deferred.shape = shape;
-      return;
+      return {};
     }
-    curplace(row, col);
-    curshape(shape);
-  } else if (defer) {
-    deferred.cursor = detail::DeferredRefresh::HIDE;
-  } else {
-    curhide();
+    return {true, row, col, shape};
   }
+  if (defer) {
+    deferred.cursor = detail::DeferredRefresh::HIDE;
+    return {};
+  }
+  return displayimpl::hidden_cursor();
+}
+
+void wincursor(int number) {
+  const displayimpl::CursorPlacement cursor = detail::cursor_placement(number, nullptr);
+  if (!cursor.place) return;
+  curplace(cursor.row, cursor.col);
+  curshape(cursor.shape);
 }
 
 }  // namespace casement

@@ -163,6 +163,39 @@ void window_changed(int number, const Before& before, bool full) {
   }
 }
 
+void cell_stored(int number, Window& w, const CellStored& step) {
+  // The one-Cell update, held back to go to the display with the cursor.
+  PendingCell cell;
+  if (!step.recompose) {
+    CellTarget t;
+    if (deferring(number)) {
+      owe_cells();
+    } else if (cell_target(number, w, step.row, step.col, t)) {
+      window_state.screen_image[t.offset] = step.cell;
+      cell = {t.row, t.col, &window_state.screen_image[t.offset]};
+    }
+  }
+  if (!(w.flags & WIN_SHOWN)) {
+    cell.put();
+    return;
+  }
+  const bool moved = !cursor_in_view(w) && viewfollow(number) != 0;
+  if (moved || step.changed || step.recompose) {
+    cell.put();
+    window_changed(number, step.before, step.recompose);
+  }
+  displayimpl::CursorPlacement cursor;
+  if ((w.flags & WIN_CURSOR) && step.follow) {
+    // The current window's cursor, as wincursor places it, provided its record has a
+    // buffer to bring the cursor into.
+    const int n = window_state.current_window;
+    if (valid_number(n) && window_state.table[n].buf_rows >= 1 && window_state.table[n].buf_cols >= 1)
+      cursor = cursor_placement(n, &cell);
+  }
+  if (cell.cell != nullptr || cursor.place)
+    displayimpl::scrput_placing(cell.row, cell.col, cell.cell, cell.cell != nullptr ? 1 : 0, cursor);
+}
+
 void end_deferral(int number, const Before& before) {
   const DeferredRefresh owed = update_state.deferred;
   update_state.deferred = DeferredRefresh{};

@@ -10,6 +10,7 @@
 
 #include "casement/display.h"
 #include "casement/windows.h"
+#include "display/echo.h"
 #include "windows/geometry.h"
 
 namespace casement::detail {
@@ -79,19 +80,18 @@ inline Before before_change(const Window& w) { return {w.view_row, w.view_col, u
 // A buffer scrolled by one line.
 inline void buffer_scrolled() { ++update_state.scroll_count; }
 
-// The Cell at buffer row, column col of window number (whose record is w) was
-// stored: it goes to the screen image and the display when it is in view and no
-// window above covers it (or, while the window's updates are deferred, with the
-// refresh at the end). Inline: the cell writer calls it for every cell.
-inline void cell_changed(int number, const Window& w, int row, int col) {
-  if (deferring(number)) {
-    owe_cells();
-    return;
-  }
+// Where the Cell at buffer row, column col of window number (whose record is w) goes
+// on the screen: true, with its index in the screen image and its screen row and
+// column, when it is in view, on the screen and no window above covers it.
+struct CellTarget {
+  std::size_t offset;
+  int row, col;
+};
+inline bool cell_target(int number, const Window& w, int row, int col, CellTarget& t) {
   const int ih = interior_rows(w), iw = interior_cols(w);
-  if (!(w.flags & WIN_SHOWN) || ih < 1 || iw < 1 || window_state.refresh_suspended != 0) return;
+  if (!(w.flags & WIN_SHOWN) || ih < 1 || iw < 1 || window_state.refresh_suspended != 0) return false;
   const int vr = row - w.view_row, vc = col - w.view_col;
-  if (vr < 0 || vr >= ih || vc < 0 || vc >= iw) return;
+  if (vr < 0 || vr >= ih || vc < 0 || vc >= iw) return false;
   const int b = border_width(w), sr = vr + w.top + b, sc = vc + w.left + b;
   // The screen image's rows are as long as the screen's, as composition lays them
   // out; row_bytes keeps the start-up length, which a mode change to another column
@@ -99,10 +99,60 @@ inline void cell_changed(int number, const Window& w, int row, int col) {
   const std::size_t offset = screen_index(sr, sc);
   if (sr >= screen_state.rows || sc >= screen_state.columns || offset >= window_state.screen_cells ||
       span_covered(number, sr, sc, sr, sc))
-    return;
-  window_state.screen_image[offset] = w.cells[buffer_index(w, row, col)];
-  scrput(sr, sc, &window_state.screen_image[offset], 1);
+    return false;
+  t = {offset, sr, sc};
+  return true;
 }
+
+// The Cell at buffer row, column col of window number (whose record is w) was
+// stored: it goes to the screen image and the display when it is in view and no
+// window above covers it (or, while the window's updates are deferred, with the
+// refresh at the end).
+inline void cell_changed(int number, const Window& w, int row, int col) {
+  if (deferring(number)) {
+    owe_cells();
+    return;
+  }
+  CellTarget t;
+  if (!cell_target(number, w, row, col, t)) return;
+  window_state.screen_image[t.offset] = w.cells[buffer_index(w, row, col)];
+  scrput(t.row, t.col, &window_state.screen_image[t.offset], 1);
+}
+
+// The cell writer's step after it stored a Cell (bufputc), in one call: the Cell at
+// buffer row, column col as it was stored (a word wrap since may have moved it on);
+// `changed` when the writer scrolled, wrapped or shifted the buffer since `before`;
+// `recompose` for the test switch that recomposes after every cell; `follow` when
+// the hardware cursor is to follow the current window (text_state.cursor_update).
+// Does what cell_changed, then, for a shown window, keeping the cursor in view
+// (viewfollow), window_changed and wincursor of the current window would do, in that
+// order of screen updates; when nothing but the Cell and the cursor change, both go
+// to the display in one call.
+struct CellStored {
+  int row, col;
+  Cell cell;
+  Before before;
+  bool changed, recompose, follow;
+};
+void cell_stored(int number, Window& w, const CellStored& step);
+
+// A one-Cell display store that waits to go to the display with the cursor: put()
+// sends it alone, when something else is to reach the display first.
+struct PendingCell {
+  int row = 0, col = 0;
+  const Cell* cell = nullptr;  // null: nothing waits
+  void put() {
+    if (cell == nullptr) return;
+    scrput(row, col, cell, 1);
+    cell = nullptr;
+  }
+};
+
+// wincursor(number) but for its last display calls: the cursor brought into the
+// buffer, the view moved after it (a recomposition, before which *pending, when
+// given, goes to the display), the deferral's notes; returns where the hardware
+// cursor is to go (place false: nowhere).
+displayimpl::CursorPlacement cursor_placement(int number, PendingCell* pending);
 
 // The run_shown run of count Cells at buffer row, column col was stored.
 void run_changed(int number, int row, int col, int count);

@@ -217,7 +217,9 @@ class Host {
   /// Sounds the bell.
   virtual void beep() = 0;
   /// Called after every change of video memory or of the cursor; a renderer may use
-  /// it to bring the display up to date at a limited rate.
+  /// it to bring the display up to date at a limited rate. A display call that stores
+  /// Cells and places the cursor together (the echo of a written character) makes
+  /// both changes first and calls it once, after them.
   virtual void video_changed() {}
   /// Bring the real display up to date now.
   virtual void sync() {}
@@ -356,6 +358,9 @@ class Machine {
   inline void touch_cells(std::size_t index, std::size_t count);
   void cursor_touched();
   void sync_bios_data();
+  /// Tells the host of a change, or, while a platform call holds the notices back
+  /// (display/platform.h), owes it until the call ends.
+  inline void changed();
 
   MachineConfig config_;
   Host* host_;
@@ -380,6 +385,8 @@ class Machine {
   int row_ = 0;
   std::size_t row_begin_ = 0;
   testing::MachineCounts* counts_ = nullptr;
+  int notices_held_ = 0;       ///< platform calls under way that notify once at their end
+  bool notice_owed_ = false;   ///< a change was made while they held the notices back
 };
 
 /// The one machine the platform calls reach. Installing replaces it; with no host the
