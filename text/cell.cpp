@@ -235,4 +235,37 @@ int bufputc(int number, int ch, int attr) {
   return 0;
 }
 
+std::size_t textimpl::put_run(int number, const unsigned char* p, int attr) {
+  Window* wp = open_window(number);
+  if (!wp) return 0;
+  Window& w = *wp;
+  if ((w.flags & WIN_INSERT) || text_state.always_recompose != 0) return 0;
+  const int r = w.cur_row, c = w.cur_col;
+  // A cursor outside the buffer or left of the margin is the cell writer's to bring in.
+  if (r < 0 || r >= w.buf_rows || c < 0 || c >= w.buf_cols) return 0;
+  const Columns cols = column_bounds(w);
+  if (c < cols.left) return 0;
+  // The Cells before the wrap column, where the cursor moves on along the row; in a
+  // shown window, as far as the cursor stays in view after each of them.
+  int room = cols.right - c;
+  if (w.flags & WIN_SHOWN) {
+    if (!detail::cursor_in_view(w)) return 0;
+    room = std::min(room, w.view_col + detail::interior_cols(w) - 1 - c);
+  }
+  // What ends a run: the string's end, its escapes and control codes, and with
+  // WIN_CONTROL the codes the cell writer acts on.
+  const bool control = (w.flags & WIN_CONTROL) != 0;
+  int k = 0;
+  for (; k < room; ++k) {
+    const unsigned char ch = p[k];
+    if (ch == 0 || ch == '^' || ch == 9 || ch == 10 || ch == 13 || (control && textimpl::is_control(ch))) break;
+  }
+  if (k < 2) return 0;
+  Cell* at = w.cells + detail::buffer_index(w, r, c);
+  for (int i = 0; i < k; ++i) at[i] = make_cell(p[i], static_cast<unsigned>(attr));
+  w.cur_col = static_cast<std::int16_t>(c + k);
+  detail::run_stored(number, w, {r, c, k, text_state.cursor_update != 0});
+  return static_cast<std::size_t>(k);
+}
+
 }  // namespace casement

@@ -1,6 +1,7 @@
 // Helpers shared by the text output sources.
 #pragma once
 #include <array>
+#include <cstddef>
 
 #include "casement/display.h"
 #include "casement/keytable.h"
@@ -48,6 +49,13 @@ inline bool is_control(int code) {
   return code == 13 || code == 9 || code == 10 || code == k.key_backspace || code == k.key_left ||
          code == k.key_right || code == k.key_up || code == k.key_down;
 }
+
+// The string writers' run of plain characters: as many of the characters from p on
+// as bufputc of each into window number in attribute attr would store along the
+// cursor's row with nothing else happening (no new line, word wrap, shift or move of
+// the view), stored together, the cursor moved past them and the screen updated as
+// bufputc of each would leave it. Returns how many; 0 (nothing done) below two.
+std::size_t put_run(int number, const unsigned char* p, int attr);
 
 // The column a TAB of the string writers moves the layer cursor to from column col:
 // the next multiple of four.

@@ -121,6 +121,14 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
         curset(display_state.cursor_row, margin);
         break;
       default:
+        if (window_path()) {
+          // A run of plain characters goes into the window in one step.
+          const std::size_t run = textimpl::put_run(window_state.current_window, p, at.current());
+          if (run > 0) {
+            p += run - 1;
+            break;
+          }
+        }
         put(*p);
         break;
     }

@@ -199,7 +199,7 @@ int viewfollow(int number) {
   return (view_row != before_row || view_col != before_col) ? 1 : 0;
 }
 
-displayimpl::CursorPlacement detail::cursor_placement(int number, detail::PendingCell* pending) {
+displayimpl::CursorPlacement detail::cursor_placement(int number, detail::PendingCells* pending) {
   if (!valid_number(number)) return {};
   Window& w = window_state.table[number];
 

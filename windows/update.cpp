@@ -163,16 +163,36 @@ void window_changed(int number, const Before& before, bool full) {
   }
 }
 
+namespace {
+
+// The hardware cursor after a cell writer's step in window number (whose record is
+// w): the current window's, as wincursor places it, provided its record has a buffer
+// to bring the cursor into; *pending goes first when a recomposition comes before it.
+displayimpl::CursorPlacement cursor_after_step(const Window& w, bool follow, PendingCells* pending) {
+  if (!(w.flags & WIN_CURSOR) || !follow) return {};
+  const int n = window_state.current_window;
+  if (!valid_number(n) || window_state.table[n].buf_rows < 1 || window_state.table[n].buf_cols < 1) return {};
+  return cursor_placement(n, pending);
+}
+
+// The Cells waiting and the cursor, to the display in one call.
+void send(const PendingCells& cells, const displayimpl::CursorPlacement& cursor) {
+  if (cells.cells != nullptr || cursor.place)
+    displayimpl::scrput_placing(cells.row, cells.col, cells.cells, cells.cells != nullptr ? cells.count : 0, cursor);
+}
+
+}  // namespace
+
 void cell_stored(int number, Window& w, const CellStored& step) {
-  // The one-Cell update, held back to go to the display with the cursor.
-  PendingCell cell;
+  // The one-cell update, held back to go to the display with the cursor.
+  PendingCells cell;
   if (!step.recompose) {
     CellTarget t;
     if (deferring(number)) {
       owe_cells();
     } else if (cell_target(number, w, step.row, step.col, t)) {
       window_state.screen_image[t.offset] = step.cell;
-      cell = {t.row, t.col, &window_state.screen_image[t.offset]};
+      cell = {t.row, t.col, &window_state.screen_image[t.offset], 1};
     }
   }
   if (!(w.flags & WIN_SHOWN)) {
@@ -184,16 +204,34 @@ void cell_stored(int number, Window& w, const CellStored& step) {
     cell.put();
     window_changed(number, step.before, step.recompose);
   }
-  displayimpl::CursorPlacement cursor;
-  if ((w.flags & WIN_CURSOR) && step.follow) {
-    // The current window's cursor, as wincursor places it, provided its record has a
-    // buffer to bring the cursor into.
-    const int n = window_state.current_window;
-    if (valid_number(n) && window_state.table[n].buf_rows >= 1 && window_state.table[n].buf_cols >= 1)
-      cursor = cursor_placement(n, &cell);
+  const displayimpl::CursorPlacement cursor = cursor_after_step(w, step.follow, &cell);
+  send(cell, cursor);
+}
+
+void run_stored(int number, Window& w, const RunStored& run) {
+  PendingCells cells;
+  if (deferring(number)) {
+    owe_cells();
+  } else if ((w.flags & WIN_SHOWN) && window_state.refresh_suspended == 0 &&
+             run_shown(number, run.row, run.col, run.count)) {
+    const int b = border_width(w), sr = run.row - w.view_row + w.top + b, sc = run.col - w.view_col + w.left + b;
+    Cell* image = window_state.screen_image + screen_index(sr, sc);
+    std::memcpy(image, w.cells + buffer_index(w, run.row, run.col), static_cast<std::size_t>(run.count) * sizeof(Cell));
+    cells = {sr, sc, image, run.count};
+  } else {
+    // Partly covered or off the screen: each Cell that one-cell updates would show.
+    for (int i = 0; i < run.count; ++i) {
+      CellTarget t;
+      if (!cell_target(number, w, run.row, run.col + i, t)) continue;
+      window_state.screen_image[t.offset] = w.cells[buffer_index(w, run.row, run.col + i)];
+      scrput(t.row, t.col, &window_state.screen_image[t.offset], 1);
+    }
   }
-  if (cell.cell != nullptr || cursor.place)
-    displayimpl::scrput_placing(cell.row, cell.col, cell.cell, cell.cell != nullptr ? 1 : 0, cursor);
+  if (!(w.flags & WIN_SHOWN)) {
+    cells.put();
+    return;
+  }
+  send(cells, cursor_after_step(w, run.follow, &cells));
 }
 
 void end_deferral(int number, const Before& before) {

@@ -136,23 +136,36 @@ struct CellStored {
 };
 void cell_stored(int number, Window& w, const CellStored& step);
 
-// A one-Cell display store that waits to go to the display with the cursor: put()
+// A display store of Cells that waits to go to the display with the cursor: put()
 // sends it alone, when something else is to reach the display first.
-struct PendingCell {
+struct PendingCells {
   int row = 0, col = 0;
-  const Cell* cell = nullptr;  // null: nothing waits
+  const Cell* cells = nullptr;  // null: nothing waits
+  int count = 0;
   void put() {
-    if (cell == nullptr) return;
-    scrput(row, col, cell, 1);
-    cell = nullptr;
+    if (cells == nullptr) return;
+    scrput(row, col, cells, count);
+    cells = nullptr;
   }
 };
+
+// The cell writer's step after it stored a run of count plain Cells along buffer row
+// `row` from column col and moved the window's cursor past them, where bufputc of
+// each would have moved it on without a new line, a word wrap, a shift or a move of
+// the view (the writer stops a run before any of them). Leaves what cell_stored after
+// each Cell would leave (`follow` as there); the run and the cursor go to the display
+// in one call when nothing covers the run.
+struct RunStored {
+  int row, col, count;
+  bool follow;
+};
+void run_stored(int number, Window& w, const RunStored& run);
 
 // wincursor(number) but for its last display calls: the cursor brought into the
 // buffer, the view moved after it (a recomposition, before which *pending, when
 // given, goes to the display), the deferral's notes; returns where the hardware
 // cursor is to go (place false: nowhere).
-displayimpl::CursorPlacement cursor_placement(int number, PendingCell* pending);
+displayimpl::CursorPlacement cursor_placement(int number, PendingCells* pending);
 
 // The run_shown run of count Cells at buffer row, column col was stored.
 void run_changed(int number, int row, int col, int count);

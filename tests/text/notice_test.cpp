@@ -164,5 +164,17 @@ TEST_F(NoticeTest, AnEchoedCharacterIsToldOnceWithItsCursor) {
   }
 }
 
+// A line of a log, written with winputs, goes into the window as one run: one notice,
+// with the line in video memory and the cursor after it.
+TEST_F(NoticeTest, ALineOfALogIsToldOnce) {
+  ASSERT_GE(winopen(0, 0, 24, 79, " Log ", LOG, 0, 0, 3, ' '), 0);
+  const int before = host.notices;
+  winputs("twelve chars");
+  EXPECT_EQ(host.notices - before, 1);
+  EXPECT_EQ(pc::machine().text(1, 1, 12), "twelve chars");
+  EXPECT_EQ(host.last.cursor.row, 1);
+  EXPECT_EQ(host.last.cursor.col, 13);
+}
+
 }  // namespace
 }  // namespace casement::testing
