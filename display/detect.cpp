@@ -16,6 +16,7 @@ const DisplayCombination display_combinations[12] = {
 void display_reset() {
   screen_state = ScreenState{};
   display_state = DisplayState{};
+  pc::owed_state = pc::OwedState{};  // a debt of the layer above is dropped with it
 }
 
 void scradapter(std::int16_t* adapter, std::int16_t* colour_display) {

@@ -66,12 +66,14 @@ std::string Machine::text(int row, int from, int count) const {
 }
 
 void Machine::clear_dirty() {
+  settle();
   for (auto& d : dirty_) d = DirtySpan{};
   any_dirty_ = false;
   cursor_changed_ = false;
 }
 
 void Machine::mark_all_dirty() {
+  settle();
   for (auto& d : dirty_) d = DirtySpan{0, columns_ - 1};
   any_dirty_ = true;
   cursor_changed_ = true;
@@ -109,12 +111,14 @@ void Machine::input(const InputEvent& event) {
 }
 
 bool Machine::follow_display() {
+  settle();
   if (display_rows_ == 0 || (display_rows_ == rows_ && display_columns_ == columns_)) return false;
   resize(display_rows_, display_columns_);
   return true;
 }
 
 void Machine::resize(int rows, int columns) {
+  settle();
   rows = clamp_dimension(rows);
   columns = clamp_dimension(columns);
   std::vector<Cell> fresh(static_cast<std::size_t>(rows) * columns, 0x0720);
@@ -160,6 +164,7 @@ void Machine::cursor_touched() {
 // Video memory appears at both text segments; the BIOS data area at 0x0040. Reads
 // outside them give 0xFF, as open bus does; writes there are dropped.
 void Machine::peek(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count) {
+  settle();
   auto* out = static_cast<std::uint8_t*>(buffer);
   if (segment == 0xB000 || segment == 0xB800) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(vram_.data());
@@ -175,6 +180,7 @@ void Machine::peek(std::uint16_t segment, std::uint32_t offset, void* buffer, st
 }
 
 void Machine::poke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
+  settle();
   if (count == 0) return;
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   if (segment == 0xB000 || segment == 0xB800) {
@@ -425,6 +431,7 @@ void Machine::keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags) 
 }
 
 Machine* current_machine = nullptr;
+OwedState owed_state;
 
 Machine& default_machine() {
   if (!the_machine) {
@@ -439,6 +446,7 @@ bool machine_installed() { return the_machine != nullptr; }
 int (*default_platform)() = nullptr;
 
 Machine& install_machine(const MachineConfig& config, Host* host) {
+  settle();  // into the machine that was there when the changes were made
   if (host == nullptr) host = &null_host;
   the_machine = std::make_unique<Machine>(config, host);
   current_machine = the_machine.get();
@@ -474,7 +482,10 @@ void bytemove(void* destination, const void* source, std::size_t count) { std::m
 
 void portout(std::uint16_t port, std::uint8_t value) { pcimpl::Platform::portout(port, value); }
 
-void displaysync() { pc::machine().host().sync(); }
+void displaysync() {
+  pc::settle();
+  pc::machine().host().sync();
+}
 
 void platformstart() {
   if (!pc::machine_installed() && pc::default_platform != nullptr) pc::default_platform();

@@ -137,13 +137,16 @@ inline void Machine::touch_cells(std::size_t index, std::size_t count) {
 
 namespace pcimpl {
 
-// The platform calls, inline; the public ones of casement/pc.h call these.
+// The platform calls, inline; the public ones of casement/pc.h call these. Each first
+// settles what a layer above owes to video memory and the cursor (pc::settle).
 struct Platform {
   static std::uint16_t biosint(int intno, const Regs* in, Regs* out) {
+    pc::settle();
     Regs scratch;
     return pc::machine().interrupt(intno, *in, out != nullptr ? *out : scratch);
   }
   static void farpoke(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count) {
+    pc::settle();
     if (count == 2 && (segment == 0xB800 || segment == 0xB000)) {
       Cell value;
       std::memcpy(&value, buffer, 2);
@@ -154,10 +157,17 @@ struct Platform {
   }
   static void farpokesync(std::uint16_t segment, std::uint32_t offset, const void* buffer, std::size_t count,
                           std::uint16_t status_port) {
+    pc::settle();
     pc::machine().poke_synced(segment, offset, buffer, count, status_port);
   }
-  static std::uint8_t portin(std::uint16_t port) { return pc::machine().in(port); }
-  static void portout(std::uint16_t port, std::uint8_t value) { pc::machine().out(port, value); }
+  static std::uint8_t portin(std::uint16_t port) {
+    pc::settle();
+    return pc::machine().in(port);
+  }
+  static void portout(std::uint16_t port, std::uint8_t value) {
+    pc::settle();
+    pc::machine().out(port, value);
+  }
   // While a Hold lives, the machine's changes are told to the host once, when the
   // outermost Hold ends (and only if there was a change).
   class Hold {
@@ -177,6 +187,7 @@ struct Platform {
   };
   static void farpeeksync(std::uint16_t segment, std::uint32_t offset, void* buffer, std::size_t count,
                           std::uint16_t status_port) {
+    pc::settle();
     pc::machine().peek_synced(segment, offset, buffer, count, status_port);
   }
 };

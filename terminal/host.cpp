@@ -170,6 +170,13 @@ bool TerminalHost::send_all() {
 }
 
 void TerminalHost::start_frame(std::string_view suffix) {
+  // What the layer owes to video memory is stored first, as one change: the frame
+  // never shows half of it, and its notices start no frame of their own.
+  if (pc::owed_state.owed) {
+    settling_ = true;
+    pc::settle();
+    settling_ = false;
+  }
   enter_busy();
   stride_ = 1;  // the next change looks at the clock; the stride grows back while changes come fast
   changed_since_frame_ = false;
@@ -231,7 +238,7 @@ void TerminalHost::video_changed() {
   if (recorder != nullptr) recorder->video_changed();
   changed_since_wait_ = true;
   changed_since_frame_ = true;
-  if (finished_) return;
+  if (finished_ || settling_) return;
   int stride = std::min(stride_, options_.clock_stride);
   if (flushed_once_ && ++changes_ < stride) return;
   changes_ = 0;

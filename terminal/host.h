@@ -205,6 +205,7 @@ class TerminalHost : public pc::Host {
   PaceModel pace_;
   std::int64_t last_flush_ = 0;
   bool flushed_once_ = false;
+  bool settling_ = false;  // the layer's debt is being stored before a frame (start_frame)
   int changes_ = 0;  // video changes since the clock was last looked at
   // How many changes pass between two looks at the clock, at most clock_stride: fewer
   // while changes come rarely (one per run of cells, say, with time spent between

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "casement/core.h"
 #include "casement/filestream.h"
@@ -384,6 +385,11 @@ namespace casement::testing {
 
 int replay_start(const char* path) { return term::replay_start(path); }
 
-std::uint64_t screen_hash(const pc::Machine& m) { return term::screen_hash(m); }
+std::uint64_t screen_hash(const pc::Machine& m) {
+  const std::uint64_t h = term::screen_hash(m);
+  // As screenshot checks: the machine's reads have settled what the layer owed.
+  if (pc::owed_state.owed) throw std::logic_error("the screen was hashed while changes were owed to it");
+  return h;
+}
 
 }  // namespace casement::testing

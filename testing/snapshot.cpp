@@ -2,6 +2,7 @@
 // They use the same code page 437 glyphs and CGA palette as the terminal renderer.
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "casement/testing.h"
@@ -52,6 +53,12 @@ constexpr unsigned foreground(Attribute a) { return a & 0x0F; }
 constexpr unsigned background(Attribute a) { return (a >> 4) & 0x07; }
 constexpr bool blinking(Attribute a) { return (a & 0x80) != 0; }
 
+// The machine's reads settle what the layer owes to video memory before they read it:
+// a screen read while something is still owed would show a screen nobody else sees.
+void expect_settled() {
+  if (pc::owed_state.owed) throw std::logic_error("the screen was read while changes were owed to it");
+}
+
 }  // namespace
 
 ScreenShot screenshot(const pc::Machine& m) {
@@ -59,6 +66,7 @@ ScreenShot screenshot(const pc::Machine& m) {
   shot.rows = m.rows();
   shot.columns = m.columns();
   shot.cells.assign(m.cells(), m.cells() + static_cast<std::size_t>(shot.rows) * shot.columns);
+  expect_settled();
   const pc::MouseDriver& mouse = m.mouse();
   if (mouse.shown() && mouse.row() < shot.rows && mouse.column() < shot.columns) {
     Cell& under = shot.cells[static_cast<std::size_t>(mouse.row()) * shot.columns + mouse.column()];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "casement/keytable.h"
+#include "casement/pc.h"
 #include "casement/text.h"
 #include "core/cells.h"
 #include "core/scoped.h"
@@ -104,6 +105,7 @@ int break_line(int number, Window& w, Columns cols) {
 int isbufctrl(int code) { return textimpl::is_control(code) ? 1 : 0; }
 
 int bufctrl(int number, int code, [[maybe_unused]] int attr) {
+  pc::settle();
   Window* wp = open_window(number);
   if (!wp) return 0;
   Window& w = *wp;
@@ -152,6 +154,7 @@ int advance(int number, Window& w, Columns cols, int changed) {
 }  // namespace
 
 int bufadvance(int number, int changed) {
+  pc::settle();
   Window* wp = open_window(number);
   if (!wp) return -1;
   return advance(number, *wp, column_bounds(*wp), changed);
@@ -162,6 +165,7 @@ void cellshift(Cell* first, std::ptrdiff_t distance, std::ptrdiff_t count) {
 }
 
 void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
+  pc::settle();
   Window* wp = open_window(number);
   if (!wp) return;
   Window& w = *wp;
@@ -179,9 +183,13 @@ void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
   wrap_after_space(number, w, r, s);
 }
 
-int winexposed(int number, int row, int col) { return detail::span_covered(number, row, col, row, col) ? 0 : 1; }
+int winexposed(int number, int row, int col) {
+  pc::settle();
+  return detail::span_covered(number, row, col, row, col) ? 0 : 1;
+}
 
 int bufputc(int number, int ch, int attr) {
+  pc::settle();
   Window* wp = open_window(number);
   if (!wp) return -1;
   Window& w = *wp;

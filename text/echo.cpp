@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "casement/keytable.h"
+#include "casement/pc.h"
 #include "casement/text.h"
 #include "core/cells.h"
 #include "text/internal.h"
@@ -46,6 +47,13 @@ struct Slide {
   std::vector<Cell> area;
   Cell blank = 0;
   std::size_t blank_from = 0;  // from here to the end the area holds blank, untouched
+  // A block echo of a window that shows its whole buffer leaves its deferral open when
+  // the call ends (the rows stay in the area, the screen image, video memory and the
+  // hardware cursor are owed) until someone can look: pc::settle, which every read or
+  // draw of them calls first, has settle_lasting end it. The next block into the same
+  // window goes on with it.
+  int lasting = -1;         // the window whose deferral outlives the call; -1: none
+  detail::Before before{};  // its view and scroll count when the deferral began
   // The area blank from index from on.
   void blank_after(std::size_t from) {
     if (from < blank_from) cells::fill(area.data() + from, blank_from - from, blank);
@@ -132,6 +140,20 @@ void bufscroll(int number) {
   detail::buffer_scrolled();
 }
 
+namespace {
+
+// pc::settle's routine for a lasting block echo: the rows home, then the refresh and
+// the hardware cursor the deferral owes.
+void settle_lasting() {
+  const int number = slide.lasting;
+  if (number < 0) return;
+  slide.lasting = -1;
+  slide_back();
+  detail::end_deferral(number, slide.before);
+}
+
+}  // namespace
+
 void textimpl::echo_reset() {
   // Rows still in the area (a reset from inside a block) go home first, while their
   // window's record still points into it.
@@ -141,6 +163,8 @@ void textimpl::echo_reset() {
     if (w.cells >= area && w.cells < area + slide.area.size()) slide_back();
   }
   slide = Slide{};
+  // What a lasting echo owed is dropped with it (display_reset drops the debt too).
+  if (pc::owed_state.settle == settle_lasting) pc::owed_state = pc::OwedState{};
 }
 
 namespace {
@@ -398,15 +422,37 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
   if (bytes == nullptr) return;
   const int number = window_state.current_window;
   const bool current = textimpl::window_path() && open_window(number) != nullptr;
+  // A lasting echo of this window, still one the whole-buffer pass serves, goes on
+  // with this block; whatever else is owed is settled before anything is written.
+  const bool goes_on = current && pc::owed_state.owed && pc::owed_state.settle == settle_lasting &&
+                       slide.lasting == number && text_state.always_recompose == 0 &&
+                       WholeBufferEcho::serves(window_state.table[number]);
+  if (goes_on) {
+    pc::owed_state.owed = false;  // the block adds to the debt; owed again at its end
+  } else {
+    pc::settle();
+  }
   const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
   const RunEnds ends(control);
   // The window's screen updates wait for the end of the call where a refresh by rows
   // will bring them about; a window under others, off the screen or in a state the
   // rows cannot show is updated cell by cell, as winputs does.
-  const detail::Before before = detail::before_change(window_state.table[current ? number : 0]);
-  const bool defer = current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number);
+  const detail::Before before =
+      goes_on ? slide.before : detail::before_change(window_state.table[current ? number : 0]);
+  const bool defer =
+      goes_on || (current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number));
   std::size_t i = 0;
-  if (defer && WholeBufferEcho::serves(window_state.table[number])) i = WholeBufferEcho(number, ends).echo(bytes, count);
+  if (defer && WholeBufferEcho::serves(window_state.table[number])) {
+    i = WholeBufferEcho(number, ends).echo(bytes, count);
+    if (i == count) {
+      // Nobody can look before the next layer call or frame: the deferral lasts.
+      slide.lasting = number;
+      slide.before = before;
+      pc::owe(settle_lasting);
+      return;
+    }
+  }
+  slide.lasting = -1;
   char one[2] = {0, 0};
   while (i < count) {
     if (std::size_t n = put_run(bytes + i, count - i, ends); n > 0) {

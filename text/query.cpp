@@ -1,4 +1,5 @@
 // Reading (and setting) the properties of a window.
+#include "casement/pc.h"
 #include "casement/text.h"
 #include "text/internal.h"
 
@@ -21,9 +22,13 @@ void put(T* out, int value) {
 }
 }  // namespace
 
-Window* winrecord(int number) { return open_record(number); }
+Window* winrecord(int number) {
+  pc::settle();
+  return open_record(number);
+}
 
 int winflags(int number, std::uint16_t* value, int operation) {
+  pc::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   if (value == nullptr || (operation != WIN_GET && operation != WIN_SET)) return -2;
@@ -37,6 +42,7 @@ int winflags(int number, std::uint16_t* value, int operation) {
 }
 
 int winframe(int number, std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right) {
+  pc::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(top, w->top);
@@ -47,17 +53,20 @@ int winframe(int number, std::int16_t* top, std::int16_t* left, std::int16_t* bo
 }
 
 int winrows(int number) {
+  pc::settle();
   Window* w = open_record(number);
   return w ? interior_rows(*w) : -1;
 }
 
 int wincols(int number) {
+  pc::settle();
   Window* w = open_record(number);
   return w ? interior_cols(*w) : -1;
 }
 
 int winattrs(int number, std::uint16_t* border_attr, std::uint16_t* fill_attr, std::uint16_t* text_attr,
              std::uint16_t* edit_attr, std::uint16_t* field_attr, std::uint16_t* title_attr, int operation) {
+  pc::settle();
   Window* w = open_record(number);
   if (!w) return -2;
   std::uint16_t* values[6] = {border_attr, fill_attr, text_attr, edit_attr, field_attr, title_attr};
@@ -76,6 +85,7 @@ int winattrs(int number, std::uint16_t* border_attr, std::uint16_t* fill_attr, s
 }
 
 int winbufsize(int number, std::int16_t* rows, std::int16_t* cols) {
+  pc::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(rows, w->buf_rows);
@@ -84,6 +94,7 @@ int winbufsize(int number, std::int16_t* rows, std::int16_t* cols) {
 }
 
 int winview(int number, std::int16_t* row, std::int16_t* col) {
+  pc::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(row, w->view_row);
@@ -92,6 +103,7 @@ int winview(int number, std::int16_t* row, std::int16_t* col) {
 }
 
 int wincurget(int number, std::int16_t* row, std::int16_t* col) {
+  pc::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(row, w->cur_row);
@@ -100,6 +112,7 @@ int wincurget(int number, std::int16_t* row, std::int16_t* col) {
 }
 
 Cell* winbuffer(int number) {
+  pc::settle();
   Window* w = open_record(number);
   return w ? w->cells : nullptr;
 }

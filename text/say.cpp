@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "casement/pc.h"
 #include "casement/text.h"
 #include "text/internal.h"
 #include "windows/update.h"
@@ -14,15 +15,20 @@ using textimpl::open_window;
 using textimpl::window_path;
 
 void winsay(int row, int col, const char* str, int attr) {
+  pc::settle();
   curset(row, col);
   if (attr == -1)
     attr = window_path() ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
   winputsattr(str, attr);
 }
 
-void winsaydef(int row, int col, const char* str) { winsay(row, col, str, -1); }
+void winsaydef(int row, int col, const char* str) {
+  pc::settle();
+  winsay(row, col, str, -1);
+}
 
 void winputsattr(const char* str, int attr) {
+  pc::settle();
   if (str == nullptr) return;
   const auto* p = reinterpret_cast<const unsigned char*>(str);
   if (window_path()) {
@@ -38,6 +44,7 @@ void winputsattr(const char* str, int attr) {
 }
 
 int winlocate(int number, int row, int col) {
+  pc::settle();
   Window* w = open_window(number);
   if (!w) return -1;
   if (number == window_state.current_window) {
@@ -51,12 +58,14 @@ int winlocate(int number, int row, int col) {
 }
 
 void winsayin(int number, int row, int col, const char* str) {
+  pc::settle();
   if (!detail::valid_number(number)) return;
   int attr = window_path() ? window_state.table[number].text_attr : display_state.default_text_attr;
   winsayinattr(number, row, col, str, attr);
 }
 
 void winsayinattr(int number, int row, int col, const char* str, int attr) {
+  pc::settle();
   // A window that is not open takes no text; its record (freed, or never built) is
   // left alone rather than given a cursor that nothing could normalise.
   Window* w = open_window(number);
@@ -70,6 +79,7 @@ void winsayinattr(int number, int row, int col, const char* str, int attr) {
 }
 
 void winputsin(int number, const char* str, int attr) {
+  pc::settle();
   if (str == nullptr) return;
   text_state.cursor_update = 0;
   for (const auto* p = reinterpret_cast<const unsigned char*>(str); *p != 0; ++p) bufputc(number, *p, attr);
@@ -78,6 +88,7 @@ void winputsin(int number, const char* str, int attr) {
 }
 
 int winpaint(int number, int attr, int count) {
+  pc::settle();
   Window* wp = open_window(number);
   if (!wp) return -1;
   Window& w = *wp;
@@ -104,6 +115,7 @@ int winpaint(int number, int attr, int count) {
 }
 
 void bufclreol(int number, int attr) {
+  pc::settle();
   Window* wp = open_window(number);
   if (!wp) return;
   Window& w = *wp;
@@ -121,6 +133,7 @@ void bufclreol(int number, int attr) {
 }
 
 void winclreol() {
+  pc::settle();
   if (window_path()) {
     bufclreol(window_state.current_window, -1);
   } else {
@@ -129,6 +142,7 @@ void winclreol() {
 }
 
 void winclreolattr(int attr) {
+  pc::settle();
   if (window_path()) {
     bufclreol(window_state.current_window, attr);
     return;

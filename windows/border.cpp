@@ -53,18 +53,21 @@ int marker(int inner, int buffer, int view) {
 }  // namespace
 
 int markerrow(int number) {
+  pc::settle();
   if (!detail::valid_number(number)) return 0;
   const Window& w = window_state.table[number];
   return marker(detail::interior_rows(w), w.buf_rows, w.view_row);
 }
 
 int markercol(int number) {
+  pc::settle();
   if (!detail::valid_number(number)) return 0;
   const Window& w = window_state.table[number];
   return marker(detail::interior_cols(w), w.buf_cols, w.view_col);
 }
 
 void winborder(int number, int style) {
+  pc::settle();
   if (!detail::valid_number(number)) return;
   const Window& w = window_state.table[number];
   if (style == -1) style = (w.flags >> 5) & 3;
@@ -99,6 +102,7 @@ void winborder(int number, int style) {
 }
 
 int frameflush(int top, int left, int bottom, int right) {
+  pc::settle();
   if (top < 0 || bottom < top || left < 0 || right < left) return -1;
   detail::image_to_display(top, left, right);
   for (int r = top + 1; r <= bottom - 1 && r < screen_state.rows; ++r) {
@@ -110,6 +114,7 @@ int frameflush(int top, int left, int bottom, int right) {
 }
 
 void framedraw(int top, int left, int bottom, int right, int attribute) {
+  pc::settle();
   const auto columns = static_cast<std::size_t>(screen_state.columns > 0 ? screen_state.columns : 1);
   auto* upper = static_cast<Cell*>(memalloc(columns, sizeof(Cell)));
   auto* lower = static_cast<Cell*>(memalloc(columns, sizeof(Cell)));
@@ -151,6 +156,7 @@ void framedraw(int top, int left, int bottom, int right, int attribute) {
 }
 
 void effectpause(int count) {
+  pc::settle();
   if (count <= 1) return;
   // The pause only means something if the person at the terminal sees each step.
   displaysync();
@@ -158,6 +164,7 @@ void effectpause(int count) {
 }
 
 void winflushup(int number) {
+  pc::settle();
   if (!detail::valid_number(number) || window_state.refresh_suspended != 0) return;
   const Window& w = window_state.table[number];
   for (int r = w.bottom; r >= w.top; --r) detail::image_to_display(r, w.left, w.right);
@@ -177,10 +184,12 @@ void bios_scroll(std::uint16_t function, int top, int left, int bottom, int righ
 }  // namespace
 
 void scrscrollup(int top, int left, int bottom, int right, int lines, int attribute) {
+  pc::settle();
   bios_scroll(0x06, top, left, bottom, right, lines, attribute);
 }
 
 void scrscrolldown(int top, int left, int bottom, int right, int lines, int attribute) {
+  pc::settle();
   bios_scroll(0x07, top, left, bottom, right, lines, attribute);
 }
 

@@ -2,6 +2,7 @@
 // screen image and the display.
 #include "casement/core.h"
 #include "casement/display.h"
+#include "casement/pc.h"
 #include "casement/windows.h"
 #include "windows/geometry.h"
 #include "windows/image_copy.h"
@@ -136,6 +137,7 @@ int effect_of(const Window& w) { return (w.flags >> 13) & 3; }
 }  // namespace
 
 void showeffect(int number) {
+  pc::settle();
   if (!detail::valid_number(number)) return;
   const Window& w = window_state.table[number];
   switch (effect_of(w)) {
@@ -155,6 +157,7 @@ void showeffect(int number) {
 }
 
 void hideeffect(int number) {
+  pc::settle();
   if (!detail::valid_number(number)) return;
   const Window& w = window_state.table[number];
   switch (effect_of(w)) {

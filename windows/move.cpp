@@ -1,5 +1,6 @@
 // Moving a shown window to new corners.
 #include "casement/display.h"
+#include "casement/pc.h"
 #include "casement/windows.h"
 #include "windows/geometry.h"
 
@@ -9,6 +10,7 @@ using detail::border_width;
 using detail::valid_number;
 
 int winmove(int number, int top, int left, int bottom, int right) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
   if ((w.flags & WIN_SHOWN) == 0 || (w.flags & WIN_OPEN) == 0) return -1;  // closed: not shown

@@ -3,6 +3,7 @@
 
 #include "casement/core.h"
 #include "casement/display.h"
+#include "casement/pc.h"
 #include "casement/schemes.h"
 #include "casement/windows.h"
 #include "windows/geometry.h"
@@ -13,6 +14,7 @@ namespace casement {
 using detail::valid_number;
 
 void backdropsave() {
+  pc::settle();
   if (window_state.screen_image == nullptr || window_state.backdrop == nullptr) return;
   const std::size_t cols = static_cast<std::size_t>(screen_state.columns);
   const std::size_t cells = static_cast<std::size_t>(screen_state.rows) * cols;
@@ -21,6 +23,7 @@ void backdropsave() {
 }
 
 void bufclear(int number, int attr) {
+  pc::settle();
   if (!valid_number(number)) return;
   Window& w = window_state.table[number];
   if (w.cells == nullptr || w.buf_rows <= 0 || w.buf_cols <= 0) return;
@@ -31,6 +34,7 @@ void bufclear(int number, int attr) {
 }
 
 int winpresent(int number) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   if (!detail::layer_running()) return -1;
   Window& w = window_state.table[number];
@@ -55,6 +59,7 @@ int winpresent(int number) {
 
 int winopen(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
             int buf_cols, int scheme, int fill_char) {
+  pc::settle();
   // Before scrstart there are no screen buffers; after scrend the layer writes to the
   // screen directly for good.
   if (!detail::layer_running()) return -1;
@@ -106,14 +111,17 @@ int winopen(int top, int left, int bottom, int right, const char* title, unsigne
 
 int winopendef(int top, int left, int bottom, int right, const char* title, unsigned flags, int buf_rows,
                int buf_cols) {
+  pc::settle();
   return winopen(top, left, bottom, right, title, flags, buf_rows, buf_cols, -1, ' ');
 }
 
 int winopensimple(int top, int left, int bottom, int right, const char* title) {
+  pc::settle();
   return winopendef(top, left, bottom, right, title, window_state.default_flags, 0, 0);
 }
 
 int winclose(int number) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
   if (!(w.flags & WIN_OPEN)) return -1;
@@ -151,6 +159,7 @@ int winclose(int number) {
 }
 
 void winclear(int number, int attr) {
+  pc::settle();
   if (!valid_number(number)) return;
   Window& w = window_state.table[number];
   bufclear(number, attr);
@@ -163,6 +172,7 @@ void winclear(int number, int attr) {
 }
 
 void winclearattr(int attr) {
+  pc::settle();
   if (window_state.open_count > 0 && screen_state.direct_mode == 0) {
     winclear(window_state.current_window, attr);
   } else {
@@ -175,6 +185,7 @@ void winclearattr(int attr) {
 }
 
 void winclearcur() {
+  pc::settle();
   if (window_state.open_count > 0 && screen_state.direct_mode == 0)
     winclear(window_state.current_window, -1);
   else

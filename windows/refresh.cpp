@@ -50,6 +50,7 @@ int stack_position(int number) {
 int stackhas(int number) { return stack_position(number) != 0 ? 1 : 0; }
 
 void stacktop(int number) {
+  pc::settle();
   const int top = stack_size();
   if (top == 0) return;
   if (int p = stack_position(number); p != 0)
@@ -58,12 +59,14 @@ void stacktop(int number) {
 }
 
 void stackremove(int number) {
+  pc::settle();
   const int top = stack_size();
   if (int p = stack_position(number); p != 0)
     for (int q = p; q < top; ++q) window_state.window_stack[q] = window_state.window_stack[q + 1];
 }
 
 int wincompose(int number) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
   if (!detail::clamp_view(w)) return -1;
@@ -86,6 +89,7 @@ int wincompose(int number) {
 }
 
 void composeothers(int number) {
+  pc::settle();
   for (int p = 1; p <= stack_size(); ++p) {
     const int n = window_state.window_stack[p];
     if (n == number || !valid_number(n)) continue;
@@ -97,9 +101,13 @@ void composeothers(int number) {
 }
 
 // The argument is not used: every shown window is painted (-1 is no window).
-void composeall(int) { composeothers(-1); }
+void composeall(int) {
+  pc::settle();
+  composeothers(-1);
+}
 
 void winerase(int number) {
+  pc::settle();
   if (!valid_number(number) || !buffers_ready()) return;
   const Window& w = window_state.table[number];
   const Span s = clip(w.top, w.left, w.bottom, w.right);
@@ -110,6 +118,7 @@ void winerase(int number) {
 }
 
 void winflush(int number) {
+  pc::settle();
   if (window_state.refresh_suspended) detail::note_flush_held();
   if (window_state.refresh_suspended || !valid_number(number) || !buffers_ready()) return;
   const Window& w = window_state.table[number];
@@ -121,6 +130,7 @@ void winflush(int number) {
 }
 
 int winselect(int number) {
+  pc::settle();
   if (!valid_number(number) || !(window_state.table[number].flags & WIN_OPEN)) return -1;
   Window& w = window_state.table[number];
   const int previous = window_state.current_window;
@@ -144,6 +154,7 @@ int winselect(int number) {
 }
 
 int winshow(int number) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
   if (w.bottom > screen_state.rows - 1 || w.right > screen_state.columns - 1) return -2;
@@ -165,6 +176,7 @@ int winshow(int number) {
 }
 
 int winhide(int number) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
   if (!(w.flags & WIN_OPEN)) return -1;
@@ -179,6 +191,7 @@ int winhide(int number) {
 }
 
 int viewfollow(int number) {
+  pc::settle();
   if (!valid_number(number)) return 0;
   Window& w = window_state.table[number];
   const int ih = interior_rows(w), iw = interior_cols(w);
@@ -247,6 +260,7 @@ displayimpl::CursorPlacement detail::cursor_placement(int number, detail::Pendin
 }
 
 void wincursor(int number) {
+  pc::settle();
   const displayimpl::CursorPlacement cursor = detail::cursor_placement(number, nullptr);
   if (!cursor.place) return;
   curplace(cursor.row, cursor.col);

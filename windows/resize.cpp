@@ -81,6 +81,7 @@ void new_base_window() {
 }  // namespace
 
 int scrresize() {
+  pc::settle();
   pc::Machine& m = pc::machine();
   const int rows = m.display_rows(), columns = m.display_columns();
   if (rows <= 0 || columns <= 0 || (rows == m.rows() && columns == m.columns())) return 1;

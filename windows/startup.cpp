@@ -83,6 +83,7 @@ void allocate_screen_buffers(std::size_t bytes) {
 }  // namespace
 
 void scrbuffers() {
+  pc::settle();
   window_state.ended = 0;  // the layer runs again
   screen_state.row_bytes = static_cast<std::int16_t>(screen_state.columns * 2);
   const std::size_t product =
@@ -102,10 +103,14 @@ void scrbuffers() {
     termerror("Zem OUT OF SYSTEM MEMORY!");
 }
 
-int scrstart(int keep_screen) { return scrstartlist(keep_screen, 0, nullptr, nullptr, nullptr, nullptr); }
+int scrstart(int keep_screen) {
+  pc::settle();
+  return scrstartlist(keep_screen, 0, nullptr, nullptr, nullptr, nullptr);
+}
 
 int scrstartlist(int keep_screen, int count, const std::int16_t* values, const std::int16_t* items,
                  StartCallback value_callback, StartCallback item_callback) {
+  pc::settle();
   platformstart();
   scrdetect();
   // The items' positions count from 1, as the values' do, so both callbacks see the
@@ -127,6 +132,7 @@ int scrstartlist(int keep_screen, int count, const std::int16_t* values, const s
 }
 
 void scrend(int close_all) {
+  pc::settle();
   if (close_all == 1) {
     std::int16_t stacked[MAX_WINDOWS + 1];
     const int count = std::clamp<int>(window_state.stack_count, 0, MAX_WINDOWS);
@@ -158,6 +164,7 @@ bool scrmodeok(int adapter, int mode) {
 }
 
 std::uint16_t scrcharheight() {
+  pc::settle();
   if (!has_font_information(screen_state.adapter)) return 8;
   Regs in, out;
   in.ax = 0x1130;
@@ -167,6 +174,7 @@ std::uint16_t scrcharheight() {
 }
 
 void scrvga50() {
+  pc::settle();
   std::uint8_t word[2];
   farpeek(pc::BIOS_SEGMENT, 0x63, word, 2);
   const std::uint16_t port = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
@@ -184,6 +192,7 @@ void scrvga50() {
 }
 
 std::int16_t scrmode(int mode, int action) {
+  pc::settle();
   if (!(mode == -1 || (mode >= 0 && mode <= 3) || mode == MODE_TALL)) return MODE_REFUSED;
   const std::uint8_t current = current_mode();
   if (action == 4) return current;

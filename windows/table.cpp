@@ -5,6 +5,7 @@
 
 #include "casement/core.h"
 #include "casement/display.h"
+#include "casement/pc.h"
 #include "casement/windows.h"
 #include "windows/geometry.h"
 
@@ -45,6 +46,7 @@ bool title_copy(const char* title, char*& copy) {
 int wininit(int number, unsigned flags, int top, int left, int bottom, int right, int fill_char,
             int fill_attr, int border_attr, int text_attr, int edit_attr, int field_attr,
             int title_attr, const char* title, int buf_rows, int buf_cols) {
+  pc::settle();
   if (!valid_number(number)) return -1;
   Window& w = window_state.table[number];
   if (w.flags & WIN_OPEN) {
@@ -96,6 +98,7 @@ int wininit(int number, unsigned flags, int top, int left, int bottom, int right
 }
 
 int winsave(int number, const char* path) {
+  pc::settle();
   if (!valid_number(number) || !(window_state.table[number].flags & WIN_OPEN)) return -4;
   const Window& w = window_state.table[number];
   // No path names no file: it cannot be created.

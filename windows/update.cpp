@@ -238,7 +238,10 @@ void end_deferral(int number, const Before& before) {
   const DeferredRefresh owed = update_state.deferred;
   update_state.deferred = DeferredRefresh{};
   if (owed.refresh || owed.full) {
-    const int scrolled = static_cast<int>(update_state.scroll_count - before.scrolls);
+    // A deferral may last over many blocks: any count from the window's height on
+    // means the same (every row moved out), and stays clear of the int's range.
+    const int scrolled =
+        static_cast<int>(std::min<unsigned long>(update_state.scroll_count - before.scrolls, 1u << 20));
     if (owed.full || !refresh_rows(number, scrolled, before.view_row, before.view_col)) {
       composeall(number);
       winflush(number);

@@ -228,6 +228,26 @@ class Host {
   virtual void mouse_wanted() {}
 };
 
+/// Changes of video memory and of the cursor that a layer above has made in buffers of
+/// its own and not yet stored here (the block echo of a window that shows its whole
+/// buffer builds the screen only when someone can look). Every read or write of video
+/// memory and the cursor, through the platform calls or the Machine, first has the
+/// owner settle them with settle(); a host that draws a frame settles before it looks.
+/// The layer above registers its settle routine with the debt; layer_reset drops it.
+struct OwedState {
+  void (*settle)() = nullptr;  ///< stores what is owed; called with owed already cleared
+  bool owed = false;           ///< something is owed
+};
+/// The debt of the layer above, if any.
+extern OwedState owed_state;
+/// Stores what is owed now, so that video memory, the cursor and the layer's own
+/// screen buffers are what the owed changes leave; nothing when nothing is owed.
+inline void settle() {
+  if (!owed_state.owed) return;
+  owed_state.owed = false;
+  if (owed_state.settle != nullptr) owed_state.settle();
+}
+
 /// The hardware cursor as the emulated BIOS holds it.
 struct CursorState {
   int row = 0;             ///< screen row
@@ -260,16 +280,26 @@ class Machine {
   int columns() const { return columns_; }     ///< screen columns now
   std::uint8_t mode() const { return mode_; }  ///< the video mode now
 
-  /// Video memory as Cells, row after row.
+  /// Video memory as Cells, row after row. Every read of video memory and the cursor
+  /// settles what a layer above owes first (see settle).
   Cell cell(int row, int col) const {
+    settle();
     return vram_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(col)];
   }
-  const Cell* cells() const { return vram_.data(); }  ///< video memory, rows() x columns() Cells
+  /// Video memory, rows() x columns() Cells.
+  const Cell* cells() const {
+    settle();
+    return vram_.data();
+  }
   /// The characters of a row (code page 437 bytes, attributes left out): columns
   /// [from, from+count), to the row's end when count is negative.
   std::string text(int row, int from = 0, int count = -1) const;
 
-  const CursorState& cursor() const { return cursor_; }  ///< the hardware cursor
+  /// The hardware cursor.
+  const CursorState& cursor() const {
+    settle();
+    return cursor_;
+  }
 
   /// The mouse driver. A report from the real mouse moves the pointer, counts presses
   /// and releases, and calls the program's event handler when its call mask says so;
@@ -284,9 +314,20 @@ class Machine {
   }
 
   /// Change tracking for a renderer.
-  const std::vector<DirtySpan>& dirty() const { return dirty_; }
-  bool any_dirty() const { return any_dirty_; }            ///< some row is dirty
-  bool cursor_changed() const { return cursor_changed_; }  ///< the cursor changed
+  const std::vector<DirtySpan>& dirty() const {
+    settle();
+    return dirty_;
+  }
+  /// Some row is dirty.
+  bool any_dirty() const {
+    settle();
+    return any_dirty_;
+  }
+  /// The cursor changed.
+  bool cursor_changed() const {
+    settle();
+    return cursor_changed_;
+  }
   void clear_dirty();                                       ///< marks everything clean
   /// Marks everything dirty (after a resize or a lost terminal).
   void mark_all_dirty();
@@ -399,6 +440,14 @@ Machine& default_machine();
 inline Machine& machine() { return current_machine != nullptr ? *current_machine : default_machine(); }
 /// True once a machine has been installed.
 bool machine_installed();
+/// A layer above now owes changes to video memory or the cursor, which settle_routine
+/// stores (see OwedState). The host is told as of a change, so that it can draw a frame
+/// when one is due; a host settles before it looks.
+inline void owe(void (*settle_routine)()) {
+  owed_state.settle = settle_routine;
+  owed_state.owed = true;
+  machine().host().video_changed();
+}
 /// Makes a machine of this kind with this host the current one, and returns it. A test
 /// installs one with a testing::ScriptedHost before scrstart, which then keeps it:
 ///

@@ -285,10 +285,13 @@ TEST_P(EchoBytesTest, ARunAlongARowReachesTheDisplayAsOneRun) {
   m->set_host(&counter);
   const std::string word = "CONVERTED TEXT";
   winputbytes(reinterpret_cast<const unsigned char*>(word.data()), word.size());
+  EXPECT_EQ(notices, 1);  // the block: changes are owed, the host may look
+  notices = 0;
+  const std::string shown = m->text(5, 1, static_cast<int>(word.size()));  // the look settles them
+  EXPECT_EQ(notices, 2);                                                   // the run, then the cursor
   m->set_host(&host);
-  EXPECT_EQ(m->text(5, 1, static_cast<int>(word.size())), word);
+  EXPECT_EQ(shown, word);
   EXPECT_EQ(m->cursor().col, 1 + static_cast<int>(word.size()));
-  EXPECT_EQ(notices, 2);  // the run, then the cursor
   expect_composed();
 }
 

@@ -72,10 +72,25 @@ class TextTest : public LayerTest {
   std::vector<Cell> video() {
     return {m->cells(), m->cells() + static_cast<std::size_t>(m->rows()) * m->columns()};
   }
+  // Everything an echo leaves. Video memory is read first, through the machine as a
+  // renderer reads it: that read must have settled whatever the layer owed, so that the
+  // buffer and the screen image read straight from the records after it are settled too.
   EchoState echo_state() {
+    std::vector<Cell> shown = video();
+    EXPECT_FALSE(pc::owed_state.owed) << "video memory was read while changes were owed to it";
     const Window& w = window_state.table[window_state.current_window];
-    return {buffer(window_state.current_window), image(), video(), w.cur_row, w.cur_col, w.view_row, w.view_col,
-            display_state.cursor_row, display_state.cursor_col, m->cursor().row, m->cursor().col, m->cursor().start,
+    return {buffer(window_state.current_window),
+            image(),
+            std::move(shown),
+            w.cur_row,
+            w.cur_col,
+            w.view_row,
+            w.view_col,
+            display_state.cursor_row,
+            display_state.cursor_col,
+            m->cursor().row,
+            m->cursor().col,
+            m->cursor().start,
             m->cursor().end};
   }
   // The screen image must already be what a full recomposition paints, and the display
