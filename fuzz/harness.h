@@ -80,8 +80,11 @@ struct Layer {
 // goes straight to the screen, and there is nothing to compare.
 inline void check_composed(const char* after, bool display = true) {
   if (window_state.open_count == 0) return;
-  const std::vector<Cell> want = testing::expected_screen();
+  // Video memory is read first, as a renderer reads it: the read settles what the
+  // layer owed, so that the records read after it are settled too.
   const Cell* shown = pc::machine().cells();
+  if (pc::owed_state.owed) broken("video memory was read while changes were owed to it", after);
+  const std::vector<Cell> want = testing::expected_screen();
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (window_state.screen_image[i] != want[i])
       broken("screen image is not the composition", std::string(after) + " at cell " + std::to_string(i));

@@ -1,6 +1,7 @@
 // The text writers over windows of fuzzed size, buffer, flags and margins on screens
-// of fuzzed size. After every call the screen image and video memory must equal the
-// painting order worked out from scratch; once every window is closed the allocator
+// of fuzzed size. At random moments between calls (and after the last) the screen
+// image and video memory must equal the painting order worked out from scratch, and
+// nothing may be owed to them after a look; once every window is closed the allocator
 // must be back where it started. Each input runs twice, once with the block writer
 // winputbytes and once with winputs of each byte in its place: both runs must leave
 // the same screen, buffers and cursors, whatever bytes the key table's cursor slots
@@ -52,7 +53,7 @@ std::string writer_text(fuzz::Input& in) {
 // What a run leaves: video memory, the screen image, the layer cursor and every
 // window's buffer, cursor and view.
 struct State {
-  std::vector<Cell> shown, image, buffers;
+  std::vector<Cell> shown, image, buffers, seen;
   std::vector<int> cursors;
   bool operator==(const State&) const = default;
 };
@@ -91,6 +92,7 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
     text_state.cursor_update = static_cast<std::uint16_t>(in.in(0, 1));
   }
   for (int i = in.in(1, 3); i > 0; --i) open_one(in);
+  std::vector<Cell> seen;  // what the looks between calls read
 
   for (int step = 0; step < 64 && !in.done(); ++step) {
     const int n = in.in(-1, 6);
@@ -165,9 +167,34 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
         break;
       }
     }
-    fuzz::check_composed(what);
+    // A look at a random moment (nothing owed may survive it), or none, so that what
+    // the block writer owes may wait into the next calls.
+    switch (in.in(0, 5)) {
+      case 0: fuzz::check_composed(what); break;
+      case 1: {
+        // The layer's read of a row of video memory, kept for the comparison.
+        std::vector<Cell> row(static_cast<std::size_t>(screen_state.columns));
+        scrget(in.in(0, screen_state.rows - 1), 0, row.data(), screen_state.columns);
+        seen.insert(seen.end(), row.begin(), row.end());
+        FUZZ_CHECK(!pc::owed_state.owed, "scrget left changes owed");
+        break;
+      }
+      case 2: {
+        // A window opened over the others and closed again, the screen read meanwhile.
+        const int over = winopen(in.in(0, 10), in.in(0, 40), in.in(2, 20), in.in(10, 79), nullptr,
+                                 WIN_BORDER | WIN_SHOWN, 0, 0, 3, '.');
+        fuzz::check_composed("a window opened over");
+        const Cell* shown = pc::machine().cells();
+        seen.insert(seen.end(), shown, shown + static_cast<std::size_t>(screen_state.rows) * screen_state.columns);
+        if (over > 0) winclose(over);
+        break;
+      }
+      default: break;
+    }
   }
+  fuzz::check_composed("the last call");
   State after = snapshot();
+  after.seen = std::move(seen);
   fuzz::close_all(layer);
   return after;
 }

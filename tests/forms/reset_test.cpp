@@ -141,6 +141,16 @@ TEST_F(LayerResetTest, NothingPendingSurvivesIt) {
          bufscroll(1);
          ASSERT_NE(window_state.table[1].cells, nullptr);
        }},
+      // A block echo whose screen updates outlast the call: its deferral open, its rows
+      // in the scratch area, video memory and the cursor owed until someone looks.
+      {"LastingBlockEcho",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 30; ++i) lines += "OWED LINE " + std::to_string(i) + "\n";
+         winputbytes(reinterpret_cast<const unsigned char*>(lines.data()), lines.size());
+         ASSERT_TRUE(pc::owed_state.owed);
+         ASSERT_TRUE(detail::deferring(1));
+       }},
       {"AllAtOnce",
        [] {
          ASSERT_TRUE(detail::defer_updates(1));

@@ -148,17 +148,66 @@ std::string random_key_table(std::uint32_t seed) {
 class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int> {
  protected:
   int status_reads = 0;
-  // The text in blocks of 1..300 bytes (or up to largest); the state after every block.
-  std::vector<EchoState> echo(const Scene& scene, const std::string& s, bool by_block, std::uint32_t largest = 300) {
+  // What the looks between blocks read, in order (see look).
+  std::vector<std::vector<Cell>> seen;
+
+  // What a caller may do between two blocks, drawn at random: nothing (what the echo
+  // owes to the screen may stay owed into the next block), or look: a renderer's read
+  // of video memory, a screenshot, the layer's reads of video memory (scrget, farpeek),
+  // a refresh of the window, the window's records asked for, a window opened over it
+  // (read, then closed again). Each look's own read comes first and is kept; after it
+  // nothing may be owed. True when it looked.
+  bool look(std::uint32_t pick) {
+    const int n = window_state.current_window;
+    std::vector<Cell> row(static_cast<std::size_t>(m->columns()));
+    switch (pick % 10) {
+      case 0: seen.push_back(video()); break;
+      case 1: seen.push_back(screenshot(*m).cells); break;
+      case 2:
+        scrget(7, 0, row.data(), static_cast<int>(row.size()));
+        seen.push_back(row);
+        break;
+      case 3:
+        farpeek(screen_state.video_segment, 2u * 20u * static_cast<std::uint32_t>(m->columns()), row.data(),
+                row.size() * 2);
+        seen.push_back(row);
+        break;
+      case 4: winflush(n); break;
+      case 5: {
+        std::int16_t r = 0, c = 0;
+        wincurget(n, &r, &c);
+        const Cell* cells = winbuffer(n);
+        seen.push_back({static_cast<Cell>(r), static_cast<Cell>(c), cells != nullptr ? cells[0] : Cell{0}});
+        break;
+      }
+      case 6: {
+        const int over = winopen(6, 20, 11, 50, " over ", WIN_BORDER | WIN_SHOWN, 0, 0, 5, '.');
+        seen.push_back(video());
+        if (over > 0) winclose(over);
+        break;
+      }
+      default: return false;
+    }
+    EXPECT_FALSE(pc::owed_state.owed) << "a look left changes owed (look " << pick % 10 << ")";
+    return true;
+  }
+
+  // The text in blocks of 1..300 bytes (or up to largest); the state at every look,
+  // which comes after a block now and then (after every block with looks_always), and
+  // after the last.
+  std::vector<EchoState> echo(const Scene& scene, const std::string& s, bool by_block, std::uint32_t largest = 300,
+                              bool looks_always = false) {
     boot(pc::MachineConfig{});
     start();
     screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
     scene.setup();
     counts.status_reads = 0;
+    seen.clear();
     std::vector<EchoState> states;
-    std::uint32_t seed = 1;
+    std::uint32_t seed = 1, looks = 5;
     for (std::size_t i = 0; i < s.size();) {
       seed = seed * 1103515245u + 12345u;
+      looks = looks * 1664525u + 1013904223u;
       const std::size_t n = std::min<std::size_t>(1 + (seed >> 16) % largest, s.size() - i);
       const auto* bytes = reinterpret_cast<const unsigned char*>(s.data() + i);
       if (by_block) {
@@ -170,13 +219,19 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
         }
       }
       i += n;
-      states.push_back(echo_state());
+      if (looks_always || i == s.size() || look((looks >> 12) % 24)) states.push_back(echo_state());
     }
     keytable_state = KeyTable{};
     text_state.cursor_update = 1;
     display_state.insert_mode = 0;
     status_reads = counts.status_reads;
     return states;
+  }
+  // The looks of the two runs saw the same.
+  static void expect_same_looks(const std::vector<std::vector<Cell>>& blocks,
+                                const std::vector<std::vector<Cell>>& one_by_one) {
+    ASSERT_EQ(blocks.size(), one_by_one.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(blocks[i], one_by_one[i]) << "look " << i;
   }
 };
 
@@ -196,9 +251,11 @@ TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
   const std::string s = block_text();
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
-    const std::vector<EchoState> one_by_one = echo(scene, s, false);
+    // After every block, as before any look could wait: the status port reads of the
+    // block echo never exceed those of the byte loop.
+    const std::vector<EchoState> one_by_one = echo(scene, s, false, 300, true);
     const int reads_one_by_one = status_reads;
-    const std::vector<EchoState> blocks = echo(scene, s, true);
+    const std::vector<EchoState> blocks = echo(scene, s, true, 300, true);
     EXPECT_LE(status_reads, reads_one_by_one);
     expect_same_states(blocks, one_by_one);
   }
@@ -212,8 +269,10 @@ TEST_P(EchoBytesTest, RandomTextInBlocksUpToTheConvertersLeavesWhatTheBytesOneBy
     SCOPED_TRACE(scene.name);
     const std::string s = random_text(24000, ++seed);
     const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
+    const std::vector<std::vector<Cell>> looks = seen;
     const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
     expect_same_states(blocks, one_by_one);
+    expect_same_looks(seen, looks);
   }
 }
 
@@ -227,8 +286,10 @@ TEST_P(EchoBytesTest, RandomKeyTablesLeaveWhatTheBytesOneByOneLeave) {
     text_state.cursor_update = 1;
     const std::string s = random_text(6000, seed + 100, slot_bytes + "\b");
     const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
+    const std::vector<std::vector<Cell>> looks = seen;
     const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
     expect_same_states(blocks, one_by_one);
+    expect_same_looks(seen, looks);
   }
 }
 
