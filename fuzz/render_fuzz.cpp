@@ -401,6 +401,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto csi_n = [](char final) {
     return [final](std::string& out, int n) { out += "\x1b[" + std::to_string(n) + final; };
   };
+  // Back-colour erase in colour (the model erases in the background in force), with
+  // the erase of n cells and the moves along a row that it brings into use.
+  if (v.colours >= 8 && in.flag()) {
+    caps.back_colour_erase = true;
+    caps.erase_chars = csi_n('X');
+    caps.cursor_right = csi_n('C');
+    caps.column_address = [](std::string& out, int col) { out += "\x1b[" + std::to_string(col + 1) + "G"; };
+  }
   switch (in.in(0, 4)) {
     case 1:
     case 2:

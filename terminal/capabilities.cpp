@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ bool use_truecolor(int colours, const char* colorterm) {
 namespace {
 
 std::string cap(const char* name) { return terminfo_string(name); }
+
+// A capability of one parameter as a function of it, or empty where there is none.
+std::function<void(std::string&, int)> with_one(const char* name) {
+  const char* f = terminfo_raw(name);
+  if (f == nullptr) return {};
+  std::string format = f;
+  return [format](std::string& out, int n) { out += terminfo_format(format.c_str(), n); };
+}
 
 }  // namespace
 
@@ -90,6 +99,9 @@ TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color) {
   if (terminfo_raw("BE") != nullptr && terminfo_raw("BD") != nullptr) caps.modes.push_back({cap("BE"), cap("BD")});
   caps.clear = cap("clear");
   terminfo_scroll_caps(caps);
+  caps.erase_chars = with_one("ech");
+  caps.column_address = with_one("hpa");
+  caps.cursor_right = with_one("cuf");
   caps.bell = terminfo_raw("bel") != nullptr ? cap("bel") : std::string("\a");
   if (const char* raw_cup = terminfo_raw("cup")) {
     std::string cup = raw_cup;

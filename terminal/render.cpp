@@ -75,6 +75,21 @@ void Renderer::invalidate() {
 }
 
 void Renderer::move_to(std::string& out, int row, int col) {
+  if (row == row_ && col_ >= 0 && (caps_.column_address || (caps_.cursor_right && col > col_))) {
+    // Along the row: the column alone, or the steps to the right, when shorter.
+    std::string& along = scratch_move_;
+    along.clear();
+    if (caps_.cursor_right && col > col_) caps_.cursor_right(along, col - col_);
+    if (caps_.column_address) {
+      const std::size_t right = along.size();
+      caps_.column_address(along, col);
+      if (right > 0 && along.size() - right >= right) along.resize(right);
+      else along.erase(0, right);
+    }
+    out += along;
+    col_ = col;
+    return;
+  }
   if (caps_.move) {
     caps_.move(out, row, col);
   } else {
@@ -96,6 +111,7 @@ void Renderer::set_acs(std::string& out, bool on) {
 
 void Renderer::set_attr(std::string& out, unsigned attr) {
   if (static_cast<int>(attr) == attr_) return;
+  const int old = attr_;
   attr_ = static_cast<int>(attr);
   unsigned fg = attr & 7, bg = (attr >> 4) & 7;
   bool bright = (attr & 8) != 0, blink = (attr & 0x80) != 0;
@@ -105,6 +121,8 @@ void Renderer::set_attr(std::string& out, unsigned attr) {
     out += ";48;2;";
     append_rgb(out, cga_palette[bg]);
     out += blink ? ";5m" : "m";
+  } else if (caps_.colours >= 8 && delta_attr(out, old, attr)) {
+    // Only what changed (see delta_attr).
   } else if (caps_.colours >= 8) {
     out += "\x1b[0;";
     // Intensity is a colour of its own; only a terminal of 8 colours shows it as bold.
@@ -125,6 +143,29 @@ void Renderer::set_attr(std::string& out, unsigned attr) {
   }
 }
 
+bool Renderer::delta_attr(std::string& out, int old, unsigned attr) const {
+  // From a known attribute, the colours that changed and a blink that starts; what
+  // only a reset turns off (blinking, and the bold of intensity on 8 colours) needs
+  // the whole attribute.
+  if (old < 0) return false;
+  const auto was = static_cast<unsigned>(old);
+  const bool bold = caps_.colours < 16;
+  if ((was & 0x80) > (attr & 0x80) || (bold && (was & 8) > (attr & 8))) return false;
+  out += "\x1b[";
+  const std::size_t start = out.size();
+  auto part = [&](int n) {
+    if (out.size() != start) out += ';';
+    append_number(out, n);
+  };
+  if (bold && (attr & 8) > (was & 8)) part(1);
+  if ((attr & 7) != (was & 7) || (!bold && (attr & 8) != (was & 8)))
+    part(((attr & 8) != 0 && !bold ? 90 : 30) + ansi_colour(attr & 7));
+  if (((attr >> 4) & 7) != ((was >> 4) & 7)) part(40 + ansi_colour((attr >> 4) & 7));
+  if ((attr & 0x80) > (was & 0x80)) part(5);
+  out += 'm';
+  return true;
+}
+
 void Renderer::put_char(std::string& out, unsigned char ch, unsigned attr) {
   if (caps_.colours < 8 && !caps_.truecolor && (attr & 0x77) == 0) ch = ' ';  // invisible on a monochrome display
   if (caps_.utf8) {
@@ -142,11 +183,8 @@ void Renderer::put_char(std::string& out, unsigned char ch, unsigned attr) {
   }
 }
 
-void Renderer::begin_drawing(std::string& out) {
-  if (shape_ != CursorShape::HIDDEN) {
-    out += caps_.hide_cursor;
-    shape_ = CursorShape::HIDDEN;
-  }
+void Renderer::begin_drawing() {
+  if (shape_ != CursorShape::HIDDEN) jumps_ = true;
 }
 
 bool Renderer::can_scroll(int top, int bottom) const {
@@ -160,16 +198,24 @@ bool Renderer::can_scroll(int top, int bottom) const {
   return del && (ins || bottom == rows_ - 1);
 }
 
-void Renderer::emit_scroll(std::string& out, int top, int bottom, int k) {
-  begin_drawing(out);
-  // The rows a scroll exposes take the attribute in force on some terminals: plain
-  // ones, so that columns beyond the emulated screen stay as the clear left them.
-  out += caps_.sgr0;
-  attr_ = -1;
-  if (acs_ == 1) acs_ = -1;  // terminfo's sgr0 may or may not reset the character set
+void Renderer::emit_scroll(std::string& out, int top, int bottom, int k, std::uint32_t fill) {
+  begin_drawing();
+  // The rows a scroll exposes take the attribute in force on some terminals: fill's,
+  // else plain ones, so that columns beyond the emulated screen stay as the clear left
+  // them.
+  if (fill != UNKNOWN) {
+    set_attr(out, cell_attr(static_cast<Cell>(fill)));
+  } else {
+    out += caps_.sgr0;
+    attr_ = -1;
+    if (acs_ == 1) acs_ = -1;  // terminfo's sgr0 may or may not reset the character set
+  }
   if (caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty())) {
     // A region kept from an earlier frame is not set again (see TermCaps).
-    if (!keeps_region() || region_top_ != top || region_bottom_ != bottom) caps_.scroll_region(out, top, bottom);
+    if (!keeps_region() || region_top_ != top || region_bottom_ != bottom) {
+      caps_.scroll_region(out, top, bottom);
+      row_ = col_ = -1;  // homed
+    }
     if (caps_.scroll_n) {
       caps_.scroll_n(out, k);
     } else {
@@ -207,33 +253,83 @@ void Renderer::hash_rows(const pc::Machine& m, int vr, int vc) {
   const auto n = static_cast<std::size_t>(vr);
   vram_hash_.resize(n);
   shadow_hash_.resize(n);
-  differing_.resize(n);
+  row_cost_.resize(n);
+  exposed_cost_.resize(n);
   for (std::size_t r = 0; r < n; ++r) {
     const Cell* v = m.cells() + r * static_cast<std::size_t>(m.columns());
     const std::uint32_t* s = shadow_.data() + r * static_cast<std::size_t>(columns_);
     std::uint64_t hv = 0xcbf29ce484222325u, hs = hv;
-    int differ = 0;
     for (int c = 0; c < vc; ++c) {
       hv = (hv ^ v[c]) * 0x100000001b3u;
       hs = (hs ^ s[c]) * 0x100000001b3u;
-      differ += v[c] != s[c] ? 1 : 0;
     }
     vram_hash_[r] = hv;
     shadow_hash_[r] = hs;
-    differing_[r] = differ;
+    row_cost_[r] = row_bytes(v, s, UNKNOWN, vc);
+    long exposed = 0;
+    exposed_fill(m, static_cast<int>(r), static_cast<int>(r), vc, &exposed);
+    exposed_cost_[r] = exposed;
   }
 }
 
-Renderer::ScrollBlock Renderer::best_scroll(int vr, int vc) const {
+long Renderer::row_bytes(const Cell* row, const std::uint32_t* shadow, std::uint32_t fill, int vc) const {
+  constexpr long MOVE = 7, ATTRIBUTE = 6;  // about what a cursor address and a colour change cost
+  const bool erase = erases_in_colour() && caps_.erase_chars;
+  long bytes = 0;
+  int last = -1000, attr = -1;
+  for (int c = 0; c < vc; ++c) {
+    const Cell cell = row[c];
+    if ((shadow != nullptr ? shadow[c] : fill) == cell) continue;
+    bytes += c - last > 6 ? MOVE : c - last - 1;  // a move, or the cells between sent again
+    if (static_cast<int>(cell_attr(cell)) != attr) bytes += ATTRIBUTE;
+    attr = static_cast<int>(cell_attr(cell));
+    int run = 1;
+    if (erase && cell_char(cell) == ' ')
+      while (c + run < vc && row[c + run] == cell && (shadow != nullptr ? shadow[c + run] : fill) != cell) ++run;
+    if (run > 10) {
+      bytes += 5 + MOVE;  // erased, and the cursor moved past
+      c += run - 1;
+      last = -1000;
+      continue;
+    }
+    bytes += caps_.utf8 && cell_char(cell) >= 0x80 ? 3 : 1;
+    last = c;
+  }
+  return bytes;
+}
+
+std::uint32_t Renderer::exposed_fill(const pc::Machine& m, int first, int last, int vc, long* bytes) const {
+  // Plain (every cell sent), or the blank at either end of the first row.
+  auto row_of = [&](int r) { return m.cells() + static_cast<std::size_t>(r) * m.columns(); };
+  auto cost = [&](std::uint32_t fill) {
+    long sum = 0;
+    for (int r = first; r <= last; ++r) sum += row_bytes(row_of(r), nullptr, fill, vc);
+    return sum;
+  };
+  std::uint32_t best = UNKNOWN;
+  long least = cost(UNKNOWN);
+  if (erases_in_colour() && vc == columns_) {
+    for (const Cell end : {row_of(first)[0], row_of(first)[vc - 1]}) {
+      if (cell_char(end) != ' ' || end == best) continue;
+      const long c = cost(end);
+      if (c < least) least = c, best = end;
+    }
+  }
+  if (bytes != nullptr) *bytes = least;
+  return best;
+}
+
+Renderer::ScrollBlock Renderer::best_scroll(int vr) const {
   // Row r of video memory hashes as row r + k of what the terminal shows.
   auto shown_lower = [&](int r, int k) {
     return vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r) + static_cast<std::size_t>(k)];
   };
-  auto differing = [&](int r) { return static_cast<long>(differing_[static_cast<std::size_t>(r)]); };
+  auto differing = [&](int r) { return row_cost_[static_cast<std::size_t>(r)]; };
   // For each distance k, each run of rows that the terminal shows k rows lower is a
-  // candidate block [a, b + k]: scrolling it saves the cells of the run's rows that
-  // differ, and costs the cells of the k exposed rows that would not have been sent.
-  constexpr long SCROLL_COST = 12;  // cells' worth of the scroll's own bytes
+  // candidate block [a, b + k]: scrolling it saves the bytes of the run's rows'
+  // differences, and costs what the k exposed rows take drawn afresh beyond what
+  // their differences would have.
+  constexpr long SCROLL_COST = 16;  // about the scroll's own bytes
   long best = 0;
   ScrollBlock block;
   for (int k = 1; k < vr; ++k) {
@@ -248,7 +344,7 @@ Renderer::ScrollBlock Renderer::best_scroll(int vr, int vc) const {
       int b = r - 1;
       if (gain <= best + SCROLL_COST) continue;
       long loss = 0;
-      for (int e = b + 1; e <= b + k; ++e) loss += vc - differing(e);
+      for (int e = b + 1; e <= b + k; ++e) loss += exposed_cost_[static_cast<std::size_t>(e)] - differing(e);
       long benefit = gain - loss - SCROLL_COST;
       if (benefit > best && can_scroll(a, b + k)) {
         best = benefit;
@@ -270,7 +366,7 @@ void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::stri
   if (dirty_rows < 2) return;  // a scroll changes two rows at least
 
   hash_rows(m, vr, vc);
-  const ScrollBlock block = best_scroll(vr, vc);
+  const ScrollBlock block = best_scroll(vr);
   if (block.k == 0) return;
   const Cell* cells = m.cells();
   auto vram_row = [&](int r) { return cells + static_cast<std::size_t>(r) * m.columns(); };
@@ -280,10 +376,11 @@ void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::stri
     if (!std::equal(vram_row(r), vram_row(r) + vc, shadow_row(r + block.k))) return;
 
   int bottom = block.last + block.k;
-  emit_scroll(out, block.top, bottom, block.k);
+  const std::uint32_t fill = exposed_fill(m, block.last + 1, bottom, vc, nullptr);
+  emit_scroll(out, block.top, bottom, block.k, fill);
   for (int r = block.top; r <= block.last; ++r) std::copy_n(shadow_row(r + block.k), columns_, shadow_row(r));
   for (int r = block.last + 1; r <= bottom; ++r) {
-    std::fill_n(shadow_row(r), columns_, UNKNOWN);
+    std::fill_n(shadow_row(r), columns_, fill);
     exposed_[static_cast<std::size_t>(r)] = 1;
   }
 }
@@ -339,6 +436,16 @@ bool Renderer::erase_rest(const Cell* row, const std::uint32_t* shadow, int c, i
   return differ > caps_.clear_to_end.size();
 }
 
+int Renderer::erase_run(const Cell* row, const std::uint32_t* shadow, int c, int last, Cell cell) const {
+  if (!caps_.erase_chars || !erases_in_colour() || cell_char(cell) != ' ') return 0;
+  int n = 0;
+  while (c + n <= last && row[c + n] == cell) ++n;
+  // The erase and the move past it cost about ten bytes.
+  int differ = 0;
+  for (int k = 0; k < n; ++k) differ += shadow[c + k] != cell ? 1 : 0;
+  return differ > 10 ? n : 0;
+}
+
 void Renderer::start_repaint(int vr, std::uint32_t fill, std::string& out) {
   if (!started_) {
     if (caps_.auto_margins) out += caps_.wrap_off;
@@ -347,7 +454,7 @@ void Renderer::start_repaint(int vr, std::uint32_t fill, std::string& out) {
     started_ = true;
     shape_ = CursorShape::UNKNOWN;
   }
-  begin_drawing(out);
+  begin_drawing();
   set_acs(out, false);
   out += caps_.sgr0;
   attr_ = -1;
@@ -382,7 +489,7 @@ void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string&
       // A cell at the terminal's cursor is written where the cursor stands, as typing
       // does; only a jump elsewhere hides the cursor first.
       if ((row_ != r || col_ != c) && !step_over(out, row, shadow, r, c)) {
-        begin_drawing(out);
+        begin_drawing();
         move_to(out, r, c);
       }
       set_attr(out, cell_attr(cell));
@@ -390,6 +497,12 @@ void Renderer::draw_cells(pc::Machine& m, int vr, int vc, bool all, std::string&
         out += caps_.clear_to_end;  // the cursor stays where it is
         std::fill(shadow + c, shadow + columns_, cell);
         break;
+      }
+      if (const int n = pointer < c || pointer > b ? erase_run(row, shadow, c, b, cell) : 0; n > 0) {
+        caps_.erase_chars(out, n);  // the cursor stays where it is
+        std::fill(shadow + c, shadow + c + n, cell);
+        c += n - 1;
+        continue;
       }
       put_char(out, cell_char(cell), cell_attr(cell));
       shadow[c] = cell;
@@ -421,6 +534,7 @@ void Renderer::show_cursor(const pc::CursorState& cursor, int vr, int vc, std::s
 
 bool Renderer::frame(pc::Machine& m, std::string& out) {
   std::size_t start = out.size();
+  jumps_ = false;
   int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
   bool all = repaint_;
   if (repaint_) {
@@ -430,6 +544,13 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
     scroll_moved_rows(m, vr, vc, out);
   }
   draw_cells(m, vr, vc, all, out);
+  // A cursor that jumps about in a small frame is not seen to: the terminal takes the
+  // frame in one read. Only a large one hides it while it draws, from the start.
+  constexpr std::size_t LARGE_FRAME = 1024;
+  if (jumps_ && out.size() - start > LARGE_FRAME) {
+    out.insert(start, caps_.hide_cursor);
+    shape_ = CursorShape::HIDDEN;
+  }
   show_cursor(m.cursor(), vr, vc, out);
   return out.size() != start;
 }
@@ -452,6 +573,7 @@ int Renderer::row_below_screen(const pc::Machine& m) const {
 
 void Renderer::park_to(std::string& out, int row) {
   const int r = row_, c = col_;  // a move for later: what the terminal shows now stays known
+  row_ = col_ = -1;                // from wherever the cursor will be then
   move_to(out, std::clamp(row, 0, rows_ - 1), 0);
   row_ = r;
   col_ = c;

@@ -51,6 +51,12 @@ struct TermCaps {
   // Erase to the end of the line (in the background in force, with back-colour erase):
   // a row that ends in blanks of one colour sends them as this.
   std::string clear_to_end = "\x1b[K";
+  // Erasing n cells from the cursor on, which stays (terminfo's ech); with back-colour
+  // erase a run of blanks in one colour is sent as this. Empty: none.
+  std::function<void(std::string&, int)> erase_chars;
+  // The cursor to a column of its row (terminfo's hpa), and n columns to the right
+  // (cuf): shorter than a full address for a move along the row. Empty: none.
+  std::function<void(std::string&, int)> column_address, cursor_right;
   std::string bell = "\a";
   // Cursor addressing (0-based row, column); empty: the ANSI form.
   std::function<void(std::string&, int, int)> move;
@@ -119,9 +125,13 @@ class Renderer {
   std::string end_sequence() const;
 
  private:
-  void begin_drawing(std::string& out);
+  // The cursor is about to jump: noted, so that a large frame hides it (see frame).
+  void begin_drawing();
   void move_to(std::string& out, int row, int col);
   void set_attr(std::string& out, unsigned attr);
+  // The change from attribute old to attr in as few parameters as the terminal takes;
+  // false when only the whole attribute will do.
+  bool delta_attr(std::string& out, int old, unsigned attr) const;
   void put_char(std::string& out, unsigned char ch, unsigned attr);
   void set_acs(std::string& out, bool on);
   // Brings the cursor from where it stands on row r to column c by sending again the
@@ -138,7 +148,7 @@ class Renderer {
   // Hashes of the first vr rows of video memory and of the shadow, and their differing cells.
   void hash_rows(const pc::Machine& m, int vr, int vc);
   // The block whose scroll saves the most bytes, from the hashes.
-  ScrollBlock best_scroll(int vr, int vc) const;
+  ScrollBlock best_scroll(int vr) const;
   // The parts of a frame: the terminal cleared and its modes set, the changed cells,
   // and the cursor's place and shape.
   // Clears the terminal, in fill's colours when fill is a cell (see clear_fill).
@@ -154,7 +164,19 @@ class Renderer {
   // Cells c to the end of the row are all the blank cell, and enough of them differ
   // from what the terminal shows that erasing to the end of the line sends fewer bytes.
   bool erase_rest(const Cell* row, const std::uint32_t* shadow, int c, int vc, Cell cell) const;
-  void emit_scroll(std::string& out, int top, int bottom, int k);
+  // The erases paint blanks in the attribute in force (back-colour erase in colour).
+  bool erases_in_colour() const { return caps_.back_colour_erase && (caps_.colours >= 8 || caps_.truecolor); }
+  // How many cells from c on are the blank cell, differ from what the terminal shows
+  // and are worth erasing with erase_chars rather than sending (0: not worth it).
+  int erase_run(const Cell* row, const std::uint32_t* shadow, int c, int last, Cell cell) const;
+  // About how many bytes the cells of a row of video memory that differ from what the
+  // terminal shows cost to send (shadow null: the terminal shows fill everywhere).
+  long row_bytes(const Cell* row, const std::uint32_t* shadow, std::uint32_t fill, int vc) const;
+  // The blank that the rows a scroll exposes are best erased in, so that the fewest
+  // bytes draw them (UNKNOWN: plain, as when the erase's colour is not known).
+  std::uint32_t exposed_fill(const pc::Machine& m, int first, int last, int vc, long* bytes) const;
+  // The rows exposed are erased in fill's attribute (UNKNOWN: plain attributes).
+  void emit_scroll(std::string& out, int top, int bottom, int k, std::uint32_t fill);
   bool keeps_region() const {
     return !caps_.scroll_region_reset.empty() && !caps_.cursor_save.empty() && !caps_.cursor_restore.empty();
   }
@@ -173,11 +195,16 @@ class Renderer {
   CursorShape shape_ = CursorShape::UNKNOWN;  // the shape the terminal shows
   int region_top_ = -1, region_bottom_ = -1;  // the scroll region set; -1: unknown
   bool shown_ = false;    // the cursor is visible (known only once shape_ is known)
+  // The frame under way jumps the cursor about: it is hidden at the frame's start if
+  // the frame is large enough for the jumps to be seen (see frame).
+  bool jumps_ = false;
   // Scratch of the scroll search, kept to spare the allocations.
   std::vector<std::uint64_t> vram_hash_, shadow_hash_;
-  std::vector<int> differing_;  // cells of each row that differ from the shadow
+  std::vector<long> row_cost_;  // bytes each row's differing cells cost as the terminal shows it
+  std::vector<long> exposed_cost_;  // bytes each row costs drawn after a scroll exposed it
   std::vector<char> exposed_;   // rows to be drawn whole in this frame
   std::string scratch_;         // the cells a cursor step would send again
+  std::string scratch_move_;    // a move along the row
 };
 
 }  // namespace casement::term

@@ -113,7 +113,9 @@ class TerminalModel {
     for (int r = 0; r < rows_; ++r)
       for (int c = 0; c < columns_; ++c) {
         Cell want = r < m.rows() && c < m.columns() ? expected(m.shown_cell(r, c)) : Cell{};
-        const Cell& got = at(r, c);
+        Cell got = at(r, c);
+        // The foreground and blinking of a blank do not show (an erase leaves its own).
+        if (want.glyph == " " && got.glyph == " ") got.fg = want.fg, got.blink = want.blink;
         if (!(got == want))
           return "row " + std::to_string(r) + " col " + std::to_string(c) + ": shows '" + got.glyph + "' " +
                  std::to_string(got.fg) + "/" + std::to_string(got.bg) + ", wants '" + want.glyph + "' " +
@@ -271,6 +273,14 @@ class TerminalModel {
     } else if (final == 'H') {
       row_ = std::clamp(p(0, 1) - 1, 0, rows_ - 1);
       col_ = std::clamp(p(1, 1) - 1, 0, columns_ - 1);
+    } else if (final == 'G') {
+      col_ = std::clamp(p(0, 1) - 1, 0, columns_ - 1);
+    } else if (final == 'C') {
+      col_ = std::min(col_ + p(0, 1), columns_ - 1);
+    } else if (final == 'X') {
+      for (int k = col_; k < std::min(columns_, col_ + p(0, 1)); ++k) cell(row_, k) = blank();
+    } else if (final == 'K' && p(0, 0) == 0) {
+      for (int k = col_; k < columns_; ++k) cell(row_, k) = blank();
     } else if (final == 'J' && p(0, 0) == 2) {
       for (auto& c : cells_) c = blank();
     } else if (final == 'm') {

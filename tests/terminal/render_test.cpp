@@ -76,9 +76,9 @@ TEST_F(RenderTest, FirstFrameOfASmallScreen) {
   set_cursor(1, 1);
   Renderer r(TermCaps{}, 2, 3);
   EXPECT_BYTES(frame(r),
-               "\x1b[?7l\x1b[?25l\x1b[m\x1b[H\x1b[2J"
-               "\x1b[1;1H\x1b[0;37;40m\xe2\x98\xba\x1b[0;93;44mA\xe2\x95\x94"
-               "\x1b[2;1H\x1b[0;91;40;5m \x1b[0;30;47m\xc2\xa0\x1b[0;33;40m\xe2\x8c\x82"
+               "\x1b[?7l\x1b[m\x1b[H\x1b[2J"
+               "\x1b[1;1H\x1b[0;37;40m\xe2\x98\xba\x1b[93;44mA\xe2\x95\x94"
+               "\x1b[2;1H\x1b[91;40;5m \x1b[0;30;47m\xc2\xa0\x1b[33;40m\xe2\x8c\x82"
                "\x1b[2;2H\x1b[?25h\x1b[3 q");
 }
 
@@ -94,11 +94,11 @@ TEST_F(RenderTest, WithBackColourEraseTheClearPaintsTheCommonestBlank) {
   };
   const Case cases[] = {
       {"bce", true, 4,
-       "\x1b[?7l\x1b[?25l\x1b[m\x1b[0;37;44m\x1b[H\x1b[2J\x1b[1;2H\x1b[0;93;44mA\x1b[2;4H\x1b[0;37;40m \x1b[1;1H"
+       "\x1b[?7l\x1b[m\x1b[0;37;44m\x1b[H\x1b[2J\x1b[1;2H\x1b[93mA\x1b[2;4H\x1b[37;40m \x1b[1;1H"
        "\x1b[?25h\x1b[3 q"},
       {"bce, a wider terminal", true, 5,
-       "\x1b[?7l\x1b[?25l\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;44m \x1b[0;93;44mA\x1b[0;37;44m  \x1b[2;1H   "
-       "\x1b[0;37;40m \x1b[1;1H\x1b[?25h\x1b[3 q"},
+       "\x1b[?7l\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;44m \x1b[93mA\x1b[37m  \x1b[2;1H   "
+       "\x1b[40m \x1b[1;1H\x1b[?25h\x1b[3 q"},
   };
   for (const Case& c : cases) {
     boot(2, 4);
@@ -126,10 +126,10 @@ TEST_F(RenderTest, WithBackColourEraseARowEndingInBlanksErasesToItsEnd) {
     const char* bytes;  // after the first frame
   };
   const Case cases[] = {
-      {"eight blanks", 2, 10, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m\x1b[K\x1b[1;1H\x1b[?25h\x1b[3 q"},
-      {"three blanks", 7, 10, false, "\x1b[?25l\x1b[2;8H\x1b[0;37;41m   \x1b[1;1H\x1b[?25h\x1b[3 q"},
-      {"another cell last", 2, 10, true, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m       x\x1b[1;1H\x1b[?25h\x1b[3 q"},
-      {"a wider terminal", 2, 11, false, "\x1b[?25l\x1b[2;3H\x1b[0;37;41m        \x1b[1;1H\x1b[?25h\x1b[3 q"},
+      {"eight blanks", 2, 10, false, "\x1b[2;3H\x1b[41m\x1b[K\x1b[1;1H"},
+      {"three blanks", 7, 10, false, "\x1b[2;8H\x1b[41m   \x1b[1;1H"},
+      {"another cell last", 2, 10, true, "\x1b[2;3H\x1b[41m       x\x1b[1;1H"},
+      {"a wider terminal", 2, 11, false, "\x1b[2;3H\x1b[41m        \x1b[1;1H"},
   };
   for (const Case& c : cases) {
     boot(2, 10);
@@ -186,14 +186,14 @@ TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   set_cursor(0, 0);
   frame(r);
   put(2, 3, 'x', 0x07);
-  EXPECT_BYTES(frame(r), "\x1b[?25l\x1b[3;4Hx\x1b[1;1H\x1b[?25h\x1b[3 q");
+  EXPECT_BYTES(frame(r), "\x1b[3;4Hx\x1b[1;1H");
   EXPECT_EQ(frame(r), "");  // nothing changed since
 }
 
 TEST_F(RenderTest, ACellTypedAtTheCursorKeepsTheCursorShown) {
   // A typed key: its cell where the cursor stands and the cursor one on. The cursor
-  // stays shown and in its shape; only a frame that moves it elsewhere to draw hides
-  // it while drawing and shows it again after.
+  // stays shown and in its shape, and so it does in a small frame that moves it
+  // elsewhere to draw (see ALargeFrameHidesTheCursorWhileItDraws).
   struct Case {
     const char* what;
     int row, col;       // the changed cell
@@ -201,9 +201,9 @@ TEST_F(RenderTest, ACellTypedAtTheCursorKeepsTheCursorShown) {
     const char* bytes;  // what the frame sends
   };
   const Case cases[] = {
-      {"typed, the cursor moves on", 1, 2, 3, "\x1b[0;93;44mk"},
-      {"typed, the cursor stays", 1, 2, 2, "\x1b[0;93;44mk\x1b[2;3H"},
-      {"a cell elsewhere", 0, 4, 2, "\x1b[?25l\x1b[1;5H\x1b[0;93;44mk\x1b[2;3H\x1b[?25h\x1b[3 q"},
+      {"typed, the cursor moves on", 1, 2, 3, "\x1b[93;44mk"},
+      {"typed, the cursor stays", 1, 2, 2, "\x1b[93;44mk\x1b[2;3H"},
+      {"a cell elsewhere", 0, 4, 2, "\x1b[1;5H\x1b[93;44mk\x1b[2;3H"},
   };
   for (const Case& c : cases) {
     boot(2, 6);
@@ -230,7 +230,7 @@ TEST_F(RenderTest, AdjacentCellsNeedOneMoveAndOneAttribute) {
   set_cursor(0, 0);
   frame(r);
   for (int c = 2; c < 6; ++c) put(1, c, static_cast<unsigned char>('a' + c), 0x4F);
-  EXPECT_BYTES(frame(r), "\x1b[?25l\x1b[2;3H\x1b[0;97;41mcdef\x1b[1;1H\x1b[?25h\x1b[3 q");
+  EXPECT_BYTES(frame(r), "\x1b[2;3H\x1b[97;41mcdef\x1b[1;1H");
 }
 
 // Between two changed cells of a row, the cells the terminal already shows are sent
@@ -268,9 +268,9 @@ TEST_F(RenderTest, AShortRunOfUnchangedCellsIsSentAgainRatherThanMovedOver) {
     put(1, 2, 'Q', 0x1E);
     put(1, 3 + c.gap, 'R', 0x1E);
     std::string out = frame(r);
-    const std::string head = "\x1b[?25l\x1b[2;3H\x1b[0;93;44mQ";
+    const std::string head = "\x1b[2;3H\x1b[93;44mQ";
     ASSERT_EQ(out.compare(0, head.size(), head), 0) << shown(out);
-    EXPECT_BYTES(out.substr(head.size()), c.between + "R\x1b[1;1H\x1b[?25h\x1b[3 q");
+    EXPECT_BYTES(out.substr(head.size()), c.between + "R\x1b[1;1H");
     if (c.utf8) {  // replayed, the terminal shows video memory exactly
       testing::TerminalModel model(3, 20, false);
       model.feed(first + out);
@@ -458,7 +458,7 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
   struct Case {
     const char* caps;
     int k;
-    std::string scroll;  // the bytes between the hidden cursor and the new rows
+    std::string scroll;  // the bytes before the new rows
   };
   const Case cases[] = {
       {"csr indn ind ", 1, "\x1b[m<csr0,3><indn1><csr0,4>"},  // n rows at once preferred
@@ -478,10 +478,10 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
     for (int row = 0; row < 4; ++row)
       for (int col = 0; col < COLS; ++col)
         put(row, col, static_cast<unsigned char>(row + c.k < 4 ? 'a' + row + c.k : row == 3 ? 'x' : 'w'), 0x07);
-    std::string want = "\x1b[?25l" + c.scroll;
+    std::string want = c.scroll;
     if (c.k == 2) want += "\x1b[3;1H\x1b[0;37;40m" + row2 + "\x1b[4;1H" + row3;
     else want += "\x1b[4;1H\x1b[0;37;40m" + row3;
-    want += "\x1b[5;1H\x1b[?25h\x1b[3 q";
+    want += "\x1b[5;1H";
     EXPECT_BYTES(frame(r), want);
   }
 }
@@ -511,8 +511,8 @@ TEST_F(RenderTest, AScrollRegionIsKeptBetweenFramesWhereItCanBeResetWhole) {
       scrolls.push_back(out.substr(0, out.find("\x1b[4;1H")));
     }
     const std::string region = keep ? "" : "<csr0,4>";
-    EXPECT_BYTES(scrolls[0], "\x1b[?25l\x1b[m<csr0,3><indn1>" + region);
-    EXPECT_BYTES(scrolls[1], std::string("\x1b[?25l\x1b[m") + (keep ? "" : "<csr0,3>") + "<indn1>" + region);
+    EXPECT_BYTES(scrolls[0], "\x1b[m<csr0,3><indn1>" + region);
+    EXPECT_BYTES(scrolls[1], std::string("\x1b[m") + (keep ? "" : "<csr0,3>") + "<indn1>" + region);
     std::string out;
     r.leave_for_message(*m, out);
     EXPECT_EQ(out.rfind("<reset>", 0) == 0, keep) << shown(out);
@@ -559,6 +559,16 @@ TermCaps xterm_scroll_caps(const std::string& which) {
   return caps;
 }
 
+// ech, hpa and cuf as xterm's description gives them.
+void add_motion_caps(TermCaps& caps) {
+  auto csi_n = [](char final) {
+    return [final](std::string& out, int n) { out += "\x1b[" + std::to_string(n) + final; };
+  };
+  caps.erase_chars = csi_n('X');
+  caps.cursor_right = csi_n('C');
+  caps.column_address = [](std::string& out, int col) { out += "\x1b[" + std::to_string(col + 1) + "G"; };
+}
+
 // Random scrolls of random blocks, a dialog's interior among them, and random cells,
 // each frame replayed on the terminal model: the terminal shows video memory exactly,
 // colours included, whichever capabilities it has, whether erased cells take the
@@ -575,6 +585,10 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
         constexpr int ROWS = 12, COLS = 30;
         boot(ROWS, COLS);
         TermCaps caps = xterm_scroll_caps(which);
+        // With back-colour erase the renderer erases in colour: runs of blanks, the
+        // rows a scroll exposes; and moves along a row by column or to the right.
+        caps.back_colour_erase = bce;
+        if (bce) add_motion_caps(caps);
         Renderer r(caps, term.rows, term.columns);
         testing::TerminalModel model(term.rows, term.columns, bce);
         std::mt19937 rng(7);
@@ -604,6 +618,9 @@ TEST_F(RenderTest, ReplayedFramesShowVideoMemoryExactlyThroughScrolls) {
           } else {
             for (int row = pick(0, ROWS - 1), n = pick(1, 4); n > 0 && row < ROWS; --n, ++row)
               for (int c = 0; c < COLS; ++c) put(row, c, ' ', 0x17);  // identical blank rows
+            // and a long run of blanks in a row, between other cells
+            for (int row = pick(0, ROWS - 1), c = pick(0, 8), n = pick(11, 20); n > 0 && c < COLS; --n, ++c)
+              put(row, c, ' ', 0x47);
           }
           set_cursor(pick(0, ROWS - 1), pick(0, COLS - 1));
           std::string out = frame(r);
@@ -671,6 +688,104 @@ TEST_F(RenderTest, AFrameAfterAScrollOfKRowsCostsAboutKRows) {
     // Each new row is 78 letters and two 3-byte borders, plus the moves and attributes.
     EXPECT_LT(sizes[1], static_cast<std::size_t>(k) * (78 + 6 + 40) + 60) << sizes[1];
   }
+}
+
+TEST_F(RenderTest, AnAttributeChangeSendsOnlyWhatChanged) {
+  // From the attribute in force, the colours that changed and a blink that starts;
+  // a blink or (on 8 colours) an intensity that ends needs the whole attribute.
+  struct Case {
+    int colours;
+    unsigned from, to;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {16, 0x1E, 0x1F, "\x1b[97m"},          {16, 0x1E, 0x4E, "\x1b[41m"},
+      {16, 0x1E, 0x47, "\x1b[37;41m"},       {16, 0x1E, 0x9E, "\x1b[5m"},
+      {16, 0x9E, 0x1E, "\x1b[0;93;44m"},     {16, 0x17, 0x1F, "\x1b[97m"},
+      {8, 0x17, 0x1F, "\x1b[1m"},            {8, 0x1F, 0x17, "\x1b[0;37;44m"},
+      {8, 0x16, 0x1F, "\x1b[1;37m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colours) + " colours, " + std::to_string(c.from) + " to " + std::to_string(c.to));
+    boot(1, 4);
+    for (int col = 0; col < 4; ++col) put(0, col, 'a', c.from);
+    set_cursor(0, 3, 0x20, 0);  // hidden
+    TermCaps caps;
+    caps.colours = c.colours;
+    Renderer r(caps, 1, 4);
+    frame(r);
+    put(0, 1, 'b', c.to);
+    EXPECT_BYTES(frame(r), "\x1b[1;2H" + std::string(c.bytes) + "b");
+  }
+}
+
+TEST_F(RenderTest, ALargeFrameHidesTheCursorWhileItDrawsASmallOneDoesNot) {
+  boot(25, 80);
+  set_cursor(0, 0);
+  Renderer r(TermCaps{}, 25, 80);
+  frame(r);
+  put(10, 10, 'x', 0x1E);  // a jump away and back: a few bytes, the cursor stays shown
+  EXPECT_BYTES(frame(r), "\x1b[11;11H\x1b[93;44mx\x1b[1;1H");
+  for (int row = 2; row < 20; ++row)
+    for (int c = 0; c < 80; c += 2) put(row, c, 'y', 0x1F);  // hundreds of jumps
+  const std::string out = frame(r);
+  EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0u) << shown(out.substr(0, 40));
+  EXPECT_EQ(out.substr(out.size() - 17), "\x1b[1;1H\x1b[?25h\x1b[3 q");
+}
+
+TEST_F(RenderTest, BlanksAreErasedAndMovesAlongARowAreShortWithTheTerminalsCapabilities) {
+  // A long run of blanks in one colour between other cells is erased with ech and
+  // stepped over; moves along a row go by column (hpa) or to the right (cuf),
+  // whichever is shorter. Only with back-colour erase are blanks erased.
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    boot(2, 40);
+    set_cursor(0, 0, 0x20, 0);
+    TermCaps caps;
+    caps.back_colour_erase = bce;
+    add_motion_caps(caps);
+    Renderer r(caps, 2, 40);
+    frame(r);
+    put(1, 2, 'a', 0x07);
+    for (int c = 3; c < 30; ++c) put(1, c, ' ', 0x17);
+    put(1, 30, 'b', 0x1E);
+    put(1, 39, 'c', 0x1E);
+    const std::string blanks = bce ? "\x1b[27X\x1b[27C" : "\x1b[44m" + std::string(27, ' ');
+    EXPECT_BYTES(frame(r), "\x1b[2;3Ha" + std::string(bce ? "\x1b[44m" : "") + blanks +
+                               "\x1b[93mb\x1b[8Cc");
+    testing::TerminalModel model(2, 40, true);
+    EXPECT_EQ(frame(r), "");
+  }
+}
+
+TEST_F(RenderTest, RowsAScrollExposesAreErasedInTheColourThatLeavesLeastToDraw) {
+  // A log window's interior in blue scrolls by one within a black screen: the rows
+  // move with the terminal's scroll, the exposed row is erased in the screen's black
+  // and only the window's part of it is drawn.
+  constexpr int ROWS = 8, COLS = 30;
+  boot(ROWS, COLS);
+  set_cursor(0, 0, 0x20, 0);
+  TermCaps caps = xterm_scroll_caps("csr indn");
+  caps.scroll_region_reset = "\x1b[r", caps.cursor_save = "\x1b" "7", caps.cursor_restore = "\x1b" "8";
+  caps.back_colour_erase = true;
+  add_motion_caps(caps);
+  Renderer r(caps, ROWS, COLS);
+  testing::TerminalModel model(ROWS, COLS, true);
+  auto log = [&](int first) {
+    for (int row = 1; row < 7; ++row) {
+      const std::string text = "line " + std::to_string(first + row) + " of the log";
+      for (int c = 5; c < 25; ++c)
+        put(row, c, c - 5 < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[c - 5]) : ' ', 0x1E);
+    }
+  };
+  log(0);
+  model.feed(frame(r));
+  log(1);
+  const std::string out = frame(r);
+  model.feed(out);
+  EXPECT_EQ(model.mismatch(*m), "");
+  EXPECT_EQ(model.scrolls(), 1);
+  EXPECT_BYTES(out, "\x1b[37;40m\x1b[2;7r\x1b[1S\x1b[7;6H\x1b[93;44mline 7 of the log   ");
 }
 
 TEST(CodePage, EveryCodeHasItsCharacter) {

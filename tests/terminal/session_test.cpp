@@ -151,7 +151,7 @@ TEST(TerminalSession, TakesTheTerminalsSizeAndRawModeAndPutsItBackAtExit) {
   EXPECT_TRUE(same_modes(run.before, run.after));
   EXPECT_EQ(run.output.find("\x1b[?1049h"), std::string::npos);  // no alternate screen
   EXPECT_NE(run.output.find("\x1b[?7l"), std::string::npos);     // margins off while drawing
-  EXPECT_NE(run.output.find("\x1b[0;93;44mhello"), std::string::npos);
+  EXPECT_NE(run.output.find("\x1b[93;44mhello"), std::string::npos);  // from the clear's colours
   EXPECT_TRUE(ends_with(run.output, xterm_end));
 }
 

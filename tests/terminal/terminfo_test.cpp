@@ -67,16 +67,18 @@ TEST_F(Description, LineDrawingWithoutUtf8GoesThroughTheTerminalsOwnSet) {
       // and back. Without enacs these terminals would show "lqk" and "x".
       {"screen",
        "\x1b(B\x1b)0"                             // enacs
-       "\x1b[?25l\x0f\x1b[m\x0f\x1b[H\x1b[J"      // cursor off, G0, plain, clear
+       "\x0f\x1b[m\x0f\x1b[H\x1b[J"                // G0, plain, clear
        "\x1b[1;1H\x1b[0;30;47m\x0elqk"            // 8 colours: black on grey
        "\x1b[2;1Hx\x0f" "a\x0ex"
-       "\x1b[3;1Hmqj"},
+       "\x1b[3;1Hmqj"
+       "\x1b[?25l"},                              // the cursor off, where the layer has it
       {"linux",
        "\x1b[?7l\x1b)0"                           // margins off, enacs
-       "\x1b[?25l\x1b[?1c\x0f\x1b[m\x0f\x1b[H\x1b[J"
+       "\x0f\x1b[m\x0f\x1b[H\x1b[J"
        "\x1b[1;1H\x1b[0;30;47m\x0elqk"
        "\x1b[2;1Hx\x0f" "a\x0ex"
-       "\x1b[3;1Hmqj"},
+       "\x1b[3;1Hmqj"
+       "\x1b[?25l\x1b[?1c"},
       // No colours: monochrome, where grey background is reverse video; sgr0 ends the
       // line-drawing set as well, so it is chosen again after each attribute.
       {"vt100",
