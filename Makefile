@@ -91,15 +91,18 @@ fuzz:
 	done
 
 # clang-tidy over the library's sources with the checks of .clang-tidy; any finding
-# fails. It reads the compile commands of $(BUILD).
+# fails. It reads the compile commands of a folder of its own, configured (not built)
+# without the precompiled header, which clang cannot load when GCC made it.
 LIBRARY_DIRS := core display terminal testing windows text keyboard forms modern
+TIDY_BUILD ?= build-tidy
 
-tidy: $(BUILD)/build.ninja
+tidy:
 	@command -v clang-tidy > /dev/null || { echo "make tidy needs clang-tidy:" \
 	  "install it (Debian: apt-get install clang-tidy), then run make tidy again." >&2; exit 1; }
+	cmake -S . -B $(TIDY_BUILD) -G Ninja -DCASEMENT_PCH=OFF $(CMAKE_ARGS) > /dev/null
 	@ls $(addsuffix /*.cpp,$(LIBRARY_DIRS)) | xargs -P $(JOBS) -n 2 \
-	  clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' 2> /dev/null \
+	  clang-tidy -p $(TIDY_BUILD) --quiet --warnings-as-errors='*' 2> /dev/null \
 	  && echo "clang-tidy: the library is clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD)
