@@ -190,18 +190,15 @@ int winexposed(int number, int row, int col) {
 
 int bufputc(int number, int ch, int attr) {
   pc::settle();
-  Window* wp = open_window(number);
-  if (!wp) return -1;
-  Window& w = *wp;
   ch &= 0xFF;
-  const detail::Before before = detail::before_change(w);
+  const detail::CellSlot slot = detail::cell_slot(number, textimpl::is_control(ch));
+  if (slot.w == nullptr) return -1;
+  Window& w = *slot.w;
+  const detail::Before& before = slot.before;
   int changed = 0;
-  if ((w.flags & WIN_CONTROL) && textimpl::is_control(ch)) {
+  if (slot.acts) {
     changed = bufctrl(number, ch, attr);
   } else {
-    // A control code may have left the cursor outside the buffer with no wincursor
-    // after it (string writers, windows not current or without WIN_CURSOR).
-    detail::cursor_into_buffer(w);
     const Columns cols = column_bounds(w);
     if (w.cur_col < cols.left) {
       w.cur_col = static_cast<std::int16_t>(cols.left);
@@ -209,7 +206,7 @@ int bufputc(int number, int ch, int attr) {
       w.cur_col = static_cast<std::int16_t>(cols.left);
       changed |= newline(number, w);
     }
-    const std::ptrdiff_t at = detail::buffer_index(w, w.cur_row, w.cur_col);
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
     if (w.flags & WIN_INSERT) {
       // The cells from the cursor on move one place on; the last cell of the buffer is lost.
       std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(detail::buffer_cells(w)) - at - 1;

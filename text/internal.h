@@ -12,12 +12,7 @@
 namespace casement::textimpl {
 
 // The record of an open window with a usable buffer, or none.
-inline Window* open_window(int number) {
-  if (!detail::valid_number(number)) return nullptr;
-  Window& w = window_state.table[number];
-  if (!(w.flags & WIN_OPEN) || w.cells == nullptr || w.buf_rows < 1 || w.buf_cols < 1) return nullptr;
-  return &w;
-}
+inline Window* open_window(int number) { return detail::usable_window(number); }
 
 // Output goes through the current window while one is open and the layer is not in
 // direct mode; otherwise straight to the screen.
