@@ -13,9 +13,10 @@ mkdir -p "$BUILD"
 recorder=$(realpath "$BUILD")/folder_trace_recorder.o
 cc -O2 -Wall -Wextra -c tools/folder_trace/recorder.c -o "$recorder"
 if [[ ! -f $BUILD/build.ninja ]]; then
-  # Code of the C++ library is left uninstrumented; the walk skips it in any case.
+  # Code of the C++ library is left uninstrumented (the walk skips it in any case);
+  # identical functions stay apart (no -fipa-icf), so that each address is one function.
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_CXX_FLAGS="-finstrument-functions -finstrument-functions-exclude-file-list=/usr/include" \
+    -DCMAKE_CXX_FLAGS="-finstrument-functions -finstrument-functions-exclude-file-list=/usr/include -fno-ipa-icf" \
     -DCMAKE_EXE_LINKER_FLAGS="$recorder -ldl" \
     -DCASEMENT_BUILD_TESTS=OFF -DCASEMENT_BUILD_EXAMPLES=OFF -DCASEMENT_BUILD_BENCHMARKS=OFF \
     -DCASEMENT_CHECK_LAYERS=OFF > /dev/null

@@ -5,7 +5,7 @@ Run by tools/folder_trace.sh, which builds the converter with -finstrument-funct
 and the recorder (recorder.c). This script starts that converter on a pseudo-terminal
 of 80x25 with CASEMENT_FOLDER_TRACE set, types the name of a small input file into the
 first field key by key, the output name into the second, converts, and reads the
-trace back: every function's offset is mapped to its source file with addr2line, each
+trace back: every function's offset is mapped to the source file it is defined in (gdb), each
 file to its folder (the layer of a public header for include/casement/), and the
 calls are walked in order. A folder change is a call or a return that moves from
 code of one folder to code of another.
@@ -62,15 +62,45 @@ def folder_of(path, root):
     return parts[0] if parts[0] in FOLDERS else None
 
 
+# Run inside gdb: the function at each address of the file named by the environment,
+# with the file its definition is in (the debug information's own, not the line
+# table's, which gives the prologue of an instrumented inline function the place of
+# the include that brought it in).
+GDB_SCRIPT = """
+import gdb, os
+with open(os.environ["FOLDER_TRACE_ADDRESSES"]) as f, open(os.environ["FOLDER_TRACE_NAMES"], "w") as out:
+    for line in f:
+        a = int(line, 16)
+        try:
+            fn = gdb.block_for_pc(a).function
+        except RuntimeError:
+            fn = None
+        if fn is None:
+            out.write("%x\t??\t??\\n" % a)
+        else:
+            out.write("%x\t%s\t%s\\n" % (a, fn.name, fn.symtab.filename))
+"""
+
+
 def resolve(exe, offsets, root):
-    """{offset: (function name, folder)} for the offsets, by one addr2line run."""
-    offsets = sorted(offsets)
-    out = subprocess.run(["addr2line", "-f", "-C", "-e", exe] + [hex(o) for o in offsets],
-                         check=True, capture_output=True, text=True).stdout.splitlines()
-    table = {}
-    for i, o in enumerate(offsets):
-        name, where = out[2 * i], out[2 * i + 1]
-        table[o] = (name, folder_of(where.rsplit(":", 1)[0], root))
+    """{offset: (function name, folder)} for the offsets, by one gdb run."""
+    with tempfile.TemporaryDirectory(prefix="folder-trace-gdb-") as tmp:
+        script, addresses, names = (os.path.join(tmp, n) for n in ("resolve.py", "addresses", "names"))
+        with open(script, "w") as f:
+            f.write(GDB_SCRIPT)
+        with open(addresses, "w") as f:
+            f.write("".join(f"{o:x}\n" for o in sorted(offsets)))
+        env = dict(os.environ, FOLDER_TRACE_ADDRESSES=addresses, FOLDER_TRACE_NAMES=names)
+        subprocess.run(["gdb", "-batch", "-nx", "-ex", f"source {script}", exe], check=True, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        table = {}
+        with open(names) as f:
+            for line in f:
+                a, name, where = line.rstrip("\n").split("\t")
+                table[int(a, 16)] = (name, folder_of(where, root))
+    missing = set(offsets) - set(table)
+    if missing:
+        sys.exit(f"gdb named no function at {len(missing)} addresses")
     return table
 
 
