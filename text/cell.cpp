@@ -190,6 +190,10 @@ int winexposed(int number, int row, int col) {
 
 int bufputc(int number, int ch, int attr) {
   pc::settle();
+  return textimpl::put_cell(number, ch, attr);
+}
+
+int textimpl::put_cell(int number, int ch, int attr) {
   ch &= 0xFF;
   const detail::CellSlot slot = detail::cell_slot(number, textimpl::is_control(ch));
   if (slot.w == nullptr) return -1;

@@ -45,6 +45,10 @@ inline bool is_control(int code) {
          code == k.key_right || code == k.key_up || code == k.key_down;
 }
 
+// bufputc for a caller that has settled what the machine owes (pc::settle) since it
+// was called: the string writers and winputc, once for all their cells.
+int put_cell(int number, int ch, int attr);
+
 // The string writers' run of plain characters: as many of the characters from p on
 // as bufputc of each into window number in attribute attr would store along the
 // cursor's row with nothing else happening (no new line, word wrap, shift or move of

@@ -100,7 +100,7 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
   // Written cells: into the current window, or onto the screen on the direct path.
   auto put = [&](unsigned char ch) {
     if (window_path()) {
-      bufputc(window_state.current_window, ch, at.current());
+      textimpl::put_cell(window_state.current_window, ch, at.current());
     } else {
       winputc(ch, at.current());
     }
@@ -145,7 +145,7 @@ void winputc(int ch, int attr) {
   pc::settle();
   if (window_path()) {
     const Window& w = window_state.table[window_state.current_window];
-    bufputc(window_state.current_window, ch, attr);
+    textimpl::put_cell(window_state.current_window, ch, attr);
     display_state.cursor_row = w.cur_row;
     display_state.cursor_col = w.cur_col;
     return;
