@@ -173,7 +173,8 @@ TEST(TerminalSession, KeysComeRawFromTheTerminal) {
   struct {
     const char* typed;
     int key;
-  } cases[] = {{"\x03", 0x03}, {"\x1b[A", 0x148}, {"\x1bOQ", 0x13C}, {"\r", 0x0D}, {"\xc3\xa9", 0x82}};
+  } cases[] = {{"\x03", 0x03}, {"\x1a", 0x1A}, {"\x1c", 0x1C},    {"\x1b[A", 0x148},
+               {"\x1bOQ", 0x13C}, {"\r", 0x0D},  {"\xc3\xa9", 0x82}};
   for (const auto& c : cases) {
     PtyRun run = run_on_pty(
         [] {
@@ -712,6 +713,145 @@ TEST(TerminalSession, SignalKeysActOnlyWhileNoKeyIsRead) {
   EXPECT_EQ(run.status, -SIGINT);
   EXPECT_TRUE(same_modes(run.before, run.after));
   EXPECT_TRUE(ends_with(run.output, xterm_end));
+}
+
+// A child that waits for keys on a new pseudo-terminal of 25 x 80: it draws "ready",
+// then reads keys until a 'k' comes (a new size's key on the way is fine) and ends with
+// status 0; started with SIGHUP ignored when ignore_hangup is set.
+pid_t start_key_reader(int& master, int& slave, bool ignore_hangup = false) {
+  if (!testing::open_pty(25, 80, master, slave)) return -1;
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) signal(sig, SIG_DFL);
+    if (ignore_hangup) signal(SIGHUP, SIG_IGN);
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("COLORTERM");
+    unsetenv("NO_COLOR");
+    if (terminal_start() != 0) std::_Exit(10);
+    put_text(0, 0, "ready", 0x07);
+    while (read_key() != 'k') {
+    }
+    std::exit(0);  // the modes go back on the way out
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  return pid;
+}
+
+// The terminal's side of a pseudo-terminal: reads what the child sends into output
+// until done says so, for at most ms; the device-attributes question is answered once,
+// as a terminal answers it.
+struct PtyTerminal {
+  explicit PtyTerminal(int fd) : master(fd) {}
+
+  int master;
+  std::string output;
+  std::size_t asked = 0;  // how much of output has been searched for questions
+
+  bool read_until(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 5) {
+      char buf[4096];
+      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+      for (std::size_t at; (at = output.find("\x1b[c", asked)) != std::string::npos; asked = at + 3)
+        (void)!write(master, "\x1b[?62;22c", 9);
+      if (done()) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+};
+
+char process_state(pid_t pid) {
+  const std::string stat = testing::ScratchDir::slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+std::size_t count(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TerminalSession, WhileAKeyIsAwaitedANewSizeOrAStopAndContinueRepaintsAtOnceAndKeysStillCome) {
+  // The program waits for a key and nothing is typed: the new size, or the continue
+  // after a stop from outside, must still reach it and repaint the screen before any
+  // key comes; the modes are the program's again afterwards, and the key is read.
+  enum class Way { RESIZE, STOP };
+  for (Way way : {Way::RESIZE, Way::STOP}) {
+    const char* name = way == Way::RESIZE ? "resize" : "stop";
+    int master = -1, slave = -1;
+    const pid_t pid = start_key_reader(master, slave);
+    ASSERT_GT(pid, 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    PtyTerminal t{master};
+    ASSERT_TRUE(t.read_until([&] { return t.output.find("ready") != std::string::npos; })) << name;
+    // Asleep in the wait for the key, not still on the way to it.
+    ASSERT_TRUE(t.read_until([&] { return process_state(pid) == 'S'; })) << name;
+    usleep(50 * 1000);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    EXPECT_FALSE(same_modes(before, raw)) << name;
+    if (way == Way::RESIZE) {
+      winsize ws{};
+      ws.ws_row = 30;
+      ws.ws_col = 100;
+      ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);  // the child's group gets SIGWINCH
+    } else {
+      ASSERT_EQ(kill(pid, SIGTSTP), 0);
+      ASSERT_TRUE(t.read_until([&] { return process_state(pid) == 'T'; })) << name;
+      termios stopped{};
+      tcgetattr(slave, &stopped);
+      EXPECT_TRUE(same_modes(before, stopped)) << name;  // the terminal's own modes while stopped
+      ASSERT_EQ(kill(pid, SIGCONT), 0);
+    }
+    // The repaint comes with no key typed.
+    EXPECT_TRUE(t.read_until([&] { return count(t.output, "ready") >= 2; })) << name << ": " << term::shown(t.output);
+    termios again{};
+    tcgetattr(slave, &again);
+    EXPECT_TRUE(same_modes(raw, again)) << name;
+    ASSERT_EQ(write(master, "k", 1), 1);
+    std::string& output = t.output;
+    const int status = testing::read_until_exit(master, pid, output, 5);
+    termios after{};
+    tcgetattr(slave, &after);
+    close(master);
+    close(slave);
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_TRUE(same_modes(before, after)) << name;
+    EXPECT_TRUE(ends_with(output, xterm_end)) << name;
+  }
+}
+
+TEST(TerminalSession, ATerminalThatGoesAwayWhileAKeyIsAwaitedEndsTheProgramAsAHangUp) {
+  // SIGHUP is ignored, so that only the wait for the key can notice that the terminal
+  // is gone: it must not wait for ever, and the end is the hang-up's.
+  int master = -1, slave = -1;
+  const pid_t pid = start_key_reader(master, slave, true);
+  ASSERT_GT(pid, 0);
+  close(slave);
+  PtyTerminal t{master};
+  ASSERT_TRUE(t.read_until([&] { return t.output.find("ready") != std::string::npos; }));
+  close(master);
+  int wstatus = 0;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 5000 && ended == 0; waited += 10) {
+    ended = waitpid(pid, &wstatus, WNOHANG);
+    if (ended == 0) usleep(10 * 1000);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  ASSERT_EQ(ended, pid) << "still waiting for a key";
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGHUP) << wstatus;
 }
 
 }  // namespace
