@@ -467,7 +467,8 @@ pid_t start_on_pty(const std::vector<std::string>& args, const fs::path& work, F
 // false then (or when the program is gone). A primary device-attributes request is
 // answered at once, as a terminal answers it (a VT220 with colours), so that a program
 // that asks for the terminal's keyboard protocols does not wait for its timeout.
-bool read_until(int master, std::string& seen, std::string_view text, Clock::time_point deadline) {
+bool read_until(int master, std::string& seen, std::string_view text, Clock::time_point deadline,
+                Clock::time_point* last_data = nullptr) {
   char buffer[65536];
   std::size_t asked = 0;  // how much of seen has been searched for requests
   for (;;) {
@@ -488,6 +489,7 @@ bool read_until(int master, std::string& seen, std::string_view text, Clock::tim
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
+      if (last_data != nullptr) *last_data = Clock::now();
       seen.append(buffer, static_cast<std::size_t>(n));
     }
   }
@@ -495,10 +497,15 @@ bool read_until(int master, std::string& seen, std::string_view text, Clock::tim
 }
 
 // A program's start on a pseudo-terminal of 80 x 25: the time from the fork until the
-// dialog's last prompt is on the terminal, and the bytes it wrote before it waited for
-// a key. The program is killed afterwards.
+// whole dialog is on the terminal, and the bytes it wrote before it waited for a key.
+// The first screen ends with the last bytes that come before 100 ms of quiet once the
+// dialog's last prompt has appeared: a program that sends its screen in one write (as
+// casement does) and one that sends it row by row (as ncurses does, its last prompt
+// two thirds of the way through) both stop the clock when their last row is there.
+// The time to the last prompt alone is kept beside it. The program is killed afterwards.
 struct StartUp {
-  double seconds;
+  double seconds;         // fork to the first screen's last byte
+  double prompt_seconds;  // fork to the last prompt
   std::size_t bytes;
 };
 
@@ -507,12 +514,16 @@ StartUp start_up(const fs::path& program, const fs::path& work) {
   const Clock::time_point before = Clock::now();
   Child child(start_on_pty({program.string()}, work, master));
   std::string seen;
-  if (!read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(10)))
+  Clock::time_point last = before;
+  if (!read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(10), &last))
     throw Failure("the dialog of " + program.string() + " did not appear");
-  const double seconds = since(before);
-  // Whatever follows within 100 ms still belongs to the first screen.
-  read_until(master.get(), seen, "\x01never", Clock::now() + std::chrono::milliseconds(100));
-  return StartUp{seconds, seen.size()};
+  const double prompt_seconds = since(before, last);
+  // Whatever follows within 100 ms of the last bytes still belongs to the first screen.
+  for (std::size_t size = 0; size != seen.size();) {
+    size = seen.size();
+    read_until(master.get(), seen, "\x01never", last + std::chrono::milliseconds(100), &last);
+  }
+  return StartUp{since(before, last), prompt_seconds, seen.size()};
 }
 
 // Runs upcase on a pseudo-terminal of 80 x 25, types the two names, and reads its
@@ -912,16 +923,21 @@ struct Options {
   int runs = 3;
   int slow_mib = 16;
   long rate = 32 * 1024;
+  int startups = 0;            // start-ups of each program; 0: 2 * runs + 1
+  bool terminal_only = false;  // only the start-up and the system calls
 };
 
 [[noreturn]] void usage(const char* message) {
   std::fprintf(stderr,
                "usage: casement_upcase_bench [upcase] [--sizes 64,256] [--runs 3] [--slow-mib 16] [--rate 32768]\n"
+               "                             [--startups N] [--terminal-only]\n"
                "  upcase      the converter (default: the one beside this program)\n"
                "  --sizes     MiB sizes of the table, comma-separated\n"
                "  --runs      runs of each command at each size (the median is shown)\n"
                "  --slow-mib  MiB converted on the pseudo-terminal with a fast and a slow reader\n"
-               "  --rate      the slow reader's bytes a second\n");
+               "  --rate      the slow reader's bytes a second\n"
+               "  --startups  start-ups of upcase and of the ncurses twin, taking turns (default 2 * runs + 1)\n"
+               "  --terminal-only  only the start-up and the system calls per key and per frame\n");
   if (message != nullptr) {
     std::fprintf(stderr, "casement_upcase_bench: %s\n", message);
     std::exit(2);
@@ -951,7 +967,8 @@ Options parse(int argc, char** argv, const fs::path& self) {
       if (eq != std::string::npos) {
         flag = arg.substr(0, eq);
         value = arg.substr(eq + 1);
-      } else if (arg == "--sizes" || arg == "--runs" || arg == "--slow-mib" || arg == "--rate") {
+      } else if (arg == "--sizes" || arg == "--runs" || arg == "--slow-mib" || arg == "--rate" ||
+                 arg == "--startups") {
         if (i + 1 >= argc) usage((arg + " needs a value").c_str());
         value = argv[++i];
       }
@@ -968,6 +985,10 @@ Options parse(int argc, char** argv, const fs::path& self) {
       o.slow_mib = static_cast<int>(parse_number(value, "--slow-mib", 1));
     } else if (flag == "--rate") {
       o.rate = parse_number(value, "--rate", 1);
+    } else if (flag == "--startups") {
+      o.startups = static_cast<int>(parse_number(value, "--startups", 1));
+    } else if (arg == "--terminal-only") {
+      o.terminal_only = true;
     } else if (arg.rfind("-", 0) == 0 || have_upcase) {
       usage(("unexpected argument: " + arg).c_str());
     } else {
@@ -976,15 +997,92 @@ Options parse(int argc, char** argv, const fs::path& self) {
     }
   }
   o.self = self;
+  if (o.startups == 0) o.startups = 2 * o.runs + 1;
   if (!have_upcase) o.upcase = self.parent_path() / "upcase";
   o.upcase = fs::absolute(o.upcase);
   return o;
+}
+
+// Start-up against the ncurses program beside this one that draws the same dialog,
+// taking turns, and the system calls under strace (when it is installed).
+struct Terminal {
+  bool have_twin = false;
+  double startup = 0, theirs = 0;  // medians, seconds
+  std::size_t our_bytes = 0, their_bytes = 0;
+  std::optional<Calls> calls;
+};
+
+Terminal terminal_costs(const Options& o, const fs::path& work) {
+  Terminal t;
+  const fs::path twin = o.self.parent_path() / "casement_ncurses_dialog";
+  t.have_twin = access(twin.c_str(), X_OK) == 0;
+  std::vector<double> ours, theirs, our_prompt, their_prompt;
+  for (int i = 0; i < o.startups; ++i) {
+    const StartUp u = start_up(o.upcase, work);
+    ours.push_back(u.seconds);
+    our_prompt.push_back(u.prompt_seconds);
+    t.our_bytes = u.bytes;
+    if (t.have_twin) {
+      const StartUp n = start_up(twin, work);
+      theirs.push_back(n.seconds);
+      their_prompt.push_back(n.prompt_seconds);
+      t.their_bytes = n.bytes;
+    }
+  }
+  t.startup = median(ours);
+  std::printf("  start-up, fork to the complete dialog: %.2f ms (median of %zu; to the last prompt %.2f ms), %zu bytes "
+              "written\n",
+              t.startup * 1000, ours.size(), median(our_prompt) * 1000, t.our_bytes);
+  if (t.have_twin) {
+    t.theirs = median(theirs);
+    std::printf("  the same dialog in ncurses: %.2f ms (to the last prompt %.2f ms), %zu bytes\n", t.theirs * 1000,
+                median(their_prompt) * 1000, t.their_bytes);
+  } else {
+    std::printf("  no ncurses twin of the dialog (built when ncursesw is installed): no start-up comparison\n");
+  }
+  if (on_path("strace")) {
+    generate(work / "in4.txt", 4 * kMiB, 4);
+    t.calls = trace_on_pty(o.upcase, work, "in4.txt");
+    std::printf("  under strace: %.0f system calls and %.0f bytes to the terminal per typed key (median of %d), "
+                "%.0f system calls per frame while converting 4 MiB (median of %d frames)\n",
+                t.calls->per_key, t.calls->bytes_per_key, t.calls->keys, t.calls->per_frame, t.calls->frames);
+  } else {
+    std::printf("  strace is not installed: no system-call figures\n");
+  }
+  std::fflush(stdout);
+  return t;
+}
+
+void goal(const std::string& what, double figure, double bound) {
+  std::printf("| %s | %.2f | %.2f | %.2f | %s |\n", what.c_str(), figure, bound, figure / bound,
+              figure <= bound ? "yes" : "no");
+}
+
+void goals_header() {
+  std::printf("\nGoals (figure / bound; met when at most 1):\n\n| goal | figure | bound | ratio | met |\n|---|---|---|---|---|\n");
+}
+
+void terminal_goals(const Terminal& t) {
+  goal("start-up bytes", static_cast<double>(t.our_bytes), 1600);
+  if (t.have_twin) goal("start-up time / ncurses dialog's", t.startup / t.theirs, 1.0);
+  if (t.calls) {
+    goal("system calls per typed key", t.calls->per_key, 4);
+    goal("bytes per typed key", t.calls->bytes_per_key, 4);
+    goal("system calls per frame", t.calls->per_frame, 2);
+  }
+  std::fflush(stdout);
 }
 
 // The measurements; true when every check passed.
 bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
   std::printf("upcase on a pseudo-terminal of %dx%d (TERM=xterm-256color):\n", kColumns, kRows);
   std::fflush(stdout);
+  if (o.terminal_only) {
+    const Terminal terminal = terminal_costs(o, work);
+    goals_header();
+    terminal_goals(terminal);
+    return true;
+  }
   generate(work / "in1.txt", kMiB);
   generate(work / "inS.txt", static_cast<std::size_t>(o.slow_mib) * kMiB);
   const PtyRun one = run_on_pty(o.upcase, work, "in1.txt", "out1.txt", std::nullopt, 2.0);
@@ -1017,40 +1115,7 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
               static_cast<double>(slow.bytes) / 1024);
   std::printf("  peak RSS: 1 MiB %ld KiB, %d MiB %ld KiB\n", one.peak_kib, o.slow_mib, fast.peak_kib);
   std::fflush(stdout);
-  // Start-up against the ncurses program beside this one that draws the same dialog,
-  // taking turns.
-  const fs::path twin = o.self.parent_path() / "casement_ncurses_dialog";
-  const bool have_twin = access(twin.c_str(), X_OK) == 0;
-  std::vector<double> ours, theirs;
-  std::size_t our_bytes = 0, their_bytes = 0;
-  for (int i = 0; i < 2 * o.runs + 1; ++i) {
-    const StartUp u = start_up(o.upcase, work);
-    ours.push_back(u.seconds);
-    our_bytes = u.bytes;
-    if (have_twin) {
-      const StartUp t = start_up(twin, work);
-      theirs.push_back(t.seconds);
-      their_bytes = t.bytes;
-    }
-  }
-  const double startup = median(ours);
-  std::printf("  start-up, fork to the complete dialog: %.2f ms (median of %zu), %zu bytes written\n", startup * 1000,
-              ours.size(), our_bytes);
-  if (have_twin)
-    std::printf("  the same dialog in ncurses: %.2f ms, %zu bytes\n", median(theirs) * 1000, their_bytes);
-  else
-    std::printf("  no ncurses twin of the dialog (built when ncursesw is installed): no start-up comparison\n");
-  std::optional<Calls> calls;
-  if (on_path("strace")) {
-    generate(work / "in4.txt", 4 * kMiB, 4);
-    calls = trace_on_pty(o.upcase, work, "in4.txt");
-    std::printf("  under strace: %.0f system calls and %.0f bytes to the terminal per typed key (median of %d), "
-                "%.0f system calls per frame while converting 4 MiB (median of %d frames)\n",
-                calls->per_key, calls->bytes_per_key, calls->keys, calls->per_frame, calls->frames);
-  } else {
-    std::printf("  strace is not installed: no system-call figures\n");
-  }
-  std::fflush(stdout);
+  const Terminal terminal = terminal_costs(o, work);
 
   struct Row {
     int size;
@@ -1112,23 +1177,13 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
   }
 
   // The goals, each as a figure of this run against its bound.
-  std::printf("\nGoals (figure / bound; met when at most 1):\n\n| goal | figure | bound | ratio | met |\n|---|---|---|---|---|\n");
-  const auto goal = [](const std::string& what, double figure, double bound, const char* unit) {
-    std::printf("| %s | %.2f%s | %.2f%s | %.2f | %s |\n", what.c_str(), figure, unit, bound, unit, figure / bound,
-                figure <= bound ? "yes" : "no");
-  };
+  goals_header();
   for (const Row& r : rows) {
-    goal("upcase / plain loop, " + std::to_string(r.size) + " MiB", r.up / r.loop, 1.15, "");
-    goal("upcase / dd, " + std::to_string(r.size) + " MiB", r.up / r.dd, 1.0, "");
+    goal("upcase / plain loop, " + std::to_string(r.size) + " MiB", r.up / r.loop, 1.15);
+    goal("upcase / dd, " + std::to_string(r.size) + " MiB", r.up / r.dd, 1.0);
   }
-  goal("slow terminal / fast terminal", slow.seconds / fast.seconds, 1.2, "");
-  goal("start-up bytes", static_cast<double>(our_bytes), 1600, "");
-  if (have_twin) goal("start-up time / ncurses dialog's", startup / median(theirs), 1.0, "");
-  if (calls) {
-    goal("system calls per typed key", calls->per_key, 4, "");
-    goal("bytes per typed key", calls->bytes_per_key, 4, "");
-    goal("system calls per frame", calls->per_frame, 2, "");
-  }
+  goal("slow terminal / fast terminal", slow.seconds / fast.seconds, 1.2);
+  terminal_goals(terminal);
   std::fflush(stdout);
   return ok;
 }
