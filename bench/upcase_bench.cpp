@@ -671,15 +671,19 @@ Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::stri
   child.wait_if_running();
 
   const std::vector<Traced> calls = read_trace(trace);
-  long tty = -1;
+  // The terminal: every descriptor opened on /dev/tty (one for input, one for output,
+  // say).
+  std::vector<long> ttys;
   std::ifstream raw(trace);
   for (std::string line; std::getline(raw, line);)
-    if (line.rfind("openat(AT_FDCWD, \"/dev/tty\"", 0) == 0) tty = std::strtol(line.c_str() + line.rfind(" = ") + 3, nullptr, 10);
-  if (tty < 0) throw Failure("the trace shows no open of /dev/tty");
+    if (line.rfind("openat(AT_FDCWD, \"/dev/tty\"", 0) == 0)
+      ttys.push_back(std::strtol(line.c_str() + line.rfind(" = ") + 3, nullptr, 10));
+  if (ttys.empty()) throw Failure("the trace shows no open of /dev/tty");
+  const auto on_tty = [&ttys](const Traced& c) { return std::find(ttys.begin(), ttys.end(), c.fd) != ttys.end(); };
   // The keys: reads of one byte from the terminal; the last one is the second Enter.
   std::vector<std::size_t> key_reads;
   for (std::size_t i = 0; i < calls.size(); ++i)
-    if (calls[i].name == "read" && calls[i].fd == tty && calls[i].result == 1) key_reads.push_back(i);
+    if (calls[i].name == "read" && on_tty(calls[i]) && calls[i].result == 1) key_reads.push_back(i);
   if (key_reads.size() < typed.size() + 1) throw Failure("the trace shows fewer key reads than keys typed");
   std::vector<double> per_key, bytes;
   // From the first typed key's read to the read of the Enter after the name.
@@ -687,7 +691,7 @@ Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::stri
   for (std::size_t k = first; k + 1 < first + typed.size(); ++k) {
     long written = 0;
     for (std::size_t i = key_reads[k]; i < key_reads[k + 1]; ++i)
-      if (calls[i].name == "write" && calls[i].fd == tty && calls[i].result > 0) written += calls[i].result;
+      if (calls[i].name == "write" && on_tty(calls[i]) && calls[i].result > 0) written += calls[i].result;
     per_key.push_back(static_cast<double>(key_reads[k + 1] - key_reads[k]));
     bytes.push_back(static_cast<double>(written));
   }
@@ -703,7 +707,7 @@ Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::stri
     if (calls[i].name == "openat") opened = i;
   std::vector<std::size_t> frames;
   for (std::size_t i = opened; i < calls.size(); ++i)
-    if (calls[i].name == "write" && calls[i].fd == tty) frames.push_back(i);
+    if (calls[i].name == "write" && on_tty(calls[i])) frames.push_back(i);
   if (frames.size() >= 3) {
     // Between one frame's write and the next one's, every call but the files' reads and
     // writes: the median over the frames.
@@ -712,7 +716,7 @@ Calls trace_on_pty(const fs::path& upcase, const fs::path& work, const std::stri
       long other = 0;
       for (std::size_t i = frames[f] + 1; i <= frames[f + 1]; ++i) {
         const Traced& c = calls[i];
-        const bool file_io = (c.name == "read" || c.name == "write") && c.fd != tty;
+        const bool file_io = (c.name == "read" || c.name == "write") && !on_tty(c);
         if (!file_io) ++other;
       }
       per_frame.push_back(static_cast<double>(other));

@@ -291,6 +291,13 @@ void TerminalHost::leave_for_message() {
 
 void TerminalHost::read_input(int timeout_ms) {
   if (lost_) return;
+  if (timeout_ms < 0 && blocking_read) {
+    char buf[4096];
+    const ssize_t got = blocking_read(buf, sizeof buf);
+    if (got < 0 && errno == EINTR) return;  // a signal: the caller looks at its flags and comes back
+    take_input(buf, got);
+    return;
+  }
   pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
   if (n < 0) return;  // a signal: the caller looks at its flags and comes back
@@ -301,14 +308,17 @@ void TerminalHost::read_input(int timeout_ms) {
   }
   if (fds[0].revents & POLLIN) {
     char buf[4096];
-    ssize_t got = ::read(in_fd_, buf, sizeof buf);
-    if (got > 0) {
-      if (recorder != nullptr) recorder->input(std::string_view(buf, static_cast<std::size_t>(got)));
-      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), options_.clock());
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      lost_ = true;
-    }
+    take_input(buf, ::read(in_fd_, buf, sizeof buf));
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    lost_ = true;
+  }
+}
+
+void TerminalHost::take_input(const char* buf, ssize_t got) {
+  if (got > 0) {
+    if (recorder != nullptr) recorder->input(std::string_view(buf, static_cast<std::size_t>(got)));
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), options_.clock());
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
     lost_ = true;
   }
 }

@@ -1,6 +1,8 @@
 // The emulated PC's host on a real terminal: keys from the terminal's input, video
 // memory drawn on its output in coalesced batches, the bell as the beep.
 #pragma once
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -117,6 +119,11 @@ class TerminalHost : public pc::Host {
   std::function<void(bool)> on_signal_keys;
   // An input mode was added: what puts the terminal's modes back has changed.
   std::function<void()> on_modes_changed;
+  // Reads the input, waiting as long as it takes, for a key awaited with nothing else
+  // to wait for: one call where a poll and a read would be two. It returns early, -1
+  // with EINTR, whenever a signal handler left work (signal_flag set), as a poll
+  // would. Empty: the host polls the input and wake_fd.
+  std::function<ssize_t(char*, std::size_t)> blocking_read;
   // The move that takes the terminal's cursor below the screen's last row in use,
   // brought up to date with every frame, for the stop handler to send before the
   // shell writes.
@@ -168,6 +175,9 @@ class TerminalHost : public pc::Host {
   bool took_mouse();
   // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
   void read_input(int timeout_ms);
+  // What a read of the input gave (got bytes of buf, or -1 and errno): to the decoder,
+  // or the terminal marked lost.
+  void take_input(const char* buf, ssize_t got);
   // Between flushes: more of a frame under way, or a new frame once the interval has
   // passed; never waits.
   void tick(std::int64_t now);

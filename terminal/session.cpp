@@ -194,9 +194,12 @@ int start_replay(const char* recording) {
   return no_terminal(std::string("cannot replay ") + recording);
 }
 
-// Opens the controlling terminal into fd and its modes into saved: 0, or the
-// terminal's absence said as no_terminal says it.
-int open_terminal(int& fd, termios& saved) {
+// Opens the controlling terminal into fd, and again into out_fd, and its modes into
+// saved: 0, or the terminal's absence said as no_terminal says it. fd stays blocking,
+// so that a key can be awaited in its read alone; out_fd is non-blocking from the
+// start, so that a frame never waits inside a write (the flag belongs to the open, and
+// one open for both would make the reads non-blocking too).
+int open_terminal(int& fd, int& out_fd, termios& saved) {
   fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return no_terminal(no_tty_reason(errno));
   if (tcgetattr(fd, &saved) != 0) {
@@ -207,13 +210,21 @@ int open_terminal(int& fd, termios& saved) {
     ::close(fd);
     return no_terminal(std::move(why));
   }
+  out_fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (out_fd < 0) {
+    int error = errno;
+    ::close(fd);
+    return no_terminal(no_tty_reason(error));
+  }
   return 0;
 }
 
 // The host on the terminal fd, wired to the session's signal handling.
-term::TerminalHost* make_host(int fd, const term::TermCaps& caps, term::Renderer renderer) {
-  auto* host = new term::TerminalHost(fd, fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
+term::TerminalHost* make_host(int fd, int out_fd, const term::TermCaps& caps, term::Renderer renderer) {
+  auto* host =
+      new term::TerminalHost(fd, out_fd, std::move(renderer), term::KeyDecoder(caps.utf8, term::terminal_keys()));
   host->wake_fd = session.wake[0];
+  host->blocking_read = term::read_keys;
   host->signal_flag = &session.events;
   host->on_signal = term::handle_events;
   host->on_lost = term::on_lost;
@@ -230,16 +241,18 @@ int terminal_start() {
   if (const char* recording = std::getenv("CASEMENT_REPLAY"); recording != nullptr && *recording != 0)
     return start_replay(recording);
   install_platform_hooks();
-  int fd = -1;
+  int fd = -1, out_fd = -1;
   termios saved{};
-  if (int status = open_terminal(fd, saved); status != 0) return status;
+  if (int status = open_terminal(fd, out_fd, saved); status != 0) return status;
 
   term::TermCaps caps = term::terminal_caps(term::locale_is_utf8(), std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   int rows = 0, columns = 0;
   screen_size(fd, &rows, &columns);
   const pc::MachineConfig config = machine_for(caps, rows, columns);
 
+  const int previous_fds[2] = {session.fd, session.out_fd};  // a start before this one's
   session.fd = fd;
+  session.out_fd = out_fd;
   term::make_modes(saved);
   if (session.wake[0] < 0 && pipe2(session.wake, O_NONBLOCK | O_CLOEXEC) != 0) session.wake[0] = session.wake[1] = -1;
 
@@ -247,7 +260,7 @@ int terminal_start() {
   keep_restore(renderer.end_sequence());
 
   // The host lives until the process ends: the machine and the exit path use it.
-  term::TerminalHost* host = make_host(fd, caps, std::move(renderer));
+  term::TerminalHost* host = make_host(fd, out_fd, caps, std::move(renderer));
   term::TerminalHost* previous_host = session.host;
   session.host = host;
 
@@ -257,6 +270,9 @@ int terminal_start() {
     session.host = previous_host;
     delete host;
     ::close(fd);
+    ::close(out_fd);
+    session.fd = previous_fds[0];
+    session.out_fd = previous_fds[1];
     return no_terminal(std::string("cannot put the terminal into raw mode (") + std::strerror(error) + ")");
   }
   term::capture_kernel_modes();
@@ -265,6 +281,8 @@ int terminal_start() {
   ask_keyboard_protocol(*host);
   pc::install_machine(config, session.host);
   delete previous_host;
+  for (int previous : previous_fds)
+    if (previous >= 0) ::close(previous);
   if (!session.exit_registered) {
     std::atexit(terminal_end);
     session.exit_registered = true;

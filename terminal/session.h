@@ -3,6 +3,7 @@
 // the key map are read in capabilities.cpp.
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -23,7 +24,12 @@ struct Session {
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t resumed = 0;
   volatile std::sig_atomic_t signal_keys = 0;  // the terminal's signal keys are on (busy)
-  int fd = -1;
+  // The host waits for a key in read_keys; a handler that leaves work then lets the
+  // read return (read_woken, see wake_read).
+  volatile std::sig_atomic_t reading = 0;
+  volatile std::sig_atomic_t read_woken = 0;
+  int fd = -1;      // the terminal: its modes, and its input, read as it blocks
+  int out_fd = -1;  // the terminal opened again for output, non-blocking
   int wake[2] = {-1, -1};
   // raw while keys are read; busy the same with the signal keys on (see signal_keys).
   termios saved{}, raw{}, busy{};
@@ -53,6 +59,13 @@ void signal_keys(bool on);
 void make_modes(const termios& saved);
 // Once the terminal is in raw mode: the kernel's form of raw and busy.
 void capture_kernel_modes();
+// The host's wait for a key with nothing else to wait for: one read of the terminal
+// that blocks (no poll beside it), returning early, -1 with EINTR, when a handler has
+// left work for the main path (session.events).
+ssize_t read_keys(char* buffer, std::size_t size);
+// From a handler that leaves work: a read_keys under way returns at once; false when
+// none is (the self-pipe then wakes a poll).
+bool wake_read();
 
 // ---- The signal handlers (signals.cpp) ----
 

@@ -31,6 +31,7 @@ bool deferred_by_frame(int sig) {
 
 void wake_main() {
   session.events = 1;
+  if (wake_read()) return;  // the host goes on to look at the events from there
   if (session.wake[1] >= 0) {
     char byte = 1;
     (void)!::write(session.wake[1], &byte, 1);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,25 +25,37 @@ std::int64_t now_ms() {
 }
 
 // Writes bytes to the terminal from a handler: a terminal that takes nothing must not
-// hold the process for ever, so the wait for room ends at the deadline.
+// hold the process for ever, so the wait for room ends at the deadline. The session's
+// output descriptor is non-blocking from its open; another one is made so meanwhile.
 void write_terminal(const char* bytes, std::size_t n, std::int64_t deadline) {
-  const int flags = fcntl(session.fd, F_GETFL);
-  if (flags >= 0) fcntl(session.fd, F_SETFL, flags | O_NONBLOCK);
+  const int fd = session.out_fd >= 0 ? session.out_fd : session.fd;
+  const int flags = fcntl(fd, F_GETFL);
+  const bool set = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (set) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   for (std::size_t done = 0; done < n;) {
-    ssize_t put = ::write(session.fd, bytes + done, n - done);
+    ssize_t put = ::write(fd, bytes + done, n - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
     } else if (put < 0 && errno == EINTR) {
       continue;
     } else if (put < 0 && errno == EAGAIN) {
       const std::int64_t left = deadline - now_ms();
-      pollfd p{session.fd, POLLOUT, 0};
+      pollfd p{fd, POLLOUT, 0};
       if (left <= 0 || poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 10))) < 0) break;
     } else {
       break;
     }
   }
-  if (flags >= 0) fcntl(session.fd, F_SETFL, flags);
+  if (set) fcntl(fd, F_SETFL, flags);
+}
+
+// The program's modes again, as signal_keys sets them.
+void set_current_modes() {
+  if (session.kernel_modes) {
+    ioctl(session.fd, TCSETS, session.signal_keys != 0 ? session.kernel_busy : session.kernel_raw);  // as TCSANOW
+  } else {
+    tcsetattr(session.fd, TCSANOW, &current_modes());
+  }
 }
 
 // The rest of a frame the terminal had not taken, then the restore string.
@@ -89,11 +102,46 @@ void signal_keys(bool on) {
   if ((session.signal_keys != 0) == on) return;
   session.signal_keys = on ? 1 : 0;  // first, so a stop or continue sets the new modes
   if (session.state != RUNNING) return;
-  if (session.kernel_modes) {
-    ioctl(session.fd, TCSETS, on ? session.kernel_busy : session.kernel_raw);  // as TCSANOW
-  } else {
-    tcsetattr(session.fd, TCSANOW, &current_modes());
+  set_current_modes();
+}
+
+// A key is awaited with nothing else to wait for (no escape delay runs, the frame is
+// out): the read blocks, so a typed key costs that read and no poll before it. A
+// handler that leaves work meanwhile (a new size, a continue) calls wake_read, which
+// sets the modes with VMIN 0: the read, restarted after the handler or not yet begun,
+// returns at once, with 0 when nothing was typed; the modes go back here. A signal
+// that came before the read began has set session.events, looked at once reading is
+// set. Other signals end the read as they end a poll: an ending signal's handler has
+// no SA_RESTART.
+ssize_t read_keys(char* buffer, std::size_t size) {
+  session.reading = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  ssize_t got = -1;
+  int error = EINTR;
+  if (session.events == 0) {
+    got = ::read(session.fd, buffer, size);
+    error = errno;
   }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  session.reading = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (session.read_woken != 0) {
+    session.read_woken = 0;
+    if (session.state == RUNNING) set_current_modes();
+    if (got == 0) got = -1, error = EINTR;  // woken with nothing typed: not the terminal's end
+  }
+  errno = error;
+  return got;
+}
+
+bool wake_read() {
+  if (session.reading == 0 || session.state != RUNNING) return false;
+  session.read_woken = 1;
+  termios now = current_modes();
+  now.c_cc[VMIN] = 0;
+  now.c_cc[VTIME] = 0;
+  tcsetattr(session.fd, TCSANOW, &now);
+  return true;
 }
 
 void capture_kernel_modes() {
