@@ -917,6 +917,63 @@ int plain_loop_main() {
   }
 }
 
+// The pseudo-terminal's own floor for a typed key's echo: the terminal in raw mode, each
+// byte read written back at once. Run as this program with --echo-loop on a terminal;
+// it shows the dialog's last prompt first, so that it is started as upcase is.
+int echo_loop_main() {
+  termios modes{};
+  if (tcgetattr(0, &modes) != 0) return 1;
+  cfmakeraw(&modes);
+  if (tcsetattr(0, TCSANOW, &modes) != 0) return 1;
+  write_all(1, kDialogReady);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(0, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    write_all(1, std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+}
+
+// The time from a typed key to the first byte of its answer on the terminal, for 40
+// keys typed 20 ms apart into the program's first field (or the echo loop): the
+// median and the 90th percentile, in seconds.
+struct Latency {
+  double p50 = 0, p90 = 0;
+};
+
+Latency key_latency(const std::vector<std::string>& args, const fs::path& work) {
+  Fd master;
+  Child child(start_on_pty(args, work, master));
+  std::string seen;
+  if (!read_until(master.get(), seen, kDialogReady, Clock::now() + std::chrono::seconds(10)))
+    throw Failure("the dialog of " + args[0] + " did not appear");
+  pause_for(0.1);
+  std::vector<double> times;
+  char buffer[4096];
+  fcntl(master.get(), F_SETFL, fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+  for (int k = 0; k < 40; ++k) {
+    while (read(master.get(), buffer, sizeof buffer) > 0) {  // what came before, if anything
+    }
+    const Clock::time_point typed = Clock::now();
+    write_all(master.get(), std::string(1, static_cast<char>('a' + k % 26)));
+    for (;;) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(master.get(), &readable);
+      timeval tv{1, 0};
+      const int ready = select(master.get() + 1, &readable, nullptr, nullptr, &tv);
+      check_interrupt();
+      if (ready == 0) throw Failure(args[0] + " did not answer a typed key within a second");
+      if (ready > 0 && read(master.get(), buffer, sizeof buffer) > 0) break;
+    }
+    times.push_back(since(typed));
+    pause_for(0.02);
+  }
+  std::sort(times.begin(), times.end());
+  return Latency{median(times), times[times.size() * 9 / 10]};
+}
+
 // ---------------------------------------------------------------- main
 
 
@@ -1044,6 +1101,22 @@ Terminal terminal_costs(const Options& o, const fs::path& work) {
   } else {
     std::printf("  no ncurses twin of the dialog (built when ncursesw is installed): no start-up comparison\n");
   }
+  // The echo's latency against the floor, taking turns.
+  std::vector<Latency> ours_latency, floor_latency;
+  for (int i = 0; i < 3; ++i) {
+    ours_latency.push_back(key_latency({o.upcase.string()}, work));
+    floor_latency.push_back(key_latency({o.self.string(), "--echo-loop"}, work));
+  }
+  const auto mid = [](std::vector<Latency> v, double Latency::*field) {
+    std::vector<double> x;
+    for (const Latency& l : v) x.push_back(l.*field);
+    return median(x);
+  };
+  std::printf("  a typed key to its echo: p50 %.3f ms, p90 %.3f ms; the pseudo-terminal's floor (a raw echo loop): "
+              "p50 %.3f ms, p90 %.3f ms (3 x 40 keys each, taking turns)\n",
+              mid(ours_latency, &Latency::p50) * 1000, mid(ours_latency, &Latency::p90) * 1000,
+              mid(floor_latency, &Latency::p50) * 1000, mid(floor_latency, &Latency::p90) * 1000);
+  std::fflush(stdout);
   if (on_path("strace")) {
     generate(work / "in4.txt", 4 * kMiB, 4);
     t.calls = trace_on_pty(o.upcase, work, "in4.txt");
@@ -1197,6 +1270,7 @@ bool bench(const Options& o, const fs::path& work, Tmux& tmux) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--pane") return pane_main(argv[2], argv[3]);
   if (argc == 2 && std::string_view(argv[1]) == "--plain-loop") return plain_loop_main();
+  if (argc == 2 && std::string_view(argv[1]) == "--echo-loop") return echo_loop_main();
 
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
