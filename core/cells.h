@@ -1,6 +1,6 @@
 // Runs of Cells built, filled and compared eight at a time: the blank rows of a
 // scroll, the Cells of a run of characters in one attribute, the span of a row that
-// differs from what the screen shows. SSE2 where the compiler has it (every x86-64),
+// differs from what the screen shows, the last space of a row. SSE2 where the compiler has it (every x86-64),
 // plain loops elsewhere; the results are the same.
 #pragma once
 #include <bit>
@@ -83,6 +83,24 @@ inline std::size_t last_difference(const Cell* a, const Cell* b, std::size_t cou
   while (i > 0) {
     --i;
     if (a[i] != b[i]) return i;
+  }
+  return count;
+}
+
+// The last index below count whose Cell holds the character ch; count when none.
+inline std::size_t last_char(const Cell* cells, std::size_t count, unsigned char ch) {
+  std::size_t i = count;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x00FF), want = _mm_set1_epi16(ch);
+  for (; i >= 8; i -= 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i - 8));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, low), want)));
+    if (hits != 0) return i - 8 + static_cast<std::size_t>(std::bit_width(hits) - 1) / 2;
+  }
+#endif
+  while (i > 0) {
+    --i;
+    if ((cells[i] & 0xFF) == ch) return i;
   }
   return count;
 }

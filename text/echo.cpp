@@ -2,6 +2,7 @@
 // leave, storing runs of plain characters along a row at once and holding the
 // window's screen updates back to the end of the block.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -47,13 +48,6 @@ struct Slide {
   std::vector<Cell> area;
   Cell blank = 0;
   std::size_t blank_from = 0;  // from here to the end the area holds blank, untouched
-  // A block echo of a window that shows its whole buffer leaves its deferral open when
-  // the call ends (the rows stay in the area, the screen image, video memory and the
-  // hardware cursor are owed) until someone can look: pc::settle, which every read or
-  // draw of them calls first, has settle_lasting end it. The next block into the same
-  // window goes on with it.
-  int lasting = -1;         // the window whose deferral outlives the call; -1: none
-  detail::Before before{};  // its view and scroll count when the deferral began
   // The area blank from index from on.
   void blank_after(std::size_t from) {
     if (from < blank_from) cells::fill(area.data() + from, blank_from - from, blank);
@@ -123,6 +117,16 @@ bool slide_scroll(int number, Window& w) {
   return true;
 }
 
+// The one-line scroll of window number's buffer (w), untold: in the scratch area when
+// the rows are (or come) there, else the rows moved up and a fill row brought in.
+void scroll_rows(int number, Window& w) {
+  if (slide_scroll(number, w)) return;
+  const std::size_t n = static_cast<std::size_t>(w.buf_cols);
+  const std::size_t h = static_cast<std::size_t>(w.buf_rows);
+  std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
+  cells::fill(w.cells + (h - 1) * n, n, textimpl::fill_cell(w));
+}
+
 }  // namespace
 
 // The one-line scroll of a buffer lives beside the scratch area, which serves it
@@ -130,41 +134,8 @@ bool slide_scroll(int number, Window& w) {
 void bufscroll(int number) {
   Window* wp = open_window(number);
   if (!wp) return;
-  Window& w = *wp;
-  if (!slide_scroll(number, w)) {
-    const std::size_t n = static_cast<std::size_t>(w.buf_cols);
-    const std::size_t h = static_cast<std::size_t>(w.buf_rows);
-    std::memmove(w.cells, w.cells + n, (h - 1) * n * sizeof(Cell));
-    cells::fill(w.cells + (h - 1) * n, n, textimpl::fill_cell(w));
-  }
+  scroll_rows(number, *wp);
   detail::buffer_scrolled();
-}
-
-namespace {
-
-// pc::settle's routine for a lasting block echo: the rows home, then the refresh and
-// the hardware cursor the deferral owes.
-void settle_lasting() {
-  const int number = slide.lasting;
-  if (number < 0) return;
-  slide.lasting = -1;
-  slide_back();
-  detail::end_deferral(number, slide.before);
-}
-
-}  // namespace
-
-void textimpl::echo_reset() {
-  // Rows still in the area (a reset from inside a block) go home first, while their
-  // window's record still points into it.
-  if (slide.window >= 0 && window_state.table[slide.window].cells != nullptr) {
-    const Window& w = window_state.table[slide.window];
-    const Cell* area = slide.area.data();
-    if (w.cells >= area && w.cells < area + slide.area.size()) slide_back();
-  }
-  slide = Slide{};
-  // What a lasting echo owed is dropped with it (display_reset drops the debt too).
-  if (pc::owed_state.settle == settle_lasting) pc::owed_state = pc::OwedState{};
 }
 
 namespace {
@@ -283,13 +254,14 @@ class WholeBufferEcho {
            w.view_row == 0 && w.view_col == 0;
   }
 
-  WholeBufferEcho(int number, const RunEnds& ends)
+  // top and left: the screen position of the window's interior.
+  WholeBufferEcho(int number, const RunEnds& ends, int top, int left)
       : number_(number),
         w_(window_state.table[number]),
         h_(w_.buf_rows),
         n_(w_.buf_cols),
-        top_(w_.top + border_width(w_)),
-        left_(w_.left + border_width(w_)),
+        top_(top),
+        left_(left),
         attr_(static_cast<Cell>((w_.text_attr & 0xFF) << 8)),
         shape_(display_state.insert_mode ? 1 : -1),
         follows_((w_.flags & WIN_CURSOR) != 0 && text_state.cursor_update != 0),
@@ -299,12 +271,15 @@ class WholeBufferEcho {
         ends_(ends) {}
 
   // Echoes bytes[0, count). Returns how many it took: all of them, unless a byte sent
-  // to winputs moved the view, where the caller's path takes the rest. The converter's
+  // to winputs moved the view, where the caller's path takes the rest. What it owes to
+  // the screen it notes in notes() (the caller hands them to the screen update); the
+  // notes made before a byte goes to winputs are handed over first. The converter's
   // inner loop, kept in one piece: split into helpers it ran more instructions per
   // byte (docs/design.md).
   // NOLINTNEXTLINE(readability-function-size)
   std::size_t echo(const unsigned char* bytes, std::size_t count) {
     std::size_t i = 0;
+    const auto scroll = [this] { this->scroll(); };
     while (i < count) {
       const unsigned char ch = bytes[i];
       const int r = w_.cur_row, c = w_.cur_col;
@@ -315,7 +290,7 @@ class WholeBufferEcho {
       }
       if (!ends_.stop[ch]) {
         Cell* row = w_.cells + static_cast<std::ptrdiff_t>(r) * n_;
-        detail::owe_cells();
+        notes_.cells = true;
         if (c < n_ - 1) {
           // Short of the wrap column: the run along the row.
           const std::size_t len =
@@ -327,11 +302,11 @@ class WholeBufferEcho {
           row[c] = static_cast<Cell>(attr_ | ch);
           const int s = wraps_ && ch != ' ' ? space_before(row, c, 0) : -1;
           if (s >= 0) {
-            wrap_after_space(number_, w_, r, s);
+            wrap_after_space(w_, r, s, scroll);
             ++w_.cur_col;
           } else {
             w_.cur_col = 0;
-            newline(number_, w_);
+            newline(w_, scroll);
           }
           ++i;
         }
@@ -354,7 +329,7 @@ class WholeBufferEcho {
           } else {
             // winputc of the LF: the window cursor's row down, the buffer scrolling on
             // its last row; the layer cursor takes the window cursor.
-            if (newline(number_, w_)) detail::owe_cells();
+            if (newline(w_, scroll)) notes_.cells = true;
             display_state.cursor_row = w_.cur_row;
           }
           set_cursor(display_state.cursor_row, 0);
@@ -383,10 +358,16 @@ class WholeBufferEcho {
     return count;
   }
 
+  // What the block owes to the screen since the last hand-over.
+  const detail::BlockNotes& notes() const { return notes_; }
+
  private:
   // wincursor's note of the hardware cursor for the cursor at buffer row r, column c.
   void place(int r, int c) {
-    detail::owe_cursor(top_ + r, left_ + c, shape_);
+    notes_.cursor = detail::DeferredRefresh::PLACE;
+    notes_.row = top_ + r;
+    notes_.col = left_ + c;
+    notes_.shape = shape_;
   }
   // curset(row, col) of a position inside the buffer.
   void set_cursor(int row, int col) {
@@ -397,11 +378,19 @@ class WholeBufferEcho {
     if (shows_cursor_) {
       place(row, col);
     } else {
-      detail::owe_hidden_cursor();
+      notes_.cursor = detail::DeferredRefresh::HIDE;
     }
   }
-  // The byte through winputs. False when that moved the view: this path is done.
+  // bufscroll of the window, counted in the notes.
+  void scroll() {
+    scroll_rows(number_, w_);
+    ++notes_.scrolls;
+  }
+  // The byte through winputs, after the notes so far. False when that moved the view:
+  // this path is done.
   bool by_winputs(unsigned char ch) {
+    detail::take_notes(notes_);
+    notes_ = {};
     const char one[2] = {static_cast<char>(ch), 0};
     winputs(one);
     return w_.view_row == 0 && w_.view_col == 0;
@@ -414,45 +403,69 @@ class WholeBufferEcho {
   const int shape_;
   const bool follows_, shows_cursor_, wraps_, lf_is_slot_;
   const RunEnds& ends_;
+  detail::BlockNotes notes_;
 };
 
-}  // namespace
+// What the window of a lasting block echo looked like, and the key slots it read, when
+// its deferral began. A block that finds them so goes on with the deferral as it
+// stands: no layer call came between (each would have settled it), so the window is
+// still one the whole-buffer pass serves, and its run ends are still right.
+struct Seen {
+  unsigned flags = 0;
+  int top = 0, left = 0, bottom = 0, right = 0, buf_rows = 0, buf_cols = 0, view_row = 0, view_col = 0;
+  unsigned text_attr = 0;
+  std::array<int, 5> slots{};
+  std::uint16_t always_recompose = 0;
+  bool operator==(const Seen&) const = default;
+  static Seen of(const Window& w) {
+    return {w.flags,
+            w.top,
+            w.left,
+            w.bottom,
+            w.right,
+            w.buf_rows,
+            w.buf_cols,
+            w.view_row,
+            w.view_col,
+            w.text_attr,
+            textimpl::cursor_slots(),
+            text_state.always_recompose};
+  }
+};
 
-void winputbytes(const unsigned char* bytes, std::size_t count) {
-  if (bytes == nullptr) return;
-  const int number = window_state.current_window;
-  const bool current = textimpl::window_path() && open_window(number) != nullptr;
-  // A lasting echo of this window, still one the whole-buffer pass serves, goes on
-  // with this block; whatever else is owed is settled before anything is written.
-  const bool goes_on = current && pc::owed_state.owed && pc::owed_state.settle == settle_lasting &&
-                       slide.lasting == number && text_state.always_recompose == 0 &&
-                       WholeBufferEcho::serves(window_state.table[number]);
-  if (goes_on) {
-    pc::owed_state.owed = false;  // the block adds to the debt; owed again at its end
-  } else {
-    pc::settle();
-  }
-  const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
-  const RunEnds ends(control);
-  // The window's screen updates wait for the end of the call where a refresh by rows
-  // will bring them about; a window under others, off the screen or in a state the
-  // rows cannot show is updated cell by cell, as winputs does.
-  const detail::Before before =
-      goes_on ? slide.before : detail::before_change(window_state.table[current ? number : 0]);
-  const bool defer =
-      goes_on || (current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number));
-  std::size_t i = 0;
-  if (defer && WholeBufferEcho::serves(window_state.table[number])) {
-    i = WholeBufferEcho(number, ends).echo(bytes, count);
-    if (i == count) {
-      // Nobody can look before the next layer call or frame: the deferral lasts.
-      slide.lasting = number;
-      slide.before = before;
-      pc::owe(settle_lasting);
-      return;
-    }
-  }
-  slide.lasting = -1;
+// A block echo of a window that shows its whole buffer leaves its deferral open when
+// the call ends (the rows stay in the scratch area; the screen image, video memory and
+// the hardware cursor are owed) until someone can look: pc::settle, which every read
+// or draw of them calls first, has settle_lasting end it. The next block into the same
+// window goes on with it. Reset by text_reset.
+struct Lasting {
+  int window = -1;          // the window whose deferral outlasts the call; -1: none
+  detail::Before before{};  // its view and scroll count when the deferral began
+  Seen seen;                // the window and the key slots then
+  int top = 0, left = 0;    // the screen position of its interior
+  RunEnds ends{true};       // the bytes that end its runs
+};
+Lasting lasting;
+
+// pc::settle's routine for a lasting block echo: the rows home, then the refresh and
+// the hardware cursor the deferral owes.
+void settle_lasting() {
+  const int number = lasting.window;
+  if (number < 0) return;
+  lasting.window = -1;
+  slide_back();
+  detail::end_deferral(number, lasting.before);
+}
+
+// True when window number's lasting echo goes on with the next block.
+bool goes_on(int number) {
+  return pc::owed_state.owed && pc::owed_state.settle == settle_lasting && lasting.window == number &&
+         textimpl::window_path() && Seen::of(window_state.table[number]) == lasting.seen;
+}
+
+// The rest of a block after the whole-buffer pass, or all of it: runs along a row in
+// one step, every other byte through winputs.
+void echo_rest(const unsigned char* bytes, std::size_t i, std::size_t count, const RunEnds& ends) {
   char one[2] = {0, 0};
   while (i < count) {
     if (std::size_t n = put_run(bytes + i, count - i, ends); n > 0) {
@@ -462,6 +475,68 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     one[0] = static_cast<char>(bytes[i++]);
     winputs(one);
   }
+}
+
+}  // namespace
+
+void textimpl::echo_reset() {
+  // Rows still in the area (a reset from inside a block) go home first, while their
+  // window's record still points into it.
+  if (slide.window >= 0 && window_state.table[slide.window].cells != nullptr) {
+    const Window& w = window_state.table[slide.window];
+    const Cell* area = slide.area.data();
+    if (w.cells >= area && w.cells < area + slide.area.size()) slide_back();
+  }
+  slide = Slide{};
+  lasting = Lasting{};
+  // What a lasting echo owed is dropped with it (display_reset drops the debt too).
+  if (pc::owed_state.settle == settle_lasting) pc::owed_state = pc::OwedState{};
+}
+
+void winputbytes(const unsigned char* bytes, std::size_t count) {
+  if (bytes == nullptr) return;
+  const int number = window_state.current_window;
+  if (goes_on(number)) {
+    // The block adds to the debt, which is owed again at its end: one call down into
+    // the screen update, which tells the host.
+    pc::owed_state.owed = false;
+    WholeBufferEcho echo(number, lasting.ends, lasting.top, lasting.left);
+    const std::size_t i = echo.echo(bytes, count);
+    if (i == count) {
+      detail::owe_block(echo.notes(), settle_lasting);
+      return;
+    }
+    detail::take_notes(echo.notes());
+    lasting.window = -1;
+    echo_rest(bytes, i, count, lasting.ends);
+    slide_back();
+    detail::end_deferral(number, lasting.before);
+    return;
+  }
+  pc::settle();
+  const bool current = textimpl::window_path() && open_window(number) != nullptr;
+  const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
+  const RunEnds ends(control);
+  // The window's screen updates wait for the end of the call where a refresh by rows
+  // will bring them about; a window under others, off the screen or in a state the
+  // rows cannot show is updated cell by cell, as winputs does.
+  const detail::Before before = detail::before_change(window_state.table[current ? number : 0]);
+  const bool defer = current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number);
+  std::size_t i = 0;
+  if (defer && WholeBufferEcho::serves(window_state.table[number])) {
+    const Window& w = window_state.table[number];
+    const int top = w.top + border_width(w), left = w.left + border_width(w);
+    WholeBufferEcho echo(number, ends, top, left);
+    i = echo.echo(bytes, count);
+    if (i == count) {
+      // Nobody can look before the next layer call or frame: the deferral lasts.
+      lasting = Lasting{number, before, Seen::of(w), top, left, ends};
+      detail::owe_block(echo.notes(), settle_lasting);
+      return;
+    }
+    detail::take_notes(echo.notes());
+  }
+  echo_rest(bytes, i, count, ends);
   if (!defer) return;
   slide_back();
   detail::end_deferral(number, before);

@@ -9,28 +9,35 @@
 
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "core/cells.h"
 
 namespace casement::textimpl {
 
 // The new-line step: row down; on the last row scroll (1) with WIN_SCROLL, else row 0.
-inline int newline(int number, Window& w) {
+// scroll() makes the one-line scroll of the buffer (the block echo counts its own).
+template <class Scroll>
+inline int newline(Window& w, Scroll&& scroll) {
   if (w.cur_row < w.buf_rows - 1) {
     ++w.cur_row;
     return 0;
   }
   if (w.flags & WIN_SCROLL) {
-    bufscroll(number);
+    scroll();
     w.cur_row = static_cast<std::int16_t>(w.buf_rows - 1);
     return 1;
   }
   w.cur_row = 0;
   return 0;
 }
+inline int newline(int number, Window& w) {
+  return newline(w, [number] { bufscroll(number); });
+}
 // The last column before c, not left of left, whose character is a space; -1: none.
 inline int space_before(const Cell* row, int c, int left) {
-  for (int i = c - 1; i >= left; --i)
-    if (cell_char(row[i]) == ' ') return i;
-  return -1;
+  if (c <= left) return -1;
+  const std::size_t span = static_cast<std::size_t>(c - left);
+  const std::size_t at = cells::last_char(row + left, span, ' ');
+  return at == span ? -1 : left + static_cast<int>(at);
 }
 
 // cellshift: count Cells from first moved by distance (overlapping allowed).
@@ -76,8 +83,9 @@ inline void word_on_fresh_row(Window& w, int first, int last, int at) {
 }
 
 // Word wrap without margins, the space in column s of row r: the word after it goes to
-// the start of the next row.
-inline void wrap_after_space(int number, Window& w, int r, int s) {
+// the start of the next row. scroll() as for newline.
+template <class Scroll>
+inline void wrap_after_space(Window& w, int r, int s, Scroll&& scroll) {
   const int n = w.buf_cols, h = w.buf_rows;
   const int k = s + 1;
   if (r == h - 1) {
@@ -96,7 +104,7 @@ inline void wrap_after_space(int number, Window& w, int r, int s) {
       w.cur_col = static_cast<std::int16_t>(n - k - 1);
       return;
     }
-    bufscroll(number);
+    scroll();
     r = h - 2;
   }
   w.cur_col = static_cast<std::int16_t>(n - k - 1);
@@ -107,6 +115,9 @@ inline void wrap_after_space(int number, Window& w, int r, int s) {
   shift_cells(source, n - k, static_cast<std::ptrdiff_t>(h - 1 - r) * n);
   Cell* source_row = w.cells + static_cast<std::ptrdiff_t>(r) * n;
   for (int i = s + 1; i < n; ++i) set_char(source_row[i], ' ');
+}
+inline void wrap_after_space(int number, Window& w, int r, int s) {
+  wrap_after_space(w, r, s, [number] { bufscroll(number); });
 }
 
 }  // namespace casement::textimpl

@@ -256,4 +256,19 @@ void end_deferral(int number, const Before& before) {
   }
 }
 
+void take_notes(const BlockNotes& notes) {
+  if (notes.cells) owe_cells();
+  if (notes.cursor == DeferredRefresh::PLACE) {
+    owe_cursor(notes.row, notes.col, notes.shape);
+  } else if (notes.cursor == DeferredRefresh::HIDE) {
+    owe_hidden_cursor();
+  }
+  update_state.scroll_count += notes.scrolls;
+}
+
+void owe_block(const BlockNotes& notes, void (*settle)()) {
+  take_notes(notes);
+  pc::owe(settle);
+}
+
 }  // namespace casement::detail

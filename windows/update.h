@@ -226,6 +226,22 @@ inline void owe_hidden_cursor() { update_state.deferred.cursor = DeferredRefresh
 // as far as the buffer scrolled since `before`.
 void end_deferral(int number, const Before& before);
 
+// What a block echo notes itself while it writes the deferred window's buffer, handed
+// over in one call (take_notes, owe_block) rather than one note per run: cells owed,
+// the last hardware cursor owed, and the one-line scrolls it made of the buffer.
+struct BlockNotes {
+  bool cells = false;
+  DeferredRefresh::Cursor cursor = DeferredRefresh::NONE;
+  int row = 0, col = 0, shape = -1;
+  unsigned long scrolls = 0;
+};
+// Adds a block's notes to the deferral under way.
+void take_notes(const BlockNotes& notes);
+// The same at the end of a block whose deferral outlasts the call: the screen image,
+// the display and the cursor stay owed, and settle (the writer's, which ends the
+// deferral) is registered with pc::owe, which tells the host.
+void owe_block(const BlockNotes& notes, void (*settle)());
+
 // ---- Inside the module's folder ----
 
 // The refresh by rows of window number after `scrolled` one-line scrolls of its
