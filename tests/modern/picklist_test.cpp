@@ -117,6 +117,17 @@ TEST(ModernKeys, EveryKeyHasAReadableName) {
       {0x126, "Alt+L"},                {0x178, "Alt+1"},
       {0x181, "Alt+0"},                {0x1FF, "Key 0x1FF"},
       {0xB0, "Key 0xB0"},
+      // The ends of each pattern, and the codes just past them.
+      {'!', "!"},                      {'~', "~"},
+      {0x80, "Key 0x80"},              {0x00, "Key 0x0"},
+      {0x1B, "Esc"},                   {0x100, "Key 0x100"},
+      {0x119, "Alt+P"},                {0x11A, "Key 0x11A"},
+      {0x11E, "Alt+A"},                {0x127, "Key 0x127"},
+      {0x12C, "Alt+Z"},                {0x132, "Alt+M"},
+      {0x133, "Key 0x133"},            {0x177, "Ctrl+Home"},
+      {0x182, "Key 0x182"},            {keycode::f11, "F11"},
+      {keycode::shift_fn(1), "Shift+F1"}, {keycode::alt_fn(12), "Alt+F12"},
+      {keycode::ctrl_fn(1), "Ctrl+F1"},
   };
   for (const auto& [code, name] : names) EXPECT_EQ(key_name(code), name) << code;
 }

@@ -180,6 +180,27 @@ TEST_F(RenderTest, AMessageIsWrittenBelowTheScreenNotAtTheLayersCursor) {
   EXPECT_EQ(out.rfind("\x1b[23;1H", 0), 0u) << shown(out);
 }
 
+// The input modes (the mouse, bracketed paste, the keyboard protocol) are the program's
+// only while it draws: a message turns each off, the last turned on first, and the
+// frame that draws the screen again turns them all on again.
+TEST_F(RenderTest, AMessageTurnsOffEveryModeAndTheNextFrameTurnsThemOnAgain) {
+  boot(2, 4);
+  Renderer r(TermCaps{}, 2, 4);
+  r.add_mode("<a on>", "<a off>");
+  r.add_mode("<b on>", "<b off>");
+  const std::string first = frame(r);
+  EXPECT_NE(first.find("<a on><b on>"), std::string::npos) << shown(first);
+  std::string out;
+  r.leave_for_message(*m, out);
+  EXPECT_NE(out.find("<b off><a off>"), std::string::npos) << shown(out);
+  r.invalidate();  // the program goes on after the message
+  const std::string again = frame(r);
+  EXPECT_NE(again.find("<a on><b on>"), std::string::npos) << shown(again);
+  out.clear();
+  r.leave_for_message(*m, out);
+  EXPECT_NE(out.find("<b off><a off>"), std::string::npos) << shown(out);
+}
+
 TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   boot(3, 5);
   Renderer r(TermCaps{}, 3, 5);

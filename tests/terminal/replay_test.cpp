@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +186,9 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   rec.waiting(false);
   rec.waiting(false);
   rec.waiting(true);
+  rec.video_changed();
+  rec.waiting(false);
+  rec.signal(SIGTSTP);  // written by the signal handler, the idle answer before it
   rec.resize(30, 100);
   // Nothing is held back: a killed program leaves every event before the kill.
   const std::string so_far = read_file(file);
@@ -204,8 +208,10 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   for (const auto& e : r.events) got.emplace_back(e.code, e.data);
   const std::vector<std::pair<char, std::string>> want = {
       {'o', "\x1b[H\xe2\x95\x94"}, {'i', "a\x1b[A"},           {'m', "casement key 0x0061 0"},
-      {'m', "casement idle 2"},     {'m', "casement ready 0"}, {'r', "100x30"}};
+      {'m', "casement idle 2"},     {'m', "casement ready 0"}, {'m', "casement idle 1"},
+      {'m', "casement signal SIGTSTP 1"}, {'r', "100x30"}};
   EXPECT_EQ(got, want);
+  for (std::size_t k = 1; k < r.events.size(); ++k) EXPECT_GE(r.events[k].time, r.events[k - 1].time) << k;
 
   // A last line cut short by a kill is left out; a damaged line inside is an error.
   write_file(file, read_file(file) + "[1.5, \"o\", \"cut sh");
