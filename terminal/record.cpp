@@ -130,6 +130,8 @@ const char* build_id() {
 }
 
 int signal_number(const std::string& name) {
+  const std::string unknown = signal_name(0);  // the name of every signal without one
+  if (name == unknown) return 0;
   for (int sig = 1; sig < 32; ++sig)
     if (name == signal_name(sig)) return sig;
   return 0;

@@ -35,6 +35,13 @@ bool is_casement(const RecordedEvent& e) { return e.code == 'm' && starts_with(e
 
 std::uint64_t parse_hex64(const std::string& s) { return std::strtoull(s.c_str(), nullptr, 16); }
 
+// The signal of a "casement signal NAME ..." marker's words to on_signal; a name this
+// build does not know gives none.
+void give_signal(const std::function<void(int)>& on_signal, const std::vector<std::string>& w) {
+  const int sig = w.size() >= 3 ? signal_number(w[2]) : 0;
+  if (on_signal && sig != 0) on_signal(sig);
+}
+
 }  // namespace
 
 std::string describe_event(const RecordedEvent& e) {
@@ -198,7 +205,7 @@ bool ReplayHost::key_waiting() {
     case Answer::SIGNAL: {
       const RecordedEvent& e = recording_.events[at_++];
       std::vector<std::string> w = words(e.data);
-      if (on_signal && w.size() >= 3) on_signal(signal_number(w[2]));
+      give_signal(on_signal, w);
       return key_waiting();
     }
     case Answer::END:
@@ -216,7 +223,7 @@ KeyCode ReplayHost::key_read() {
     if (a == Answer::SIGNAL) {
       const RecordedEvent& e = recording_.events[at_++];
       std::vector<std::string> w = words(e.data);
-      if (on_signal && w.size() >= 3) on_signal(signal_number(w[2]));
+      give_signal(on_signal, w);
       continue;
     }
     if (a == Answer::END) {
@@ -250,7 +257,7 @@ void ReplayHost::video_changed() {
       std::vector<std::string> w = words(e.data);
       if (w.size() >= 4 && std::strtoull(w[3].c_str(), nullptr, 10) == changes_) {
         at_ = k + 1;
-        if (on_signal) on_signal(signal_number(w[2]));
+        give_signal(on_signal, w);
       }
       break;
     }

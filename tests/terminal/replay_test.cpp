@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +176,23 @@ TEST(Recording, InputEventsComeBackFromTheirMarkers) {
   EXPECT_FALSE(casement::term::parse_input_label("wheel 1 2", &back));
 }
 
+// A recorded signal is written by name and replayed by number: every signal the
+// session acts on comes back as itself, and a name it does not know as none.
+TEST(Recording, SignalsComeBackFromTheirNames) {
+  std::set<std::string> names;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGABRT,
+                  SIGBUS, SIGFPE, SIGILL}) {
+    const std::string name = casement::term::signal_name(sig);
+    EXPECT_EQ(name.rfind("SIG", 0), 0u) << sig;
+    EXPECT_TRUE(names.insert(name).second) << name << " names two signals";
+    EXPECT_EQ(casement::term::signal_number(name), sig) << name;
+  }
+  EXPECT_STREQ(casement::term::signal_name(SIGUSR1), "SIG?");
+  EXPECT_EQ(casement::term::signal_number("SIG?"), 0);
+  EXPECT_EQ(casement::term::signal_number("SIGUSR1"), 0);
+  EXPECT_EQ(casement::term::signal_number(""), 0);
+}
+
 TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   Scratch s;
   const fs::path file = s.dir / "session.cast";
@@ -320,6 +338,66 @@ TEST(Replay, AsciinemaPlaysARecording) {
     EXPECT_EQ(shown.find("Traceback"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Colour : 'Blue    '"), std::string::npos) << "the session's last frame is played";
   }
+}
+
+// A recording of markers only: what the recorded program was answered.
+casement::term::Recording markers(std::initializer_list<const char*> events) {
+  casement::term::Recording r;
+  r.header = "{\"version\": 2, \"width\": 80, \"height\": 25}";
+  for (const char* data : events) {
+    casement::term::RecordedEvent e;
+    e.code = 'm';
+    e.data = data;
+    r.events.push_back(e);
+  }
+  return r;
+}
+
+// The replay answers each look for a key and each read as the recorded program was
+// answered, hands over the signals where they came, and says so when the program
+// asks otherwise than the recorded one did.
+TEST(Replay, TheProgramIsAnsweredAsTheRecordedOneWasAndSignalsComeWhereTheyCame) {
+  casement::term::ReplayHost host(
+      markers({"casement idle 2", "casement ready 0", "casement key 0x0061 0", "casement signal SIGINT 0",
+               "casement signal SIG? 0", "casement key 0x0062 0", "casement signal SIGTSTP 0", "casement ready 0",
+               "casement key 0x0063 0", "casement signal SIGTERM 2", "casement idle 1", "casement key 0x0064 0"}));
+  std::vector<int> signals;
+  std::string departure;
+  int exhausted = 0;
+  host.on_signal = [&](int sig) { signals.push_back(sig); };
+  host.on_departure = [&](const std::string& why, std::size_t) { departure = why; };
+  host.on_exhausted = [&] { ++exhausted; };
+  EXPECT_FALSE(host.key_waiting());
+  EXPECT_FALSE(host.key_waiting());
+  EXPECT_TRUE(host.key_waiting());
+  EXPECT_EQ(host.key_read(), 'a');
+  EXPECT_EQ(host.key_read(), 'b');
+  EXPECT_EQ(signals, (std::vector<int>{SIGINT})) << "a signal before a key comes while the key is read, a signal "
+                                                    "whose name this build does not know not at all";
+  EXPECT_TRUE(host.key_waiting());
+  EXPECT_EQ(signals, (std::vector<int>{SIGINT, SIGTSTP})) << "and before an answer while the program looks";
+  EXPECT_EQ(host.key_read(), 'c');
+  host.video_changed();
+  EXPECT_EQ(signals.size(), 2u);
+  host.video_changed();
+  EXPECT_EQ(signals, (std::vector<int>{SIGINT, SIGTSTP, SIGTERM})) << "a signal in the middle of the work comes "
+                                                                      "after as many changes of the screen";
+  EXPECT_EQ(departure, "");
+  EXPECT_EQ(host.key_read(), 0x1B) << "the recorded program looked for a key here";
+  EXPECT_NE(departure.find("reads a key where the recorded one asked whether a key was waiting (event 11"),
+            std::string::npos)
+      << departure;
+  EXPECT_TRUE(host.departed());
+  EXPECT_EQ(exhausted, 0);
+
+  casement::term::ReplayHost done(markers({"casement key 0x0061 0"}));
+  done.on_exhausted = [&] { ++exhausted; };
+  EXPECT_EQ(done.key_read(), 'a');
+  EXPECT_EQ(done.key_read(), 0x1B);
+  EXPECT_EQ(exhausted, 1) << "reading past the recording's end";
+  EXPECT_FALSE(done.key_waiting());
+  EXPECT_EQ(exhausted, 2);
+  EXPECT_FALSE(done.departed());
 }
 
 int resized_rows = 0;
