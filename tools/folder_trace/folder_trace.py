@@ -186,6 +186,7 @@ def main():
     ap.add_argument("--bytes", type=int, default=4096, help="size of the converted file")
     ap.add_argument("--keep", help="keep the raw trace in this file")
     ap.add_argument("--names", action="store_true", help="name the function entered at each change")
+    ap.add_argument("--all", action="store_true", help="one path for every count seen, not only the commonest")
     args = ap.parse_args()
     root = os.path.realpath(args.root)
     with tempfile.TemporaryDirectory(prefix="folder-trace-") as tmp:
@@ -221,9 +222,10 @@ def main():
         counts = collections.Counter(len(f) - 1 for f in calls)
         spread = ", ".join(f"{n} changes x{c}" for n, c in sorted(counts.items()))
         typical = max(counts.items(), key=lambda kv: (kv[1], -kv[0]))[0]
-        example = next(f for f in calls if len(f) - 1 == typical)
         print(f"{kind}: {len(calls)} calls: {spread}")
-        print(f"  {typical}: " + " -> ".join(example))
+        for n in sorted(counts) if args.all else [typical]:
+            example = next(f for f in calls if len(f) - 1 == n)
+            print(f"  {n}: " + " -> ".join(example))
 
 
 if __name__ == "__main__":
