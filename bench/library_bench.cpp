@@ -18,8 +18,10 @@
 // Batched, casement's frames come at the terminal host's own pace (at most one per
 // 16 ms while the program works, and one at the end), ncurses' once at the end
 // (update_panels and doupdate): each library as a program that does not ask for frames
-// gets them. Under callgrind the run is slower, so casement's host makes more frames
-// of its own there: its instruction count holds them too.
+// gets them. Under callgrind, fifty times slower, casement's host would make dozens of
+// frames of its own where at full speed it makes none: the callgrind runs have a clock
+// that stands still (bench/library/still_clock.cpp), so that they make the frames of a
+// run at full speed.
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -61,7 +63,7 @@ struct Run {
 
 // Runs argv on a new pseudo-terminal of ROWS x COLUMNS, screen fed with everything it
 // sends and its answers written back.
-Run run_on_pty(const std::vector<std::string>& argv, VtermScreen& screen) {
+Run run_on_pty(const std::vector<std::string>& argv, VtermScreen& screen, const std::string& preload = {}) {
   int sync[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sync) != 0) {
     std::perror("socketpair");
@@ -79,6 +81,7 @@ Run run_on_pty(const std::vector<std::string>& argv, VtermScreen& screen) {
   if (pid == 0) {
     close(sync[0]);
     setenv("LIBBENCH_SYNC_FD", std::to_string(sync[1]).c_str(), 1);
+    if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const char* v : {"COLORTERM", "NO_COLOR", "CASEMENT_RECORD", "CASEMENT_REPLAY", "TMUX"}) unsetenv(v);
@@ -136,14 +139,18 @@ Run run_on_pty(const std::vector<std::string>& argv, VtermScreen& screen) {
 }
 
 // The instructions callgrind counted in library_workload, from a run on a terminal.
-std::optional<long long> instructions(const std::vector<std::string>& argv, const fs::path& scratch) {
+// Batched, the run has the clock of still_clock preloaded (see there): the host makes
+// the frames it makes at full speed, not the dozens that the slowed-down run would give
+// it time for.
+std::optional<long long> instructions(const std::vector<std::string>& argv, Mode mode, const fs::path& scratch,
+                                      const std::string& still_clock) {
   const fs::path out = scratch / "callgrind.out", log = scratch / "valgrind.log";
   std::vector<std::string> args = {"/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no",
                                    "--toggle-collect=library_workload", "--callgrind-out-file=" + out.string(),
                                    "--log-file=" + log.string()};
   args.insert(args.end(), argv.begin(), argv.end());
   VtermScreen screen(ROWS, COLUMNS);
-  const Run run = run_on_pty(args, screen);
+  const Run run = run_on_pty(args, screen, mode == Mode::BATCHED ? still_clock : std::string());
   if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) return std::nullopt;
   std::ifstream in(out);
   std::string line;
@@ -186,6 +193,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string ours = argv[1], theirs = argv[2];
+  const std::string still_clock = (fs::path(ours).parent_path() / "libbench_still_clock.so").string();
   const bool callgrind = !(argc > 3 && std::strcmp(argv[3], "--no-callgrind") == 0) &&
                          access("/usr/bin/valgrind", X_OK) == 0;
   const fs::path scratch = fs::temp_directory_path() / ("casement-library-bench-" + std::to_string(getpid()));
@@ -215,7 +223,7 @@ int main(int argc, char** argv) {
           return 1;
         }
         f[k].bytes = run.out.size();
-        if (callgrind) f[k].instructions = instructions(args, scratch);
+        if (callgrind) f[k].instructions = instructions(args, mode, scratch, still_clock);
       }
       const std::string differ = shown[0].empty() || shown[1].empty()
                                      ? std::string("a program never said it was done")

@@ -39,10 +39,19 @@ namespace {
 std::string cap(const char* name) { return terminfo_string(name); }
 
 // A capability of one parameter as a function of it, or empty where there is none.
-std::function<void(std::string&, int)> with_one(const char* name) {
+// The ANSI form (ESC [ n final, n counted from ansi_base) is written without the
+// terminfo interpreter, since a frame may move along its rows hundreds of times.
+std::function<void(std::string&, int)> with_one(const char* name, const char* ansi, char final, int ansi_base) {
   const char* f = terminfo_raw(name);
   if (f == nullptr) return {};
   std::string format = f;
+  if (format == ansi) {
+    return [final, ansi_base](std::string& out, int n) {
+      out += "\x1b[";
+      out += std::to_string(n + ansi_base);
+      out += final;
+    };
+  }
   return [format](std::string& out, int n) { out += terminfo_format(format.c_str(), n); };
 }
 
@@ -99,9 +108,9 @@ TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color) {
   if (terminfo_raw("BE") != nullptr && terminfo_raw("BD") != nullptr) caps.modes.push_back({cap("BE"), cap("BD")});
   caps.clear = cap("clear");
   terminfo_scroll_caps(caps);
-  caps.erase_chars = with_one("ech");
-  caps.column_address = with_one("hpa");
-  caps.cursor_right = with_one("cuf");
+  caps.erase_chars = with_one("ech", "\x1b[%p1%dX", 'X', 0);
+  caps.column_address = with_one("hpa", "\x1b[%i%p1%dG", 'G', 1);
+  caps.cursor_right = with_one("cuf", "\x1b[%p1%dC", 'C', 0);
   caps.bell = terminfo_raw("bel") != nullptr ? cap("bel") : std::string("\a");
   if (const char* raw_cup = terminfo_raw("cup")) {
     std::string cup = raw_cup;

@@ -254,22 +254,30 @@ void Renderer::hash_rows(const pc::Machine& m, int vr, int vc) {
   vram_hash_.resize(n);
   shadow_hash_.resize(n);
   row_cost_.resize(n);
-  exposed_cost_.resize(n);
+  exposed_cost_.assign(n, -1);  // worked out when a scroll would expose the row
   for (std::size_t r = 0; r < n; ++r) {
     const Cell* v = m.cells() + r * static_cast<std::size_t>(m.columns());
     const std::uint32_t* s = shadow_.data() + r * static_cast<std::size_t>(columns_);
     std::uint64_t hv = 0xcbf29ce484222325u, hs = hv;
-    for (int c = 0; c < vc; ++c) {
-      hv = (hv ^ v[c]) * 0x100000001b3u;
-      hs = (hs ^ s[c]) * 0x100000001b3u;
-    }
+    for (int c = 0; c < vc; ++c) hv = (hv ^ v[c]) * 0x100000001b3u;
     vram_hash_[r] = hv;
+    if (changed_[r] == 0) {
+      // The terminal shows the row as it is (a cell it could not draw, or the mouse
+      // pointer, would only make a block fail the check of its cells).
+      shadow_hash_[r] = hv;
+      row_cost_[r] = 0;
+      continue;
+    }
+    for (int c = 0; c < vc; ++c) hs = (hs ^ s[c]) * 0x100000001b3u;
     shadow_hash_[r] = hs;
     row_cost_[r] = row_bytes(v, s, UNKNOWN, vc);
-    long exposed = 0;
-    exposed_fill(m, static_cast<int>(r), static_cast<int>(r), vc, &exposed);
-    exposed_cost_[r] = exposed;
   }
+}
+
+long Renderer::exposed_bytes(const pc::Machine& m, int r, int vc) {
+  long& bytes = exposed_cost_[static_cast<std::size_t>(r)];
+  if (bytes < 0) exposed_fill(m, r, r, vc, &bytes);
+  return bytes;
 }
 
 long Renderer::row_bytes(const Cell* row, const std::uint32_t* shadow, std::uint32_t fill, int vc) const {
@@ -319,7 +327,7 @@ std::uint32_t Renderer::exposed_fill(const pc::Machine& m, int first, int last, 
   return best;
 }
 
-Renderer::ScrollBlock Renderer::best_scroll(int vr) const {
+Renderer::ScrollBlock Renderer::best_scroll(const pc::Machine& m, int vr, int vc) {
   // Row r of video memory hashes as row r + k of what the terminal shows.
   auto shown_lower = [&](int r, int k) {
     return vram_hash_[static_cast<std::size_t>(r)] == shadow_hash_[static_cast<std::size_t>(r) + static_cast<std::size_t>(k)];
@@ -344,7 +352,7 @@ Renderer::ScrollBlock Renderer::best_scroll(int vr) const {
       int b = r - 1;
       if (gain <= best + SCROLL_COST) continue;
       long loss = 0;
-      for (int e = b + 1; e <= b + k; ++e) loss += exposed_cost_[static_cast<std::size_t>(e)] - differing(e);
+      for (int e = b + 1; e <= b + k; ++e) loss += exposed_bytes(m, e, vc) - differing(e);
       long benefit = gain - loss - SCROLL_COST;
       if (benefit > best && can_scroll(a, b + k)) {
         best = benefit;
@@ -360,13 +368,23 @@ void Renderer::scroll_moved_rows(const pc::Machine& m, int vr, int vc, std::stri
   bool region = caps_.scroll_region && (caps_.scroll_n || !caps_.scroll_one.empty());
   bool lines = caps_.delete_rows || !caps_.delete_row.empty();
   if (vr < 2 || (!region && !lines)) return;
+  // The rows that changed and differ from what the terminal shows (a window closed
+  // over what the terminal showed before it changes rows back to what they were).
   const auto& dirty = m.dirty();
-  int dirty_rows = 0;
-  for (int r = 0; r < vr; ++r) dirty_rows += dirty[static_cast<std::size_t>(r)].dirty() ? 1 : 0;
-  if (dirty_rows < 2) return;  // a scroll changes two rows at least
+  changed_.assign(static_cast<std::size_t>(vr), 0);
+  int changed_rows = 0;
+  for (int r = 0; r < vr; ++r) {
+    if (!dirty[static_cast<std::size_t>(r)].dirty()) continue;
+    const Cell* v = m.cells() + static_cast<std::size_t>(r) * m.columns();
+    const std::uint32_t* s = shadow_.data() + static_cast<std::size_t>(r) * columns_;
+    if (std::equal(v, v + vc, s)) continue;
+    changed_[static_cast<std::size_t>(r)] = 1;
+    ++changed_rows;
+  }
+  if (changed_rows < 2) return;  // a scroll changes two rows at least
 
   hash_rows(m, vr, vc);
-  const ScrollBlock block = best_scroll(vr);
+  const ScrollBlock block = best_scroll(m, vr, vc);
   if (block.k == 0) return;
   const Cell* cells = m.cells();
   auto vram_row = [&](int r) { return cells + static_cast<std::size_t>(r) * m.columns(); };
@@ -543,6 +561,7 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
     if (started_) send_modes(out);  // a mode added since the terminal's modes were set
     scroll_moved_rows(m, vr, vc, out);
   }
+  if (all || below_changed(m, vr, vc)) below_ = -1;  // the marks are gone after the frame
   draw_cells(m, vr, vc, all, out);
   // A cursor that jumps about in a small frame is not seen to: the terminal takes the
   // frame in one read. Only a large one hides it while it draws, from the start.
@@ -555,8 +574,18 @@ bool Renderer::frame(pc::Machine& m, std::string& out) {
   return out.size() != start;
 }
 
+bool Renderer::below_changed(const pc::Machine& m, int vr, int vc) const {
+  if (below_ < 0 || below_rows_ != vr || below_columns_ != vc) return true;
+  // Only a changed row at or below the last one in use can move it.
+  const auto& dirty = m.dirty();
+  for (int r = std::max(below_ - 1, 0); r < vr; ++r)
+    if (dirty[static_cast<std::size_t>(r)].dirty()) return true;
+  return false;
+}
+
 int Renderer::row_below_screen(const pc::Machine& m) const {
   const int vr = std::min(m.rows(), rows_), vc = std::min(m.columns(), columns_);
+  if (!below_changed(m, vr, vc)) return below_;
   int last = -1;
   for (int r = vr - 1; r >= 0 && last < 0; --r) {
     for (int c = 0; c < vc; ++c) {
@@ -568,7 +597,10 @@ int Renderer::row_below_screen(const pc::Machine& m) const {
       }
     }
   }
-  return std::min(last + 1, rows_ - 1);
+  below_ = std::min(last + 1, rows_ - 1);
+  below_rows_ = vr;
+  below_columns_ = vc;
+  return below_;
 }
 
 void Renderer::park_to(std::string& out, int row) {

@@ -145,10 +145,13 @@ class Renderer {
   struct ScrollBlock {
     int top = -1, last = -1, k = 0;
   };
-  // Hashes of the first vr rows of video memory and of the shadow, and their differing cells.
+  // Hashes of the first vr rows of video memory and of the shadow, and what the rows
+  // that differ (changed_) cost to send as they are.
   void hash_rows(const pc::Machine& m, int vr, int vc);
   // The block whose scroll saves the most bytes, from the hashes.
-  ScrollBlock best_scroll(int vr) const;
+  ScrollBlock best_scroll(const pc::Machine& m, int vr, int vc);
+  // What row r costs drawn after a scroll exposed it, worked out once a frame.
+  long exposed_bytes(const pc::Machine& m, int r, int vc);
   // The parts of a frame: the terminal cleared and its modes set, the changed cells,
   // and the cursor's place and shape.
   // Clears the terminal, in fill's colours when fill is a cell (see clear_fill).
@@ -177,6 +180,8 @@ class Renderer {
   std::uint32_t exposed_fill(const pc::Machine& m, int first, int last, int vc, long* bytes) const;
   // The rows exposed are erased in fill's attribute (UNKNOWN: plain attributes).
   void emit_scroll(std::string& out, int top, int bottom, int k, std::uint32_t fill);
+  // Whether the last row in use may have changed since row_below_screen found it.
+  bool below_changed(const pc::Machine& m, int vr, int vc) const;
   bool keeps_region() const {
     return !caps_.scroll_region_reset.empty() && !caps_.cursor_save.empty() && !caps_.cursor_restore.empty();
   }
@@ -201,10 +206,13 @@ class Renderer {
   // Scratch of the scroll search, kept to spare the allocations.
   std::vector<std::uint64_t> vram_hash_, shadow_hash_;
   std::vector<long> row_cost_;  // bytes each row's differing cells cost as the terminal shows it
-  std::vector<long> exposed_cost_;  // bytes each row costs drawn after a scroll exposed it
+  std::vector<long> exposed_cost_;  // bytes each row costs drawn after a scroll exposed it; -1 not known yet
   std::vector<char> exposed_;   // rows to be drawn whole in this frame
+  std::vector<char> changed_;   // rows that differ from what the terminal shows (the scroll search)
   std::string scratch_;         // the cells a cursor step would send again
   std::string scratch_move_;    // a move along the row
+  // row_below_screen's answer for a screen of below_rows_ x below_columns_, -1 unknown.
+  mutable int below_ = -1, below_rows_ = 0, below_columns_ = 0;
 };
 
 }  // namespace casement::term

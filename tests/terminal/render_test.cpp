@@ -169,6 +169,30 @@ TEST_F(RenderTest, TheRowBelowTheScreenIsBelowItsLastRowInUse) {
   }
 }
 
+TEST_F(RenderTest, TheRowBelowTheScreenFollowsTheScreenFromFrameToFrame) {
+  // The answer is kept between frames and found again when a row at or below the last
+  // in use changes, asked after a frame or before one.
+  boot(25, 80);
+  Renderer r(TermCaps{}, 25, 80);
+  const struct {
+    int row;
+    unsigned char ch;
+    bool frame_first;
+    int want;
+  } steps[] = {
+      {5, 'x', true, 6},  {12, 'x', true, 13}, {3, 'y', true, 13}, {12, ' ', true, 6},
+      {20, 'z', false, 21}, {20, ' ', false, 6}, {5, ' ', true, 4},
+  };
+  for (const auto& s : steps) {
+    put(s.row, 0, s.ch, 0x07);
+    if (s.frame_first) frame(r);
+    EXPECT_EQ(r.row_below_screen(*m), s.want) << "row " << s.row << " " << s.ch;
+  }
+  m->resize(3, 80);  // row 3 is gone with the rows below
+  frame(r);
+  EXPECT_EQ(r.row_below_screen(*m), 0);
+}
+
 TEST_F(RenderTest, AMessageIsWrittenBelowTheScreenNotAtTheLayersCursor) {
   boot(25, 80);
   draw_dialog(0);

@@ -201,6 +201,27 @@ TEST_F(Description, EveryKeyTheDescriptionNamesDecodesToItsKey) {
   }
 }
 
+TEST_F(Description, TheEraseAndTheMovesAlongARowAreTheDescriptionsOwn) {
+  // xterm's ech, hpa and cuf (written without the interpreter, being the ANSI forms)
+  // give what terminfo's own formatting gives; a description without them gives none.
+  ASSERT_TRUE(load("xterm-256color"));
+  TermCaps caps = terminal_caps(true, nullptr);
+  ASSERT_TRUE(caps.erase_chars && caps.column_address && caps.cursor_right);
+  for (int n : {1, 9, 10, 79, 254}) {
+    SCOPED_TRACE(n);
+    const std::pair<const std::function<void(std::string&, int)>*, const char*> forms[] = {
+        {&caps.erase_chars, "ech"}, {&caps.column_address, "hpa"}, {&caps.cursor_right, "cuf"}};
+    for (const auto& [form, name] : forms) {
+      std::string out;
+      (*form)(out, n);
+      EXPECT_EQ(shown(out), shown(terminfo_format(terminfo_raw(name), n))) << name;
+    }
+  }
+  ASSERT_TRUE(load("vt100"));
+  caps = terminal_caps(false, nullptr);
+  EXPECT_FALSE(caps.erase_chars || caps.column_address);
+}
+
 TEST_F(Description, NoColorAsksForNoColourAtAll) {
   struct {
     const char* no_color;
