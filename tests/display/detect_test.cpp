@@ -16,15 +16,17 @@ struct DetectCase {
   std::uint16_t zem_vio;
   std::uint16_t segment;
   bool mono_schemes;
+  std::uint16_t char_height = 0;
 };
 
 void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
-pc::MachineConfig vga(std::uint8_t code, int rows = 25, std::uint8_t mode = 3) {
+pc::MachineConfig vga(std::uint8_t code, int rows = 25, std::uint8_t mode = 3, int char_height = 16) {
   pc::MachineConfig c;
   c.display_combination = code;
   c.rows = rows;
   c.mode = mode;
+  c.char_height = char_height;
   return c;
 }
 
@@ -54,6 +56,7 @@ TEST_P(DetectTest, FillsTheScreenState) {
   EXPECT_EQ(screen_state.ZEM_VIO, c.zem_vio);
   EXPECT_EQ(screen_state.video_segment, c.segment);
   EXPECT_EQ(screen_state.status_port, c.segment == 0xB000 ? 0x3BA : 0x3DA);
+  EXPECT_EQ(screen_state.char_height, c.char_height) << "the BIOS's font height, 8 on the MDA and the CGA";
   EXPECT_EQ(scheme_state.scheme[1].slot[0], c.mono_schemes ? 0x0F : 0x70);
   // More than 25 rows: scan lines 6 to 7.
   if (c.rows > 25) {
@@ -66,18 +69,19 @@ TEST_P(DetectTest, FillsTheScreenState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, DetectTest,
-    ::testing::Values(DetectCase{"VgaColour25", vga(8), 5, 1, 25, 2, 0xB800, false},
-                      DetectCase{"VgaColour50", vga(8, 50), 5, 1, 50, 2, 0xB800, false},
-                      DetectCase{"VgaMono", vga(7), 5, 0, 25, 2, 0xB000, true},
-                      DetectCase{"VgaInMode7", vga(8, 25, 7), 5, 1, 25, 2, 0xB000, true},
-                      DetectCase{"Mcga", vga(11), 6, 1, 25, 2, 0xB800, false},
+    ::testing::Values(DetectCase{"VgaColour25", vga(8), 5, 1, 25, 2, 0xB800, false, 16},
+                      DetectCase{"VgaColour50", vga(8, 50, 3, 8), 5, 1, 50, 2, 0xB800, false, 8},
+                      DetectCase{"VgaMono", vga(7), 5, 0, 25, 2, 0xB000, true, 16},
+                      DetectCase{"VgaInMode7", vga(8, 25, 7, 14), 5, 1, 25, 2, 0xB000, true, 14},
+                      DetectCase{"Mcga", vga(11), 6, 1, 25, 2, 0xB800, false, 16},
                       DetectCase{"EgaWithoutCombination", no_combination(true, 0x0000, 0, 43), 3, 1, 43, 2, 0xB800,
-                                 false},
+                                 false, 16},
                       // An EGA that is not the active display: the equipment word decides.
-                      DetectCase{"InactiveEgaThenCga", no_combination(true, 0x0020, 0x08), 2, 1, 25, 2, 0xB800, false},
-                      DetectCase{"Mda", no_combination(false, 0x0030), 1, 0, 25, 1, 0xB000, true},
+                      DetectCase{"InactiveEgaThenCga", no_combination(true, 0x0020, 0x08), 2, 1, 25, 2, 0xB800, false,
+                                 8},
+                      DetectCase{"Mda", no_combination(false, 0x0030), 1, 0, 25, 1, 0xB000, true, 8},
                       // A CGA asks for no font information: 25 rows whatever the screen has.
-                      DetectCase{"Cga", no_combination(false, 0x0020, 0, 50), 2, 1, 25, 2, 0xB800, false}),
+                      DetectCase{"Cga", no_combination(false, 0x0020, 0, 50), 2, 1, 25, 2, 0xB800, false, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LayerTest, UnknownAdaptersAreATerminalError) {

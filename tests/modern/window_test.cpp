@@ -158,11 +158,22 @@ TEST_F(ModernWindow, MovesResizesHidesAndShowsThroughTheHandle) {
   ASSERT_TRUE(w.select().has_value());
   EXPECT_EQ(window_state.current_window, w.number());
   EXPECT_EQ(at(11, 31, 4), "text");  // raised above the other
+  // Down to a single cell, without a border; nothing less.
+  Window thin = open({.top = 20, .left = 70, .height = 2, .width = 3, .border = Border::none});
+  ASSERT_TRUE(thin.resize(1, 1).has_value());
+  EXPECT_EQ(*thin.size(), (Size{1, 1}));
+  EXPECT_EQ(code_of(thin.resize(0, 1)), errc::bad_place);
+  EXPECT_EQ(code_of(thin.resize(1, 0)), errc::bad_place);
 }
 
 TEST_F(ModernWindow, TheViewScrollsOverABufferLargerThanTheWindow) {
   Window w = open({.top = 0, .left = 0, .height = 5, .width = 12, .buffer_rows = 20, .buffer_cols = 40});
   ASSERT_TRUE(w.say(10, 20, "deep").has_value());
+  // The cursor comes along into the new view, to the view's cell nearest to it: the
+  // interior is 3 rows by 10 columns.
+  ASSERT_TRUE(w.cursor(19, 39).has_value());
+  ASSERT_TRUE(w.scroll_view(0, 0).has_value());
+  EXPECT_EQ(*w.cursor(), (Position{2, 9}));
   ASSERT_TRUE(w.scroll_view(9, 18).has_value());
   EXPECT_EQ(*w.view(), (Position{9, 18}));
   EXPECT_EQ(at(2, 3, 4), "deep");

@@ -46,6 +46,7 @@ TEST(TerminalModelTest, EachSequenceLeavesTheCellsAndTheCursorAsAnXtermDoes) {
       {"a region homes the cursor", "ab\x1b[2;3rx", "xb///", 0, 1},
       {"a line feed scrolls only the region", "a\r\nb\r\nc\r\nd\x1b[2;3r\x1b[3;1H\n", "a/c//d", 2, 0},
       {"a region's bottom left out is the last row", "a\r\nb\r\nc\r\nd\x1b[2r\x1b[2S", "a/d//", 0, 0},
+      {"a region's top left out is the first row", "a\r\nb\r\nc\r\nd\x1b[;2r\x1b[S", "b//c/d", 0, 0},
       {"lines deleted at the cursor", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[M", "a/c/d/", 1, 0},
       {"lines inserted at the cursor", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[2L", "a///b", 1, 0},
       {"lines deleted within the region", "a\r\nb\r\nc\r\nd\x1b[1;3r\x1b[2;1H\x1b[M", "a/c//d", 1, 0},

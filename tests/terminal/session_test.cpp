@@ -160,7 +160,7 @@ TEST(TerminalSession, TheKeyboardProtocolIsAskedOfEveryTerminalButTheLinuxConsol
   struct {
     const char* term;
     bool asked;
-  } cases[] = {{"xterm-256color", true}, {"screen", true}, {"linux", false}};
+  } cases[] = {{"xterm-256color", true}, {"screen", true}, {"linux", false}, {"linux-16color", false}};
   for (const auto& c : cases) {
     PtyRun run = run_on_pty([] { return terminal_start() != 0 ? 10 : 0; }, c.term);
     EXPECT_EQ(run.status, 0) << c.term;
