@@ -55,6 +55,13 @@ std::function<void(std::string&, int)> with_one(const char* name, const char* an
   return [format](std::string& out, int n) { out += terminfo_format(format.c_str(), n); };
 }
 
+// The erase of n cells and the moves along a row.
+void motion_caps(TermCaps& caps) {
+  caps.erase_chars = with_one("ech", "\x1b[%p1%dX", 'X', 0);
+  caps.column_address = with_one("hpa", "\x1b[%i%p1%dG", 'G', 1);
+  caps.cursor_right = with_one("cuf", "\x1b[%p1%dC", 'C', 0);
+}
+
 }  // namespace
 
 TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color) {
@@ -108,9 +115,7 @@ TermCaps terminal_caps(bool utf8, const char* colorterm, const char* no_color) {
   if (terminfo_raw("BE") != nullptr && terminfo_raw("BD") != nullptr) caps.modes.push_back({cap("BE"), cap("BD")});
   caps.clear = cap("clear");
   terminfo_scroll_caps(caps);
-  caps.erase_chars = with_one("ech", "\x1b[%p1%dX", 'X', 0);
-  caps.column_address = with_one("hpa", "\x1b[%i%p1%dG", 'G', 1);
-  caps.cursor_right = with_one("cuf", "\x1b[%p1%dC", 'C', 0);
+  motion_caps(caps);
   caps.bell = terminfo_raw("bel") != nullptr ? cap("bel") : std::string("\a");
   if (const char* raw_cup = terminfo_raw("cup")) {
     std::string cup = raw_cup;
