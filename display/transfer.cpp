@@ -42,7 +42,14 @@ void scrget(int row, int col, Cell* cells, int count) {
 void displayimpl::scrput_placing(int row, int col, const Cell* cells, int count, const CursorPlacement& cursor) {
   check_mode();
   const pcimpl::Platform::Hold one_notice;
-  if (count > 0) scrput(row, col, cells, count);
+  if (count > 0) {
+    // scrput's store, the mode checked above.
+    if (screen_state.ZEM_VIO == 2) {
+      scrputsync(row, col, cells, count);
+    } else {
+      pcimpl::farpoke(screen_state.video_segment, cell_offset(row, col), cells, static_cast<std::size_t>(count) * 2);
+    }
+  }
   if (cursor.place) {
     curplace(cursor.row, cursor.col);
     curshape(cursor.shape);

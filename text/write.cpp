@@ -127,8 +127,9 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
         curset(display_state.cursor_row, margin);
         break;
       default:
-        if (window_path()) {
-          // A run of plain characters goes into the window in one step.
+        if (p[1] > 13 && p[1] != '^' && window_path()) {
+          // A run of plain characters goes into the window in one step (a run is two
+          // characters or more: a single one, as in a one-character string, goes on).
           const std::size_t run = textimpl::put_run(window_state.current_window, p, at.current());
           if (run > 0) {
             p += run - 1;

@@ -240,17 +240,15 @@ displayimpl::CursorPlacement detail::cursor_placement(int number, detail::Pendin
   const Window& c = window_state.table[window_state.current_window];
   const bool defer = deferred.window >= 0 && deferred.window == window_state.current_window;
   if (c.flags & WIN_CURSOR) {
-    const int b = border_width(c);
-    const int row = c.cur_row - c.view_row + c.top + b, col = c.cur_col - c.view_col + c.left + b;
-    const int shape = display_state.insert_mode ? 1 : -1;
+    const displayimpl::CursorPlacement at = detail::cursor_at(c);
     if (defer) {
       deferred.cursor = detail::DeferredRefresh::PLACE;
-      deferred.row = row;
-      deferred.col = col;
-      deferred.shape = shape;
+      deferred.row = at.row;
+      deferred.col = at.col;
+      deferred.shape = at.shape;
       return {};
     }
-    return {true, row, col, shape};
+    return at;
   }
   if (defer) {
     deferred.cursor = detail::DeferredRefresh::HIDE;

@@ -168,9 +168,16 @@ namespace {
 // The hardware cursor after a cell writer's step in window number (whose record is
 // w): the current window's, as wincursor places it, provided its record has a buffer
 // to bring the cursor into; *pending goes first when a recomposition comes before it.
-displayimpl::CursorPlacement cursor_after_step(const Window& w, bool follow, PendingCells* pending) {
+// in_view: the cursor is known to be in the view.
+displayimpl::CursorPlacement cursor_after_step(int number, const Window& w, bool follow, bool in_view,
+                                               PendingCells* pending) {
   if (!(w.flags & WIN_CURSOR) || !follow) return {};
   const int n = window_state.current_window;
+  // The usual case, the current window written with its cursor inside the buffer and
+  // in view, nothing deferred: wincursor would only place the cursor.
+  if (in_view && n == number && update_state.deferred.window < 0 && window_state.refresh_suspended == 0 &&
+      w.cur_row >= 0 && w.cur_row < w.buf_rows && w.cur_col >= 0 && w.cur_col < w.buf_cols)
+    return cursor_at(w);
   if (!valid_number(n) || window_state.table[n].buf_rows < 1 || window_state.table[n].buf_cols < 1) return {};
   return cursor_placement(n, pending);
 }
@@ -199,12 +206,14 @@ void cell_stored(int number, Window& w, const CellStored& step) {
     cell.put();
     return;
   }
-  const bool moved = !cursor_in_view(w) && viewfollow(number) != 0;
-  if (moved || step.changed || step.recompose) {
+  const bool in_view = cursor_in_view(w);
+  const bool moved = !in_view && viewfollow(number) != 0;
+  const bool plain = !moved && !step.changed && !step.recompose;
+  if (!plain) {
     cell.put();
     window_changed(number, step.before, step.recompose);
   }
-  const displayimpl::CursorPlacement cursor = cursor_after_step(w, step.follow, &cell);
+  const displayimpl::CursorPlacement cursor = cursor_after_step(number, w, step.follow, plain && in_view, &cell);
   send(cell, cursor);
 }
 
@@ -231,7 +240,7 @@ void run_stored(int number, Window& w, const RunStored& run) {
     cells.put();
     return;
   }
-  send(cells, cursor_after_step(w, run.follow, &cells));
+  send(cells, cursor_after_step(number, w, run.follow, cursor_in_view(w), &cells));
 }
 
 void end_deferral(int number, const Before& before) {

@@ -183,6 +183,14 @@ struct RunStored {
 };
 void run_stored(int number, Window& w, const RunStored& run);
 
+// Where wincursor places the hardware cursor for the current window c when it has
+// WIN_CURSOR: at its cursor in the view, in the insert mode's shape.
+inline displayimpl::CursorPlacement cursor_at(const Window& c) {
+  const int b = border_width(c);
+  return {true, c.cur_row - c.view_row + c.top + b, c.cur_col - c.view_col + c.left + b,
+          display_state.insert_mode ? 1 : -1};
+}
+
 // wincursor(number) but for its last display calls: the cursor brought into the
 // buffer, the view moved after it (a recomposition, before which *pending, when
 // given, goes to the display), the deferral's notes; returns where the hardware

@@ -164,6 +164,30 @@ TEST_F(NoticeTest, AnEchoedCharacterIsToldOnceWithItsCursor) {
   }
 }
 
+// The hardware cursor after bufputc stays where wincursor of the current window puts
+// it: a write into another window leaves it at the current window's cursor, and with
+// refresh suspended a write moves it nowhere.
+TEST_F(NoticeTest, AWriteMovesTheHardwareCursorOnlyAsWincursorWould) {
+  const int other = winopen(12, 2, 18, 40, " other ", LOG, 0, 0, 4, ' ');
+  const int current = winopen(2, 2, 8, 40, " current ", LOG, 0, 0, 3, ' ');
+  ASSERT_GE(other, 0);
+  ASSERT_GE(current, 0);
+  winputs("abc");
+  const pc::CursorState at = pc::machine().cursor();
+  EXPECT_EQ(at.row, 3);
+  EXPECT_EQ(at.col, 6);
+  bufputc(other, 'x', 0x1E);
+  EXPECT_EQ(pc::machine().text(13, 3, 1), "x");
+  EXPECT_EQ(pc::machine().cursor().row, 3);
+  EXPECT_EQ(pc::machine().cursor().col, 6);
+
+  window_state.refresh_suspended = 1;
+  bufputc(current, 'y', 0x1E);
+  EXPECT_EQ(window_state.table[current].cur_col, 4);
+  EXPECT_EQ(pc::machine().cursor().col, 6);
+  window_state.refresh_suspended = 0;
+}
+
 // A line of a log, written with winputs, goes into the window as one run: one notice,
 // with the line in video memory and the cursor after it.
 TEST_F(NoticeTest, ALineOfALogIsToldOnce) {
