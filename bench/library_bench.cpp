@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
         shown[k] = run.screen;
         if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
           std::fprintf(stderr, "%s %s %s failed (status %d)\n", program[k].c_str(), name(w), name(mode), run.status);
+          fs::remove_all(scratch);
           return 1;
         }
         f[k].bytes = run.out.size();
@@ -277,8 +278,12 @@ int main(int argc, char** argv) {
                 MOVE_STEPS, steps(Workload::WINDOWS), WINDOWS, WINDOWS, characters_written(Workload::LOG),
                 characters_written(Workload::MOVE), characters_written(Workload::WINDOWS));
   table << line;
-  if (!callgrind) table << "(instructions not counted: valgrind missing or --no-callgrind)\n";
-  table << (all_met ? "Every goal met.\n" : "Not every goal met.\n");
+  if (!callgrind) {
+    table << "(instructions not counted: valgrind missing or --no-callgrind)\n";
+    table << (all_met ? "Every byte goal met; the instruction goals were not checked.\n" : "Not every goal met.\n");
+  } else {
+    table << (all_met ? "Every goal met.\n" : "Not every goal met.\n");
+  }
   std::fputs(table.str().c_str(), stdout);
   fs::remove_all(scratch);
   return same_screens ? 0 : 1;
