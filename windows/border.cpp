@@ -1,7 +1,8 @@
 // Borders, titles and scroll markers in the screen image; outlines on the display.
-#include <chrono>
+#include <time.h>
+
+#include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "casement/core.h"
 #include "casement/display.h"
@@ -160,7 +161,12 @@ void effectpause(int count) {
   if (count <= 1) return;
   // The pause only means something if the person at the terminal sees each step.
   displaysync();
-  std::this_thread::sleep_for(std::chrono::microseconds(10L * count));
+  // nanosleep, resumed after a signal, as std::this_thread::sleep_for does; called
+  // directly because <thread> and <chrono> would be most of this file's compile time.
+  const long microseconds = 10L * count;
+  timespec rest{static_cast<time_t>(microseconds / 1000000), (microseconds % 1000000) * 1000};
+  while (nanosleep(&rest, &rest) == -1 && errno == EINTR) {
+  }
 }
 
 void winflushup(int number) {
