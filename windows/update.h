@@ -126,29 +126,16 @@ inline bool cell_target(int number, const Window& w, int row, int col, CellTarge
   return true;
 }
 
-// The Cell at buffer row, column col of window number (whose record is w) was
-// stored: it goes to the screen image and the display when it is in view and no
-// window above covers it (or, while the window's updates are deferred, with the
-// refresh at the end).
-inline void cell_changed(int number, const Window& w, int row, int col) {
-  if (deferring(number)) {
-    owe_cells();
-    return;
-  }
-  CellTarget t;
-  if (!cell_target(number, w, row, col, t)) return;
-  window_state.screen_image[t.offset] = w.cells[buffer_index(w, row, col)];
-  scrput(t.row, t.col, &window_state.screen_image[t.offset], 1);
-}
-
 // The cell writer's step after it stored a Cell (bufputc), in one call: the Cell at
 // buffer row, column col as it was stored (a word wrap since may have moved it on);
 // `changed` when the writer scrolled, wrapped or shifted the buffer since `before`;
 // `recompose` for the test switch that recomposes after every cell; `follow` when
 // the hardware cursor is to follow the current window (text_state.cursor_update).
-// Does what cell_changed, then, for a shown window, keeping the cursor in view
-// (viewfollow), window_changed and wincursor of the current window would do, in that
-// order of screen updates; when nothing but the Cell and the cursor change, both go
+// Does the one-cell update (the Cell to the screen image and the display when it is
+// in view, on the screen and not covered, cell_target; while the window's updates
+// are deferred only the debt is noted), then, for a shown window, what keeping the
+// cursor in view (viewfollow), window_changed and wincursor of the current window
+// would do, in that order of screen updates; when nothing but the Cell and the cursor change, both go
 // to the display in one call.
 struct CellStored {
   int row, col;
