@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include "casement/keycodes.h"
 
@@ -170,6 +171,14 @@ bool TerminalHost::send_all() {
 }
 
 void TerminalHost::start_frame(std::string_view suffix) {
+  if (answered_) {
+    // The answer to the question asked, if it has come: what it decides goes out with
+    // this frame.
+    // Keys may have come with it: a key wait then looks at them before it waits.
+    if (read_input(0)) read_for_frame_ = true;
+    decoder_.decode_waiting(options_.clock());
+    take_replies(false);
+  }
   // What the layer owes to video memory is stored first, as one change: the frame
   // never shows half of it, and its notices start no frame of their own.
   if (pc::owed_state.owed) {
@@ -289,29 +298,36 @@ void TerminalHost::leave_for_message() {
   finish();
 }
 
-void TerminalHost::read_input(int timeout_ms) {
-  if (lost_) return;
+bool TerminalHost::read_input(int timeout_ms) {
+  if (lost_) return false;
   if (timeout_ms < 0 && blocking_read) {
     char buf[4096];
     const ssize_t got = blocking_read(buf, sizeof buf);
-    if (got < 0 && errno == EINTR) return;  // a signal: the caller looks at its flags and comes back
+    if (got < 0 && errno == EINTR) return false;  // a signal: the caller looks at its flags and comes back
     take_input(buf, got);
-    return;
+    return got > 0;
   }
   pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
-  if (n < 0) return;  // a signal: the caller looks at its flags and comes back
+  if (n < 0) return false;  // a signal: the caller looks at its flags and comes back
   if (wake_fd >= 0 && (fds[1].revents & POLLIN)) {
     char drain[64];
     while (::read(wake_fd, drain, sizeof drain) > 0) {
     }
   }
+  ssize_t got = 0;
   if (fds[0].revents & POLLIN) {
     char buf[4096];
-    take_input(buf, ::read(in_fd_, buf, sizeof buf));
+    got = ::read(in_fd_, buf, sizeof buf);
+    take_input(buf, got);
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     lost_ = true;
   }
+  if (answered_ && timeout_ms != 0) {
+    decoder_.decode_waiting(options_.clock());
+    take_replies(true);
+  }
+  return got > 0;
 }
 
 void TerminalHost::take_input(const char* buf, ssize_t got) {
@@ -355,8 +371,7 @@ void TerminalHost::set_reading_mode(std::string on, std::string off) {
   reading_off_ = std::move(off);
 }
 
-std::vector<std::string> TerminalHost::query(std::string_view query, int timeout_ms) {
-  std::vector<std::string> replies;
+bool TerminalHost::send_query(std::string_view query) {
   for (std::size_t sent = 0; sent < query.size();) {
     ssize_t n = ::write(out_fd_, query.data() + sent, query.size() - sent);
     if (n > 0) {
@@ -367,20 +382,77 @@ std::vector<std::string> TerminalHost::query(std::string_view query, int timeout
       pollfd p{out_fd_, POLLOUT, 0};
       poll(&p, 1, 10);
     } else {
-      return replies;
+      return false;
     }
   }
+  return true;
+}
+
+namespace {
+
+bool ends_questions(const std::string& reply) {
+  return reply.size() > 3 && reply.compare(0, 3, "\x1b[?") == 0 && reply.back() == 'c';
+}
+
+}  // namespace
+
+std::vector<std::string> TerminalHost::query(std::string_view query, int timeout_ms) {
+  std::vector<std::string> replies;
+  if (!send_query(query)) return replies;
   const std::int64_t deadline = monotonic_ms() + timeout_ms;
   for (;;) {
     decoder_.decode_waiting(options_.clock());
     while (std::optional<std::string> r = decoder_.next_reply()) {
       replies.push_back(*r);
-      if (r->size() > 3 && r->compare(0, 3, "\x1b[?") == 0 && r->back() == 'c') return replies;
+      if (ends_questions(*r)) return replies;
     }
     const std::int64_t left = deadline - monotonic_ms();
     if (left <= 0 || lost_) return replies;
     read_input(static_cast<int>(std::min<std::int64_t>(left, 50)));
   }
+}
+
+void TerminalHost::ask(std::string_view query, int timeout_ms,
+                       std::function<void(const std::vector<std::string>&)> answered) {
+  if (answered_) end_question();
+  if (!send_query(query)) return;  // no replies can come
+  answered_ = std::move(answered);
+  asked_replies_.clear();
+  asked_until_ = monotonic_ms() + timeout_ms;
+}
+
+void TerminalHost::take_replies(bool waited) {
+  while (std::optional<std::string> r = decoder_.next_reply()) {
+    if (!answered_) continue;  // answers that came after their question's time
+    asked_replies_.push_back(*r);
+    if (ends_questions(*r)) end_question();
+  }
+  if (answered_ && (lost_ || (waited && monotonic_ms() >= asked_until_))) end_question();
+}
+
+void TerminalHost::end_question() {
+  auto answered = std::move(answered_);
+  answered_ = nullptr;
+  std::vector<std::string> replies = std::move(asked_replies_);
+  asked_replies_.clear();
+  if (answered) answered(replies);
+}
+
+void TerminalHost::settle_question() {
+  if (!answered_) return;
+  decoder_.decode_waiting(options_.clock());
+  take_replies(false);
+  while (answered_ && !lost_) {
+    // A wait of at least a millisecond, which ends the question once past its time.
+    read_input(static_cast<int>(std::clamp<std::int64_t>(asked_until_ - monotonic_ms(), 1, 50)));
+  }
+  if (answered_) end_question();
+}
+
+int TerminalHost::key_wait_ms(int wait_ms) {
+  if (!answered_) return wait_ms;
+  const int left = static_cast<int>(std::clamp<std::int64_t>(asked_until_ - monotonic_ms(), 0, 1000));
+  return wait_ms < 0 ? left : std::min(wait_ms, left);
 }
 
 bool TerminalHost::take_event(std::int64_t now) {
@@ -390,8 +462,7 @@ bool TerminalHost::take_event(std::int64_t now) {
   }
   while (!held_key_) {
     std::optional<InputEvent> e = decoder_.next(now);
-    while (decoder_.next_reply()) {
-    }  // answers that came after their query's time: nobody waits for them
+    take_replies(false);
     if (!e) return false;
     pc::Machine* m = machine();
     if (recorder != nullptr) recorder->input_event(*e);
@@ -435,7 +506,7 @@ bool TerminalHost::key_waiting_now() {
   int wait = options_.idle_wait_ms;
   int pending = decoder_.wait_ms(options_.clock());
   if (pending >= 0) wait = std::min(wait, pending);
-  read_input(wait);
+  if (!std::exchange(read_for_frame_, false)) read_input(wait);
   check_signals();
   return lost_ || take_event(options_.clock());
 }
@@ -469,7 +540,8 @@ KeyCode TerminalHost::next_key() {
     }
     pace_.forget();
     flush();
-    read_input(decoder_.wait_ms(options_.clock()));
+    if (std::exchange(read_for_frame_, false)) continue;  // what the frame read first
+    read_input(key_wait_ms(decoder_.wait_ms(options_.clock())));
   }
 }
 

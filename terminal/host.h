@@ -134,6 +134,17 @@ class TerminalHost : public pc::Host {
   // device attributes query (CSI c), which ends every query it is sent behind, or
   // until timeout_ms have passed. Keys typed meanwhile stay for the program.
   std::vector<std::string> query(std::string_view query, int timeout_ms);
+  // The same question without waiting for its answer: the replies are gathered as the
+  // host reads its input, and each frame first takes what has come without waiting,
+  // so that what they decide goes out with it. The question ends with the device
+  // attributes' answer, or once a wait for input has passed timeout_ms from now; then
+  // answered has the replies, on the main path. While it is open a key is awaited no
+  // longer than that.
+  void ask(std::string_view query, int timeout_ms, std::function<void(const std::vector<std::string>&)> answered);
+  bool asking() const { return static_cast<bool>(answered_); }
+  // The question asked waits for its answer, as query does, so that nothing the
+  // terminal still sends for it is left for whoever reads the terminal next.
+  void settle_question();
   // A keyboard protocol that the terminal must have on only while the program asks
   // for keys, since it takes the terminal's signal keys (the kitty protocol reports
   // Ctrl+C as a key, so the terminal driver never sees it): on goes out with the
@@ -173,11 +184,21 @@ class TerminalHost : public pc::Host {
   bool take_event(std::int64_t now);
   // True once after take_event passed a mouse report to the machine.
   bool took_mouse();
-  // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder.
-  void read_input(int timeout_ms);
+  // Waits up to timeout_ms (-1: no limit) for input and feeds what came to the decoder;
+  // true when bytes came.
+  bool read_input(int timeout_ms);
   // What a read of the input gave (got bytes of buf, or -1 and errno): to the decoder,
   // or the terminal marked lost.
   void take_input(const char* buf, ssize_t got);
+  // Writes a question to the terminal; false when it cannot be written.
+  bool send_query(std::string_view query);
+  // The replies decoded so far: to the open question (which the device attributes'
+  // answer ends), else dropped, as nobody waits for them. waited: a wait for input
+  // has just ended, and a question past its time ends with what it has.
+  void take_replies(bool waited);
+  void end_question();
+  // How long a key may be awaited: no limit (-1) but while a question is open.
+  int key_wait_ms(int wait_ms);
   // Between flushes: more of a frame under way, or a new frame once the interval has
   // passed; never waits.
   void tick(std::int64_t now);
@@ -204,6 +225,10 @@ class TerminalHost : public pc::Host {
   std::optional<KeyCode> held_key_;
   bool resize_key_ = false;  // a new size to tell the program with keycode::resize
   std::string reading_on_, reading_off_;
+  std::function<void(const std::vector<std::string>&)> answered_;  // the open question's
+  std::vector<std::string> asked_replies_;
+  std::int64_t asked_until_ = 0;  // when a wait ends the open question
+  bool read_for_frame_ = false;   // a frame read input while the question was open
   int park_row_ = -1;  // the row park moves to
   std::string out_;      // the frame under way
   std::size_t sent_ = 0;  // how much of it the terminal has taken

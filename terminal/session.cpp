@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "casement/core.h"
 #include "casement/filestream.h"
@@ -171,19 +172,26 @@ void keep_restore(const std::string& restore) {
 // Asks the terminal which keyboard protocol it has and turns on the one it confirmed,
 // so that Ctrl+Enter, Ctrl+Tab, Alt with any key and the like arrive as keys of their
 // own. A terminal that answers nothing but the device attributes keeps today's keys.
+// The start goes on meanwhile: the answer is taken when the host next reads the
+// terminal, at the latest before the first frame if it has come by then, so that the
+// protocol goes out with it (see TerminalHost::ask); start-up waits for no round trip.
 constexpr int KEYBOARD_QUERY_TIMEOUT_MS = 200;
 
-void ask_keyboard_protocol(term::TerminalHost& host) {
-  const char* name = std::getenv("TERM");
-  if (name != nullptr && std::strncmp(name, "linux", 5) == 0) return;  // the console has none of them
-  const term::KeyboardProtocol protocol =
-      term::keyboard_protocol(host.query(term::KEYBOARD_QUERY, KEYBOARD_QUERY_TIMEOUT_MS));
+void use_keyboard_protocol(term::TerminalHost& host, const std::vector<std::string>& replies) {
+  const term::KeyboardProtocol protocol = term::keyboard_protocol(replies);
   if (protocol.kind == term::KeyboardProtocol::KITTY) {
     host.set_reading_mode(protocol.on, protocol.off);
   } else if (protocol.kind == term::KeyboardProtocol::MODIFY_OTHER_KEYS) {
     host.add_mode(protocol.on, protocol.off);
     keep_restore(host.end_sequence());
   }
+}
+
+void ask_keyboard_protocol(term::TerminalHost& host) {
+  const char* name = std::getenv("TERM");
+  if (name != nullptr && std::strncmp(name, "linux", 5) == 0) return;  // the console has none of them
+  host.ask(term::KEYBOARD_QUERY, KEYBOARD_QUERY_TIMEOUT_MS,
+           [&host](const std::vector<std::string>& replies) { use_keyboard_protocol(host, replies); });
 }
 
 // A recorded session played back on the emulated machine: no terminal is needed.
@@ -293,6 +301,9 @@ int terminal_start() {
 void terminal_end() {
   if (session.state != RUNNING) return;
   if (session.host != nullptr && !session.host->finished()) session.host->flush();
+  // An answer still on its way to the keyboard question would reach the shell as typed
+  // text once the modes are back: it is waited for, as long as the question allows.
+  if (session.host != nullptr) session.host->settle_question();
   if (session.host != nullptr) session.host->finish();
   if (term::recorder.active() && pc::machine_installed()) term::recorder.last_screen(pc::machine());
   term::recorder.close();

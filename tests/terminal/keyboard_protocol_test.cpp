@@ -3,9 +3,11 @@
 // the program asks for keys.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "casement/keycodes.h"
@@ -134,6 +136,61 @@ TEST_F(ProtocolHostTest, AQueryThatCannotBeWrittenGivesUpAtOnce) {
   close(refusing);
   // The replies typed were left for a query that could be sent.
   EXPECT_EQ(th->query(KEYBOARD_QUERY, 1000), (std::vector<std::string>{"\x1b[?1u", "\x1b[?62c"}));
+}
+
+// The same question asked without waiting: answered from the input as the host reads
+// it, a frame taking what has come first, a wait for keys ending it at its time, and
+// the end of the session waiting for it.
+TEST_F(ProtocolHostTest, AQuestionAskedWithoutWaitingIsAnsweredFromTheInputAndKeepsTypedKeys) {
+  std::vector<std::vector<std::string>> answers;
+  th->ask(KEYBOARD_QUERY, 1000, [&](const std::vector<std::string>& r) { answers.push_back(r); });
+  EXPECT_EQ(drain(), KEYBOARD_QUERY);
+  EXPECT_TRUE(th->asking());
+  type("x\x1b[?1u\x1b[?62c");
+  EXPECT_TRUE(answers.empty()) << "nothing is read before the host looks";
+  EXPECT_EQ(th->key_read(), 'x');
+  EXPECT_EQ(answers, (std::vector<std::vector<std::string>>{{"\x1b[?1u", "\x1b[?62c"}}));
+  EXPECT_FALSE(th->asking());
+  type("\x1b[?62cy");  // a second answer: nobody asked for it
+  EXPECT_EQ(th->key_read(), 'y');
+  EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(ProtocolHostTest, AFrameTakesAnAnswerThatHasComeSoThatWhatItDecidesGoesOutWithIt) {
+  th->ask(KEYBOARD_QUERY, 1000, [&](const std::vector<std::string>& r) {
+    if (r.size() == 2) th->set_reading_mode("\x1b[>1u", "\x1b[<u");
+  });
+  drain();
+  type("\x1b[?1u\x1b[?62c");
+  th->flush();
+  EXPECT_FALSE(th->asking());
+  EXPECT_NE(drain().find("\x1b[>1u"), std::string::npos);
+}
+
+TEST_F(ProtocolHostTest, AnUnansweredQuestionEndsWhenAWaitForKeysPassesItsTime) {
+  std::vector<std::vector<std::string>> answers;
+  const std::int64_t start = monotonic_ms();
+  th->ask(KEYBOARD_QUERY, 60, [&](const std::vector<std::string>& r) { answers.push_back(r); });
+  while (th->asking() && monotonic_ms() - start < 2000) EXPECT_FALSE(th->key_waiting());
+  EXPECT_GE(monotonic_ms() - start, 50);
+  EXPECT_EQ(answers, (std::vector<std::vector<std::string>>{{}}));
+  type("\x1b[?62cz");  // too late: nobody waits for it; the key still comes
+  EXPECT_EQ(th->key_read(), 'z');
+  EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(ProtocolHostTest, SettlingAQuestionWaitsForItsAnswerAndLeavesNothingUnread) {
+  std::vector<std::vector<std::string>> answers;
+  th->ask(KEYBOARD_QUERY, 2000, [&](const std::vector<std::string>& r) { answers.push_back(r); });
+  std::thread terminal([this] {
+    usleep(30 * 1000);
+    (void)!write(in_pipe[1], "\x1b[?62c", 6);
+  });
+  th->settle_question();
+  terminal.join();
+  EXPECT_EQ(answers, (std::vector<std::vector<std::string>>{{"\x1b[?62c"}}));
+  pollfd p{in_pipe[0], POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "the answer was read";
 }
 
 // The terminal's signal keys (Ctrl+C, Ctrl+Z) are the program's keys while it asks for
