@@ -40,6 +40,7 @@ class ResizeTest : public LayerTest {
 
 TEST_F(ResizeTest, AProgramWithAHookFollowsTheDisplayWithItsWindowsInside) {
   keyboard_state.resize_hook = note_resize;
+  const Window started = window_state.table[0];  // the base window as scrstart made it
   const struct {
     const char* name;
     int rows, columns;
@@ -66,6 +67,17 @@ TEST_F(ResizeTest, AProgramWithAHookFollowsTheDisplayWithItsWindowsInside) {
     EXPECT_EQ(w.left, c.left);
     EXPECT_EQ(w.bottom, c.bottom);
     EXPECT_EQ(w.right, c.right);
+    // The base window is the whole new screen, in every other way as scrstart made it.
+    const Window& base = window_state.table[0];
+    EXPECT_EQ(base.bottom, c.rows - 1);
+    EXPECT_EQ(base.right, c.columns - 1);
+    EXPECT_EQ(base.buf_rows, c.rows);
+    EXPECT_EQ(base.buf_cols, c.columns);
+    EXPECT_EQ(std::vector<int>({base.flags, base.top, base.left, base.fill_char, base.border_attr, base.fill_attr,
+                                base.text_attr, base.edit_attr, base.field_attr, base.title_attr}),
+              std::vector<int>({started.flags, started.top, started.left, started.fill_char, started.border_attr,
+                                started.fill_attr, started.text_attr, started.edit_attr, started.field_attr,
+                                started.title_attr}));
     // The screen shows the window's border at its new corners, the rest the backdrop.
     EXPECT_EQ(cell_char(m->cell(c.top, c.left)), 0xC9);  // the double border's corners
     EXPECT_EQ(cell_char(m->cell(c.bottom, c.right)), 0xBC);

@@ -110,6 +110,32 @@ TEST_F(ModernSession, TheKeyHookSeesEveryKeyWithItsCapturesAndMayDropOrReplaceOn
   EXPECT_EQ(*s.read_key(), 'a');
 }
 
+// Hooks the program gave the layer before the session are the layer's again while
+// the session has none of its own, and once it ends.
+void classic_idle() {}
+void classic_help() {}
+
+TEST_F(ModernSession, TheLayersOwnHooksComeBackWhenTheSessionsGo) {
+  keyboard_state.idle_hook = classic_idle;
+  keyboard_state.help_hook = classic_help;
+  {
+    Session s = start();
+    ASSERT_TRUE(s.on_idle([] {}).has_value());
+    ASSERT_TRUE(s.on_help([](std::string_view) {}).has_value());
+    EXPECT_NE(keyboard_state.idle_hook, classic_idle);
+    EXPECT_NE(keyboard_state.help_hook, classic_help);
+    ASSERT_TRUE(s.on_idle({}).has_value());
+    ASSERT_TRUE(s.on_help({}).has_value());
+    EXPECT_EQ(keyboard_state.idle_hook, classic_idle);
+    EXPECT_EQ(keyboard_state.help_hook, classic_help);
+    ASSERT_TRUE(s.on_help([](std::string_view) {}).has_value());
+  }
+  EXPECT_EQ(keyboard_state.idle_hook, classic_idle);
+  EXPECT_EQ(keyboard_state.help_hook, classic_help);
+  keyboard_state.idle_hook = nullptr;
+  keyboard_state.help_hook = nullptr;
+}
+
 TEST_F(ModernSession, ASessionThatFollowsAnotherStartsWithNoneOfItsHooks) {
   {
     Session first = start();

@@ -130,6 +130,16 @@ TEST_F(ModernWindow, PrintWorksControlCodesWrapAndScrollAndSayWritesAtAPlace) {
   EXPECT_EQ(at(1, 1, 10), std::string(10, ' '));
 }
 
+TEST_F(ModernWindow, SayNumberWritesThroughThePictureOrSaysWhyNot) {
+  Window w = open({.top = 0, .left = 0, .height = 4, .width = 30});
+  ASSERT_TRUE(w.say_number(1, 2, 1234.5, "#,###.##").has_value());
+  EXPECT_EQ(at(2, 3, 8), "1,234.50");
+  ASSERT_TRUE(w.say_number(0, 0, 7, "").has_value());  // no picture: the widest number
+  EXPECT_EQ(at(1, 1, 20), std::string(19, ' ') + "7");
+  EXPECT_EQ(code_of(w.say_number(0, 0, 1, std::string(NUM_MASK_MAX + 1, '#'))), errc::bad_argument);
+  EXPECT_EQ(code_of(w.say_number(2, 0, 1, "#")), errc::bad_place);
+}
+
 TEST_F(ModernWindow, PrintGoesToItsOwnWindowAndRaisesIt) {
   Window back = open({.top = 0, .left = 0, .height = 5, .width = 20});
   Window front = open({.top = 2, .left = 5, .height = 5, .width = 20});

@@ -252,6 +252,7 @@ const EventCase event_cases[] = {
     {"paste_keeps_line_breaks_as_text", "\x1b[200~a\nb\r\t\x1b[201~x", {p("a\nb\r\t"), k('x')}},
     {"paste_of_escape_sequences", "\x1b[200~\x1b[A\x1b\x1b[201~", {p("\x1b[A\x1b")}},
     {"paste_utf8_to_code_page", "\x1b[200~\xc3\xa9\xe2\x82\xac\xe2\x98\xbaz\x1b[201~", {p("\x82z")}},
+    {"paste_first_and_last_code_page_characters", "\x1b[200~\xc3\x87\xc2\xa0\x1b[201~", {p("\x80\xff")}},
     {"empty_paste", "\x1b[200~\x1b[201~", {p("")}},
     {"keys_around_a_paste", "q\x1b[200~w\x1b[201~\r", {k('q'), p("w"), k(0x0D)}},
     {"unclosed_paste_ends_at_its_timeout", "\x1b[200~abc", {p("abc")}},

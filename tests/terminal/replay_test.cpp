@@ -324,6 +324,43 @@ TEST(Replay, AProgramThatDepartsFromTheRecordingIsToldWhereWithBothScreens) {
   EXPECT_NE(r.err.substr(recorded).find("Name   :  A "), std::string::npos) << r.err;
 }
 
+// A signal the recorded program took is taken again where it came: a stop, a continue
+// or a new size lets the program go on to the recording's end; an ending signal ends
+// it by that signal, with its last screen written.
+TEST(Replay, ARecordedEndingSignalEndsTheProgramAndOthersLetItGoOn) {
+  casement::term::Recording fields;
+  std::string error;
+  ASSERT_TRUE(casement::term::read_recording((fixtures / "fields.cast").string(), &fields, &error)) << error;
+  std::size_t key_a = 0;
+  while (key_a < fields.events.size() && fields.events[key_a].data.rfind("casement key 0x0041 ", 0) != 0) ++key_a;
+  ASSERT_LT(key_a, fields.events.size());
+  const struct {
+    const char* name;
+    int status;
+  } cases[] = {{"SIGTSTP", 0}, {"SIGCONT", 0}, {"SIGWINCH", 0}, {"SIGTERM", 128 + SIGTERM}, {"SIGHUP", 128 + SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    casement::term::Recording r = fields;
+    casement::term::RecordedEvent signal;
+    signal.time = r.events[key_a].time;
+    signal.code = 'm';
+    signal.data = std::string("casement signal ") + c.name + " 999999";  // before the key, not amid the work
+    r.events.insert(r.events.begin() + static_cast<std::ptrdiff_t>(key_a), signal);
+    Scratch s;
+    // A recording that ends by its signal ends there.
+    write_file(s.dir / "signal.cast", casement::term::write_recording(r, c.status == 0 ? r.events.size() : key_a + 1));
+    const ReplayRun run = replay(FIELDS_BINARY, s.dir / "signal.cast", s.dir);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string last = rows_of_dump(read_file(s.dir / "last.txt"));
+    if (c.status == 0) {
+      EXPECT_EQ(last, trimmed_lines(read_file(fixtures / "fields.screen")));
+    } else {
+      EXPECT_NE(last.find("Name"), std::string::npos) << last;
+      EXPECT_EQ(last.find("Ada"), std::string::npos) << "ended before the name was typed\n" << last;
+    }
+  }
+}
+
 TEST(Replay, AsciinemaPlaysARecording) {
   if (std::system("command -v asciinema > /dev/null 2>&1 && command -v script > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "asciinema (or script) is not installed";
