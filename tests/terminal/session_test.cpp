@@ -717,9 +717,11 @@ TEST(TerminalSession, SignalKeysActOnlyWhileNoKeyIsRead) {
 
 // A child that waits for keys on a new pseudo-terminal of 25 x 80: it draws "ready",
 // then reads keys until a 'k' comes (a new size's key on the way is fine) and ends with
-// status 0; started with SIGHUP ignored when ignore_hangup is set.
-pid_t start_key_reader(int& master, int& slave, bool ignore_hangup = false) {
+// status 0; started with SIGHUP ignored when ignore_hangup is set. before: the
+// terminal's modes before the child started.
+pid_t start_key_reader(int& master, int& slave, termios& before, bool ignore_hangup = false) {
   if (!testing::open_pty(25, 80, master, slave)) return -1;
+  tcgetattr(slave, &before);  // before the child can change them
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -787,10 +789,9 @@ TEST(TerminalSession, WhileAKeyIsAwaitedANewSizeOrAStopAndContinueRepaintsAtOnce
   for (Way way : {Way::RESIZE, Way::STOP}) {
     const char* name = way == Way::RESIZE ? "resize" : "stop";
     int master = -1, slave = -1;
-    const pid_t pid = start_key_reader(master, slave);
-    ASSERT_GT(pid, 0);
     termios before{};
-    tcgetattr(slave, &before);
+    const pid_t pid = start_key_reader(master, slave, before);
+    ASSERT_GT(pid, 0);
     PtyTerminal t{master};
     ASSERT_TRUE(t.read_until([&] { return t.output.find("ready") != std::string::npos; })) << name;
     // Asleep in the wait for the key, not still on the way to it.
@@ -834,7 +835,8 @@ TEST(TerminalSession, ATerminalThatGoesAwayWhileAKeyIsAwaitedEndsTheProgramAsAHa
   // SIGHUP is ignored, so that only the wait for the key can notice that the terminal
   // is gone: it must not wait for ever, and the end is the hang-up's.
   int master = -1, slave = -1;
-  const pid_t pid = start_key_reader(master, slave, true);
+  termios before{};
+  const pid_t pid = start_key_reader(master, slave, before, true);
   ASSERT_GT(pid, 0);
   close(slave);
   PtyTerminal t{master};
