@@ -1,11 +1,16 @@
 // The converter end to end, against the ordinary tools that do the same job.
 //
 //   casement_upcase_bench [path/to/upcase] [--sizes 64,256] [--runs 3] [--slow-mib 16] [--rate 32768]
+//                         [--startups N] [--terminal-only]
 //
 // 1. On a pseudo-terminal of 80 x 25 that this program reads: 16 MiB converted with a
 //    fast reader and with one that takes 32 KiB/s, the bytes written to the terminal
 //    per MiB converted, the peak memory at 1 and 16 MiB, and the CPU spent while the
 //    dialog waits for a key. The two readers take turns, --runs times each (medians).
+//    Then the start-up against the ncurses twin of the dialog (fork to the first
+//    screen's last byte, taking turns), a typed key's echo latency against a raw echo
+//    loop (`--echo-loop`, the pseudo-terminal's floor), and the system calls and bytes
+//    per typed key and per frame under strace. --terminal-only measures these alone.
 // 2. Last, a side-by-side table measured in this one run on generated text (lines of
 //    40 to 120 characters): `dd conv=ucase bs=1024`, `tr a-z A-Z`, and upcase in a
 //    tmux pane of 80 x 25 on a private socket, timed from the second Enter to its
