@@ -433,6 +433,12 @@ void Machine::keyboard_service(const Regs& in, Regs& out, std::uint16_t& flags) 
 Machine* current_machine = nullptr;
 OwedState owed_state;
 
+// Out of line and cold, so that the check every reader makes stays a load and a branch.
+[[gnu::cold]] [[gnu::noinline]] void settle_owed() {
+  owed_state.owed = false;
+  if (owed_state.settle != nullptr) owed_state.settle();
+}
+
 Machine& default_machine() {
   if (!the_machine) {
     the_machine = std::make_unique<Machine>(MachineConfig{}, &null_host);

@@ -403,7 +403,7 @@ class WholeBufferEcho {
   const int shape_;
   const bool follows_, shows_cursor_, wraps_, lf_is_slot_;
   const RunEnds& ends_;
-  detail::BlockNotes notes_;
+  detail::BlockNotes notes_{};
 };
 
 // What the window of a lasting block echo looked like, and the key slots it read, when

@@ -223,12 +223,14 @@ void end_deferral(int number, const Before& before);
 
 // What a block echo notes itself while it writes the deferred window's buffer, handed
 // over in one call (take_notes, owe_block) rather than one note per run: cells owed,
-// the last hardware cursor owed, and the one-line scrolls it made of the buffer.
+// the last hardware cursor owed, and the one-line scrolls it made of the buffer. A
+// plain aggregate: value-initialised ({}) it is all zero (no cells, cursor NONE, no
+// scrolls; row, col and shape count only with PLACE), with no constructor to run.
 struct BlockNotes {
-  bool cells = false;
-  DeferredRefresh::Cursor cursor = DeferredRefresh::NONE;
-  int row = 0, col = 0, shape = -1;
-  unsigned long scrolls = 0;
+  bool cells;
+  DeferredRefresh::Cursor cursor;
+  int row, col, shape;
+  unsigned long scrolls;
 };
 // Adds a block's notes to the deferral under way.
 void take_notes(const BlockNotes& notes);

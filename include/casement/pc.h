@@ -242,10 +242,10 @@ struct OwedState {
 extern OwedState owed_state;
 /// Stores what is owed now, so that video memory, the cursor and the layer's own
 /// screen buffers are what the owed changes leave; nothing when nothing is owed.
+void settle_owed();  ///< settle()'s work when something is owed, out of line
 inline void settle() {
-  if (!owed_state.owed) return;
-  owed_state.owed = false;
-  if (owed_state.settle != nullptr) owed_state.settle();
+  if (owed_state.owed) [[unlikely]]
+    settle_owed();
 }
 
 /// The hardware cursor as the emulated BIOS holds it.
