@@ -240,9 +240,10 @@ struct OwedState {
 };
 /// The debt of the layer above, if any.
 extern OwedState owed_state;
+/// settle()'s work when something is owed, out of line.
+void settle_owed();
 /// Stores what is owed now, so that video memory, the cursor and the layer's own
 /// screen buffers are what the owed changes leave; nothing when nothing is owed.
-void settle_owed();  ///< settle()'s work when something is owed, out of line
 inline void settle() {
   if (owed_state.owed) [[unlikely]]
     settle_owed();
