@@ -202,6 +202,13 @@ TEST_F(RenderTest, AMessageIsWrittenBelowTheScreenNotAtTheLayersCursor) {
   std::string out;
   r.leave_for_message(*m, out);
   EXPECT_EQ(out.rfind("\x1b[23;1H", 0), 0u) << shown(out);
+  // From the first column of another row too.
+  set_cursor(5, 0);
+  r.invalidate();
+  frame(r);
+  out.clear();
+  r.leave_for_message(*m, out);
+  EXPECT_EQ(out.rfind("\x1b[23;1H", 0), 0u) << shown(out);
 }
 
 // The input modes (the mouse, bracketed paste, the keyboard protocol) are the program's

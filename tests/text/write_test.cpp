@@ -375,6 +375,30 @@ TEST_F(WriteTest, ACellStoredBelowTheViewIsDrawnOnlyOnceTheViewFollows) {
   expect_composed(low);
 }
 
+// A window opened on the tall screen lies past the last row once the mode is set back
+// to 25 rows of 40 columns: text still goes into its buffer, and nothing of it reaches
+// video memory past the screen (which a program may read), run or single cell.
+TEST_F(WriteTest, TextIntoAWindowBelowTheScreensLastRowStaysInItsBuffer) {
+  ASSERT_GE(scrmode(70, 5), 0);  // the tall text mode
+  ASSERT_EQ(screen_state.rows, 50);
+  const int low = winopen(30, 10, 40, 30, nullptr, WIN_SHOWN, 0, 0, 1, ' ');
+  ASSERT_GT(low, 0);
+  ASSERT_GE(scrmode(1, 5), 0);
+  ASSERT_EQ(screen_state.rows, 25);
+  ASSERT_EQ(screen_state.columns, 40);
+  auto video_at = [](int row, int col) {
+    Cell c = 0;
+    farpeek(0xB800, static_cast<std::uint32_t>((row * 40 + col) * 2), &c, 2);
+    return c;
+  };
+  std::vector<Cell> before;
+  for (int col = 10; col < 14; ++col) before.push_back(video_at(30, col));
+  winputs("XYZ");
+  winputs("Q");
+  EXPECT_EQ(row_text(0, 0, 4, low), "XYZQ");
+  for (int col = 10; col < 14; ++col) EXPECT_EQ(video_at(30, col), before[col - 10]) << col;
+}
+
 TEST_F(WriteTest, WithNoWindowOpenTextGoesStraightToTheScreen) {
   winclose(1);
   ASSERT_EQ(window_state.open_count, 0);
