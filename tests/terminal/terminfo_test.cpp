@@ -207,6 +207,9 @@ TEST_F(Description, TheEraseAndTheMovesAlongARowAreTheDescriptionsOwn) {
   ASSERT_TRUE(load("xterm-256color"));
   TermCaps caps = terminal_caps(true, nullptr);
   ASSERT_TRUE(caps.erase_chars && caps.column_address && caps.cursor_right);
+  EXPECT_EQ(shown(caps.clear_to_end), "\\e[K");  // the erase to the end of the row
+  EXPECT_EQ(shown(caps.wrap_off), "\\e[?7l");
+  EXPECT_EQ(shown(caps.wrap_on), "\\e[?7h");
   for (int n : {1, 9, 10, 79, 254}) {
     SCOPED_TRACE(n);
     const std::pair<const std::function<void(std::string&, int)>*, const char*> forms[] = {
@@ -220,6 +223,11 @@ TEST_F(Description, TheEraseAndTheMovesAlongARowAreTheDescriptionsOwn) {
   ASSERT_TRUE(load("vt100"));
   caps = terminal_caps(false, nullptr);
   EXPECT_FALSE(caps.erase_chars || caps.column_address);
+  // The erase to the end of the row is the description's too, or none.
+  ASSERT_TRUE(load("vt52"));
+  EXPECT_EQ(shown(terminal_caps(false, nullptr).clear_to_end), "\\eK");
+  ASSERT_TRUE(load("adm3a"));
+  EXPECT_EQ(terminal_caps(false, nullptr).clear_to_end, "");
 }
 
 TEST_F(Description, NoColorAsksForNoColourAtAll) {
