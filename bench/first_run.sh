@@ -47,8 +47,8 @@ for ((i = 1; i <= runs; i++)); do
   git clone -q "$repo" "$scratch/dialog"
   start=$(now)
   tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$scratch/dialog" \
-    "${pin[*]} make run JOBS=$jobs > /dev/null 2> $scratch/make.err; sleep 600"
-  until tmux -L "$sock" capture-pane -p | grep -q 'Enter full name and path of input file'; do
+    "${pin[*]} make run JOBS=$jobs > /dev/null 2> $scratch/make.err && sleep 600"
+  until tmux -L "$sock" capture-pane -p 2> /dev/null | grep -q 'Enter full name and path of input file'; do
     if ! tmux -L "$sock" has-session 2> /dev/null; then
       echo "first_run.sh: make run ended without the dialog:" >&2; cat "$scratch/make.err" >&2; exit 1
     fi
