@@ -23,9 +23,13 @@ int open_one(fuzz::Input& in) {
   const int top = in.in(-1, rows), left = in.in(-1, cols);
   const int bottom = top + (in.flag() ? in.in(-1, 2) : in.in(-1, rows));
   const int right = left + (in.flag() ? in.in(-1, 8) : in.in(-1, cols));
-  const unsigned flags = in.bits16() & ~static_cast<unsigned>(WIN_OPEN);
-  const int buf_rows = in.flag() ? in.of(kSizes) : in.in(0, 60);
-  const int buf_cols = in.flag() ? in.of(kSizes) : in.in(0, 140);
+  // Now and then a window like the converter's dialog (its buffer its interior, word
+  // wrap, control codes, scrolling), whose block echo lasts from call to call.
+  constexpr unsigned dialog = WIN_BORDER | WIN_SHOWN | WIN_CURSOR | WIN_SCROLL | WIN_CONTROL | WIN_WRAP;
+  const bool like_dialog = in.flag();
+  const unsigned flags = like_dialog ? dialog : in.bits16() & ~static_cast<unsigned>(WIN_OPEN);
+  const int buf_rows = like_dialog ? 0 : in.flag() ? in.of(kSizes) : in.in(0, 60);
+  const int buf_cols = like_dialog ? 0 : in.flag() ? in.of(kSizes) : in.in(0, 140);
   const std::string title = in.text(20);
   const int n = winopen(top, left, bottom, right, title.c_str(), flags, buf_rows, buf_cols, in.in(-1, 9),
                         in.byte());
