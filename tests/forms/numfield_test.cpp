@@ -161,6 +161,14 @@ TEST_F(NumFieldTest, LeaveAtEndLeavesOnceFull) {
   EXPECT_EQ(host.beeps, 0);
 }
 
+// The buffer column of the window's cursor each time a key was read (the window's
+// interior starts at screen column 1).
+std::vector<int> cursor_cols_at_keys;
+KeyCode note_cursor_col(KeyCode key) {
+  cursor_cols_at_keys.push_back(pc::machine().cursor().col - 1);
+  return key;
+}
+
 TEST_F(NumFieldTest, DecimalPointMovesBetweenTheParts) {
   double value = 0;
   Field* f = define(&value, "###.##", FLD_DOUBLE);
@@ -178,6 +186,15 @@ TEST_F(NumFieldTest, DecimalPointMovesBetweenTheParts) {
   EXPECT_EQ(cursor_col(), 4 + 4 + 1) << "on the last decimal, which is not zero";
   fldstorenum(f->text, &value, FLD_DOUBLE);
   EXPECT_DOUBLE_EQ(value, 123.57);
+
+  // Back in the integer part, the cursor is on its last position before the next key.
+  cursor_cols_at_keys.clear();
+  keyboard_state.key_filter = note_cursor_col;
+  EXPECT_EQ(edit(f, {'.', '.', KEY_ENTER}), KEY_ENTER);
+  keyboard_state.key_filter = nullptr;
+  ASSERT_EQ(cursor_cols_at_keys.size(), 3u);
+  EXPECT_EQ(cursor_cols_at_keys[0], 4 + 2);
+  EXPECT_EQ(cursor_cols_at_keys[2], 4 + 2) << "the cursor stayed in the decimals";
 
   std::int16_t whole = 0;
   Field* g = define(&whole, "#####", FLD_INT);

@@ -434,6 +434,12 @@ TEST_F(WriteTest, DirectModeWritesToTheScreenWhileTheWindowStays) {
   EXPECT_EQ(m->text(23, 0, 4), "done");
   EXPECT_EQ(m->cell(23, 0), make_cell('d', DIALOG_TEXT)) << "the attribute is still the open window's";
   EXPECT_EQ(buffer(), before);
+  // The block echo too, its runs along a row included.
+  const unsigned char block[] = "block of text";
+  curset(22, 0);
+  winputbytes(block, sizeof block - 1);
+  EXPECT_EQ(m->text(22, 0, 13), "block of text");
+  EXPECT_EQ(buffer(), before);
 }
 
 // ---- Insert mode and margins ----
