@@ -50,15 +50,7 @@ TEST(TerminalHostOnPty, SignalWhileTheTerminalIsBehindWaitsForTheFrame) {
       rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, SIG_DFL);
-      close(master);
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("LC_CTYPE");
-      unsetenv("COLORTERM");
-      unsetenv("NO_COLOR");
+      testing::become_terminal_child(master, slave);
       draw_for_ever();
     }
     // Nothing read for a while: the terminal's buffer fills and the host falls behind.

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace casement::testing {
@@ -19,6 +21,21 @@ inline bool open_pty(int rows, int columns, int& master, int& slave) {
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(columns);
   return openpty(&master, &slave, nullptr, nullptr, &ws) == 0;
+}
+
+// The child's side, first thing after fork: gives up the master end, makes the slave end
+// its controlling terminal in a session of its own, and sets the environment the tests
+// expect (an xterm-256color description, UTF-8, no colour overrides from outside).
+inline void become_terminal_child(int master, int slave) {
+  close(master);
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  unsetenv("COLORTERM");
+  unsetenv("NO_COLOR");
 }
 
 // Reads everything the child pid sends through master into output until the child

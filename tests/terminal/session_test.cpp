@@ -579,15 +579,7 @@ TEST(TerminalSession, ASignalStopsAProgramBlockedElsewhereWhileTheTerminalIsBehi
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGTERM, SIG_DFL);
-    close(master);
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    unsetenv("COLORTERM");
-    unsetenv("NO_COLOR");
+    testing::become_terminal_child(master, slave);
     if (terminal_start() != 0) std::_Exit(10);
     Cell cells[80 * 25];
     // About a second of whole-screen frames of three-byte glyphs: far more than the
@@ -632,15 +624,7 @@ TEST(TerminalSession, AnEndFromOutsideWhileFramesAreWrittenCutsNoSequence) {
     pid_t pid = fork();
     if (pid == 0) {
       signal(SIGTERM, SIG_DFL);
-      close(master);
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("LC_CTYPE");
-      unsetenv("COLORTERM");
-      unsetenv("NO_COLOR");
+      testing::become_terminal_child(master, slave);
       if (terminal_start() != 0) std::_Exit(10);
       Cell cells[80 * 25];
       for (int frame = 0;; ++frame) {
@@ -727,15 +711,7 @@ pid_t start_key_reader(int& master, int& slave, termios& before, bool ignore_han
   if (pid == 0) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) signal(sig, SIG_DFL);
     if (ignore_hangup) signal(SIGHUP, SIG_IGN);
-    close(master);
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    unsetenv("COLORTERM");
-    unsetenv("NO_COLOR");
+    testing::become_terminal_child(master, slave);
     if (terminal_start() != 0) std::_Exit(10);
     put_text(0, 0, "ready", 0x07);
     while (read_key() != 'k') {
