@@ -5,6 +5,7 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "windows/base_window.h"
 #include "windows/geometry.h"
 #include "windows/image_copy.h"
 
@@ -66,18 +67,6 @@ void new_screen_buffers(int old_rows, int old_columns) {
   window_state.screen_cells = cells;
 }
 
-// Window 0 is the whole screen, built again at its new size.
-void new_base_window() {
-  Window& base = window_state.table[0];
-  if (base.cells != nullptr) memfree(base.cells);
-  if (base.title != nullptr) memfree(base.title);
-  base = Window{};
-  if (wininit(0, 0, 0, 0, screen_state.rows - 1, screen_state.columns - 1, ' ', display_state.default_fill_attr, 0,
-              display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0,
-              nullptr, 0, 0) != 0)
-    termerror("Zem OUT OF SYSTEM MEMORY!");
-}
-
 }  // namespace
 
 int scrresize() {
@@ -90,7 +79,7 @@ int scrresize() {
   m.follow_display();
   size_from_bios();
   new_screen_buffers(old_rows, old_columns);
-  new_base_window();
+  detail::build_base_window();  // window 0 again, at the new size
 
   for (int n = 1; n <= MAX_WINDOWS; ++n) {
     Window& w = window_state.table[n];

@@ -5,6 +5,7 @@
 #include "casement/display.h"
 #include "casement/pc.h"
 #include "casement/windows.h"
+#include "windows/base_window.h"
 
 namespace casement {
 
@@ -93,14 +94,7 @@ void scrbuffers() {
   allocate_screen_buffers(std::max(product, minimum));
 
   // A layer started again gives the old base window back before building the new one.
-  Window& base = window_state.table[0];
-  if (base.cells != nullptr) memfree(base.cells);
-  if (base.title != nullptr) memfree(base.title);
-  base = Window{};
-  if (wininit(0, 0, 0, 0, screen_state.rows - 1, screen_state.columns - 1, ' ', display_state.default_fill_attr, 0,
-              display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0,
-              nullptr, 0, 0) != 0)
-    termerror("Zem OUT OF SYSTEM MEMORY!");
+  detail::build_base_window();
 }
 
 int scrstart(int keep_screen) {
@@ -240,5 +234,20 @@ std::int16_t scrmode(int mode, int action) {
   if (window_state.screen_image != nullptr) allocate_screen_buffers(0);
   return current;
 }
+
+namespace detail {
+
+void build_base_window() {
+  Window& base = window_state.table[0];
+  if (base.cells != nullptr) memfree(base.cells);
+  if (base.title != nullptr) memfree(base.title);
+  base = Window{};
+  if (wininit(0, 0, 0, 0, screen_state.rows - 1, screen_state.columns - 1, ' ', display_state.default_fill_attr, 0,
+              display_state.default_text_attr, display_state.default_edit_attr, display_state.default_field_attr, 0,
+              nullptr, 0, 0) != 0)
+    termerror("Zem OUT OF SYSTEM MEMORY!");
+}
+
+}  // namespace detail
 
 }  // namespace casement
