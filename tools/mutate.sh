@@ -3,7 +3,7 @@
 # converter's sources, rebuilds incrementally, runs the suite, and lists the faults the
 # suite did not notice (the survivors). See CONTRIBUTING.md ("Mutation sampling").
 #
-#   tools/mutate.sh [-s SEED] [-n COUNT] [-b BUILD] [-j JOBS] [-o OUT] [-l] [PATH...]
+#   tools/mutate.sh [-s SEED] [-n COUNT] [-b BUILD] [-j JOBS] [-o OUT] [-p K/N] [-l] [PATH...]
 #
 #   -s SEED   seed of the draw (default 1); the same seed, tree and COUNT draw the same
 #             mutants
@@ -13,6 +13,9 @@
 #   -j JOBS   parallel jobs for the build and for ctest (default 6, the most a shared
 #             machine should get)
 #   -o OUT    results file (default BUILD/mutate-SEED.txt)
+#   -p K/N    run only part K of N of the draw (the 1st, N+1st, ... mutant for K=1), so
+#             that N clones of the tree can share one sample; the parts' results files
+#             together hold the whole sample
 #   -l        list the drawn mutants and stop (nothing is built or changed)
 #   PATH...   files or folders to mutate (default: the library's layers core display
 #             windows text keyboard forms terminal testing modern, and the converter's
@@ -39,24 +42,28 @@
 #   file:line: `before` -> `after`   (the whole line as mutated follows)
 set -u
 
-seed=1 count=40 build=build-mutate jobs=6 out= list_only=0
-while getopts s:n:b:j:o:l opt; do
+seed=1 count=40 build=build-mutate jobs=6 out= list_only=0 part=1/1
+while getopts s:n:b:j:o:p:l opt; do
   case $opt in
     s) seed=$OPTARG ;;
     n) count=$OPTARG ;;
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
+    p) part=$OPTARG ;;
     l) list_only=1 ;;
-    *) sed -n '5,19p' "$0" >&2; exit 2 ;;
+    *) sed -n '5,22p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
+part_k=${part%/*} part_n=${part#*/}
+case $part_k$part_n in *[!0-9]*|'') echo "mutate: -p wants K/N, e.g. 2/3" >&2; exit 2 ;; esac
+[ "$part_k" -ge 1 ] && [ "$part_k" -le "$part_n" ] || { echo "mutate: -p $part: K must be 1 to N" >&2; exit 2; }
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
 [ $# -gt 0 ] || set -- core display windows text keyboard forms terminal testing modern app
-[ -n "$out" ] || out=$build/mutate-$seed.txt
+[ -n "$out" ] || { out=$build/mutate-$seed.txt; [ "$part_n" = 1 ] || out=$build/mutate-$seed-$part_k-of-$part_n.txt; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mutate.XXXXXX") || exit 2
 current=
@@ -207,6 +214,12 @@ awk 'NR == FNR { want[$1] = FNR; next } FNR in want { print want[FNR] "\t" $0 }'
   "$work/draw" "$work/sites" | sort -n | cut -f2- > "$work/chosen"
 
 echo "mutate: seed $seed, $(wc -l < "$work/chosen") of $total sites in $(wc -l < "$work/files") files"
+if [ "$part_n" != 1 ]; then
+  awk -v k="$part_k" -v n="$part_n" '(NR - 1) % n == k - 1' "$work/chosen" > "$work/part"
+  mv "$work/part" "$work/chosen"
+  echo "mutate: part $part_k of $part_n, $(wc -l < "$work/chosen") of them"
+fi
+chosen_n=$(wc -l < "$work/chosen")
 if [ "$list_only" = 1 ]; then
   awk -F'\t' '{ printf "%s:%s: %s\n", $1, $2, $6 }' "$work/chosen"
   exit 0
@@ -252,7 +265,7 @@ while IFS="$tab" read -r file line col len repl desc; do
   fi
   restore
   printf '%s:%s: %s [%s]\n    %s\n' "$file" "$line" "$desc" "$outcome" "$after" >> "$out"
-  printf '%3d/%s %s:%s: %s [%s]\n' "$k" "$count" "$file" "$line" "$desc" "$outcome"
+  printf '%3d/%s %s:%s: %s [%s]\n' "$k" "$chosen_n" "$file" "$line" "$desc" "$outcome"
 done < "$work/chosen"
 build_it || true   # leave the build folder matching the restored tree
 
