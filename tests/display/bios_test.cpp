@@ -160,5 +160,43 @@ TEST_F(BiosModeTest, ModeSetsAndFontLoadsKeepWhatAProgramReadsTrue) {
   }
 }
 
+// The keyboard flag bytes of the BIOS data area (0x17, 0x18) follow the modifiers each
+// key event reports; the bits no terminal tells apart (right Shift, Scroll Lock, Insert
+// and the upper bits of the second byte) keep what a program stored there.
+TEST_F(BiosModeTest, KeyFlagBytesFollowEachKeysModifiers) {
+  struct {
+    const char* name;
+    std::uint8_t before, mods, flags, second;
+  } cases[] = {
+      {"none, over every bit set", 0xFF, 0, 0x91, 0xFC},
+      {"none, over no bit", 0x00, 0, 0x00, 0x00},
+      {"Shift", 0x00, pc::MOD_SHIFT, 0x02, 0x00},
+      {"Ctrl", 0x00, pc::MOD_CTRL, 0x04, 0x01},
+      {"Alt", 0x00, pc::MOD_ALT, 0x08, 0x02},
+      {"Num Lock", 0x00, pc::MOD_NUM_LOCK, 0x20, 0x00},
+      {"Caps Lock", 0x00, pc::MOD_CAPS_LOCK, 0x40, 0x00},
+      {"Super", 0x00, pc::MOD_SUPER, 0x00, 0x00},
+      {"all, over every bit set", 0xFF, 0xFF, 0xFF, 0xFF},
+      {"Ctrl and Alt, over the kept bits", 0x91, pc::MOD_CTRL | pc::MOD_ALT, 0x9D, 0x93},
+  };
+  for (const auto& c : cases) {
+    const std::uint8_t stored[2] = {c.before, c.before};
+    farpoke(pc::BIOS_SEGMENT, 0x17, stored, 2);
+    m->input(pc::InputEvent::of_key('a', c.mods));
+    std::uint8_t seen[2] = {};
+    farpeek(pc::BIOS_SEGMENT, 0x17, seen, 2);
+    EXPECT_EQ(seen[0], c.flags) << c.name << ": the shift flags byte (0x17)";
+    EXPECT_EQ(seen[1], c.second) << c.name << ": the second flags byte (0x18)";
+  }
+  // Other input leaves them.
+  const std::uint8_t stored[2] = {0x42, 0x01};
+  farpoke(pc::BIOS_SEGMENT, 0x17, stored, 2);
+  m->input(pc::InputEvent::of_paste("x"));
+  std::uint8_t seen[2] = {};
+  farpeek(pc::BIOS_SEGMENT, 0x17, seen, 2);
+  EXPECT_EQ(seen[0], 0x42);
+  EXPECT_EQ(seen[1], 0x01);
+}
+
 }  // namespace
 }  // namespace casement

@@ -212,6 +212,54 @@ TEST_F(SayTest, QueriesOfAnOpenWindow) {
   EXPECT_EQ(win().text_attr, 0x4E);
 }
 
+// A window whose every property differs from the others, so that a query that reports
+// one field for another, or leaves one out, shows.
+TEST_F(SayTest, QueriesTellEachPropertyApart) {
+  const int n = winopen(3, 5, 9, 30, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 40, 61, 2, ' ');
+  ASSERT_EQ(n, 2);
+  std::int16_t a = -7, b = -7, c = -7, d = -7;
+  EXPECT_EQ(winframe(n, &a, &b, &c, &d), 0);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{3, 5, 9, 30})) << "top, left, bottom, right";
+  EXPECT_EQ(winrows(n), 5);
+  EXPECT_EQ(wincols(n), 24);
+  EXPECT_EQ(winbufsize(n, &a, &b), 0);
+  EXPECT_EQ((std::vector<int>{a, b}), (std::vector<int>{40, 61})) << "buffer rows, columns";
+  // Any out pointer may be left out; the others are still written.
+  a = b = c = d = -7;
+  EXPECT_EQ(winframe(n, nullptr, &b, nullptr, &d), 0);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{-7, 5, -7, 30}));
+  EXPECT_EQ(winbufsize(n, nullptr, &b), 0);
+  EXPECT_EQ(b, 61);
+
+  // The cursor far into the buffer: the view follows it, off both of its starts.
+  EXPECT_EQ(winlocate(n, 33, 52), 0);
+  EXPECT_EQ(wincurget(n, &a, &b), 0);
+  EXPECT_EQ((std::vector<int>{a, b}), (std::vector<int>{33, 52})) << "cursor row, column";
+  EXPECT_EQ(winview(n, &a, &b), 0);
+  EXPECT_EQ((std::vector<int>{a, b}), (std::vector<int>{win(n).view_row, win(n).view_col}));
+  EXPECT_TRUE(a <= 33 && 33 < a + 5 && b <= 52 && 52 < b + 24) << "view " << a << "," << b << " shows the cursor";
+  EXPECT_GT(a, 0);
+  EXPECT_NE(a, b);
+
+  // The six attributes, set and read back each apart; a null pointer leaves its own.
+  std::uint16_t set[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  EXPECT_EQ(winattrs(n, &set[0], &set[1], &set[2], &set[3], &set[4], &set[5], WIN_SET), 0);
+  EXPECT_EQ((std::vector<int>{win(n).border_attr, win(n).fill_attr, win(n).text_attr, win(n).edit_attr,
+                              win(n).field_attr, win(n).title_attr}),
+            (std::vector<int>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}))
+      << "border, fill, text, edit, field, title as set";
+  std::uint16_t other = 0x77;
+  EXPECT_EQ(winattrs(n, nullptr, nullptr, nullptr, nullptr, nullptr, &other, WIN_SET), 0);
+  std::uint16_t got[6] = {};
+  EXPECT_EQ(winattrs(n, &got[0], &got[1], &got[2], &got[3], &got[4], &got[5], WIN_GET), 0);
+  EXPECT_EQ((std::vector<int>(got, got + 6)), (std::vector<int>{0x11, 0x22, 0x33, 0x44, 0x55, 0x77}))
+      << "border, fill, text, edit, field, title as read";
+  std::uint16_t flags = 0;
+  EXPECT_EQ(winflags(n, nullptr, WIN_GET), -2) << "no place to read the flags into";
+  EXPECT_EQ(winflags(n, &flags, WIN_GET), 0);
+  EXPECT_EQ(flags, WIN_OPEN | WIN_BORDER | WIN_SHOWN | WIN_CURSOR);
+}
+
 TEST_F(SayTest, QueriesOfWindowsThatAreNotOpen) {
   std::int16_t a = 0, b = 0;
   std::uint16_t f = 0;
