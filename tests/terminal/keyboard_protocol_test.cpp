@@ -65,6 +65,11 @@ TEST(KeyboardProtocolChoice, FromTheTerminalsReplies) {
       {"only_device_attributes", {"\x1b[?1;2c"}, K::NONE, "", ""},
       {"no_answer", {}, K::NONE, "", ""},
       {"malformed_flags", {"\x1b[?1;2u"}, K::NONE, "", ""},
+      {"flags_without_a_number", {"\x1b[?u"}, K::NONE, "", ""},
+      {"level_not_a_number", {"\x1b[>4;xm", "\x1b[>4;m"}, K::NONE, "", ""},
+      {"tmux_3_2_the_first_with_keys", {"\x1bP>|tmux 3.2\x1b\\"}, K::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"},
+      {"tmux_4_0", {"\x1bP>|tmux 4.0\x1b\\"}, K::MODIFY_OTHER_KEYS, "\x1b[>4;1m", "\x1b[>4m"},
+      {"tmux_2_9_has_none", {"\x1bP>|tmux 2.9\x1b\\"}, K::NONE, "", ""},
   };
   for (const auto& c : cases) {
     const KeyboardProtocol p = keyboard_protocol(c.replies);

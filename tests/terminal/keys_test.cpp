@@ -140,6 +140,7 @@ const Case cases[] = {
     {"utf8_box", "\xe2\x95\x94", {0xC9}},
     {"utf8_sharp_s_and_beta", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
     {"utf8_nbsp", "\xc2\xa0", {0xFF}},
+    {"utf8_look_alikes", "\xe2\x88\x91\xe2\x84\xa6\xe2\x88\x85\xe2\x88\x88", {0xE4, 0xEA, 0xED, 0xEE}},
     {"utf8_not_in_code_page", "\xe2\x82\xac" "a", {'a'}},
     {"utf8_glyph_of_control_code_dropped", "\xe2\x98\xba" "b", {'b'}},
     {"utf8_emoji_dropped", "\xf0\x9f\x98\x80" "c", {'c'}},
@@ -156,6 +157,21 @@ const Case cases[] = {
     {"unknown_ss3_dropped", "\x1bO~g", {'g'}},
     {"several_in_one_read", "\x1b[A\x1b[Bq\r", {0x148, 0x150, 'q', 0x0D}},
     {"unfinished_csi_dropped_at_delay", "\x1b[1;5", {}},
+    // The keypad's keys in application mode, and the ends of their range.
+    {"keypad_ss3_first_and_last", "\x1bOj\x1bOo\x1bOp\x1bOy\x1bOX", {'*', '/', '0', '9', '='}},
+    {"keypad_ss3_past_the_ends_dropped", "\x1bOi\x1bOza", {'a'}},
+    {"alt_keypad_0_ss3", "\x1b\x1bOp", {0x181}},
+    // SS3 with a modifier: the old form (modifier alone) and xterm's (1 ; modifier).
+    {"ctrl_up_ss3_old_form", "\x1bO5A", {0x18D}},
+    {"alt_f1_ss3_with_parameters", "\x1bO1;3P", {0x168}},
+    {"shift_f2_ss3_old_form", "\x1bO2Q", {0x155}},
+    {"ctrl_shift_pgup_rxvt", "\x1b[5@", {0x184}},
+    // Alt with the letters, digits and punctuation at the ends of their ranges.
+    {"alt_letters_at_the_ends", "\x1b" "A\x1bz\x1bZ\x1b" "9", {0x11E, 0x12C, 0x12C, 0x180}},
+    {"alt_punctuation", "\x1b=\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/\x1b]",
+     {0x183, 0x127, 0x128, 0x129, 0x12B, 0x133, 0x134, 0x135, 0x11B}},
+    {"alt_with_no_pc_key_dropped", "\x1b!\x1b~b", {'b'}},
+    {"alt_bracket_alone", "\x1b[", {0x11A}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyTable, ::testing::ValuesIn(cases),
@@ -286,6 +302,22 @@ const EventCase event_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EventTable, ::testing::ValuesIn(event_cases),
                          [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+// Alt with a letter is the scan code of its key, small or capital: the PC keyboard's
+// letter rows start at 0x10 (q), 0x1E (a) and 0x2C (z).
+TEST(KeyDecoder, AltWithEachLetterIsTheScanCodeOfItsKey) {
+  const struct {
+    const char* keys;
+    KeyCode first;
+  } rows[] = {{"qwertyuiop", 0x110}, {"asdfghjkl", 0x11E}, {"zxcvbnm", 0x12C}};
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; row.keys[i] != 0; ++i) {
+      const auto want = static_cast<KeyCode>(row.first + i);
+      for (char c : {row.keys[i], static_cast<char>(row.keys[i] - 0x20)})
+        EXPECT_EQ(decode_all(std::string("\x1b") + c), std::vector<KeyCode>{want}) << "Alt+" << c;
+    }
+  }
+}
 
 TEST(KeyDecoder, PasteSplitAtEveryByteIsOneEvent) {
   // The opening sequence within the escape delay, as a terminal sends it; the text

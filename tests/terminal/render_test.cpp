@@ -2,6 +2,7 @@
 // colour modes and the character fall-backs; and the host's batching of output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -397,6 +399,14 @@ TEST_F(RenderTest, WithoutUtf8LinesUseTheLineDrawingSetElseAscii) {
   put(0, 4, 0x01, 0x07);
   std::string out = frame(r);
   EXPECT_NE(out.find("<on>LQ<off>|eo"), std::string::npos) << shown(out);
+
+  // A lone last character names nothing, and the set ends with the string: what lies
+  // past its end (in a description, the next capability) is not read as more pairs.
+  const char odd[] = "lLk\0qQ\0";
+  parse_acsc(caps, odd);
+  EXPECT_EQ(caps.acs['l'], 'L');
+  EXPECT_EQ(caps.acs['k'], 0);
+  EXPECT_EQ(caps.acs['q'], 0) << "the pairs past the end of the set were read";
 }
 
 TEST_F(RenderTest, WithoutUtf8SignsComeFromTheLineDrawingSetWhenItHasThemElseAscii) {
@@ -855,6 +865,33 @@ TEST(CodePage, EveryCodeHasItsCharacter) {
   for (unsigned code = 0; code < 256; ++code) {
     EXPECT_GE(cp437_ascii[code], 0x20) << code;
     EXPECT_LT(cp437_ascii[code], 0x7F) << code;
+  }
+}
+
+// The character of every code, against what the C library's own converter says of
+// the code page: ASCII itself, the upper half its letters, signs and lines; and the
+// glyphs of the control codes each a character of its own, none of them ASCII.
+TEST(CodePage, EveryCodeShowsTheCodePagesCharacter) {
+  iconv_t cd = iconv_open("UTF-32LE", "IBM437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no converter for code page 437";
+  for (unsigned code = 0x20; code <= 0xFF; ++code) {
+    if (code == 0x7F) continue;  // the C library's is the control code; the screen shows a house
+    char in = static_cast<char>(code);
+    unsigned char out[4] = {};
+    char* from = &in;
+    char* to = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1, out_left = sizeof out;
+    ASSERT_NE(iconv(cd, &from, &in_left, &to, &out_left), static_cast<std::size_t>(-1)) << code;
+    const std::uint32_t want = out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24;
+    EXPECT_EQ(static_cast<std::uint32_t>(cp437_unicode[code]), want) << "the character of code 0x" << std::hex << code;
+  }
+  iconv_close(cd);
+  std::set<char32_t> seen;
+  for (unsigned code = 0x01; code <= 0xFF; ++code) {
+    EXPECT_TRUE(seen.insert(cp437_unicode[code]).second) << "code 0x" << std::hex << code << " shows another code's character";
+    if (code < 0x20 || code == 0x7F) {
+      EXPECT_GE(cp437_unicode[code], 0x80u) << "the glyph of control code 0x" << std::hex << code;
+    }
   }
 }
 

@@ -132,6 +132,66 @@ TEST(Recording, BytesComeBackExactlyFromTheirJsonText) {
   EXPECT_EQ(json_unescape("\\uD83D\\uDE42 \\u255A"), "\xf0\x9f\x99\x82 \xe2\x95\x9a") << "upper-case hex digits";
 }
 
+// A player reads the recording's text as UTF-8: every character of the output stays
+// itself in the text, and every byte that is not part of one (overlong forms,
+// surrogates, past U+10FFFF, cut short) is written as its value, at each edge of the
+// ranges.
+TEST(Recording, TheJsonTextKeepsEachUtf8CharacterAndEscapesEveryOtherByte) {
+  struct Case {
+    const char* bytes;
+    const char* json;
+  };
+  const Case cases[] = {
+      {" ~", " ~"},
+      {"\x1f\x7f", "\\u001f\\u007f"},
+      {"\xc2\x80 \xdf\xbf", "\xc2\x80 \xdf\xbf"},                           // U+0080, U+07FF
+      {"\xc1\xbf", "\\u00c1\\u00bf"},                                       // overlong U+007F
+      {"\xe0\xa0\x80 \xe1\x80\x80 \xef\xbf\xbf", "\xe0\xa0\x80 \xe1\x80\x80 \xef\xbf\xbf"},
+      {"\xe0\x9f\xbf", "\\u00e0\\u009f\\u00bf"},                            // overlong U+07FF
+      {"\xed\x9f\xbf \xee\x80\x80", "\xed\x9f\xbf \xee\x80\x80"},           // U+D7FF, U+E000
+      {"\xed\xa0\x80", "\\u00ed\\u00a0\\u0080"},                            // U+D800
+      {"\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf"},  // U+10000, U+10FFFF
+      {"\xf0\x8f\xbf\xbf", "\\u00f0\\u008f\\u00bf\\u00bf"},                 // overlong U+FFFF
+      {"\xf4\x90\x80\x80", "\\u00f4\\u0090\\u0080\\u0080"},                 // U+110000
+      {"\xf5\x80\x80\x80", "\\u00f5\\u0080\\u0080\\u0080"},
+      {"\xe2\x95", "\\u00e2\\u0095"},                                       // cut at the end
+      {"\xe2\x95x", "\\u00e2\\u0095x"},                                     // cut by another byte
+  };
+  for (const Case& c : cases) {
+    std::string json;
+    json_escape(json, c.bytes);
+    EXPECT_EQ(json, c.json) << "the JSON text of the bytes of " << c.json;
+    EXPECT_EQ(json_unescape(json), c.bytes) << json;
+  }
+}
+
+// Another writer's escapes (a recording edited, or made by another recorder): each
+// \u escape becomes its character in UTF-8, a value below U+0100 the byte itself; a
+// surrogate pair one character wherever it stands, and what is no pair or no escape
+// stays as written.
+TEST(Recording, AnotherWritersEscapesBecomeTheirCharacters) {
+  struct Case {
+    const char* json;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"\\b\\f\\/\\n\\r\\t", "\b\f/\n\r\t"},
+      {"\\u0041\\u00ff", "A\xff"},
+      {"\\u0100 \\u07ff", "\xc4\x80 \xdf\xbf"},
+      {"\\u0800 \\uffff", "\xe0\xa0\x80 \xef\xbf\xbf"},
+      {"\\ud800\\udc00", "\xf0\x90\x80\x80"},       // a pair at the very end
+      {"\\udbff\\udfff!", "\xf4\x8f\xbf\xbf!"},     // the last pair
+      {"\\ud800\\udbff", "\xed\xa0\x80\xed\xaf\xbf"},  // two high halves: no pair
+      {"\\udbff\\ue000", "\xed\xaf\xbf\xee\x80\x80"},  // a high half, then no low one
+      {"\\udc00\\udc00", "\xed\xb0\x80\xed\xb0\x80"},  // a low half first
+      {"\\ud800x", "\xed\xa0\x80x"},
+      {"\\u004", "\\u004"},                         // cut at the end
+      {"\\u00g1", "\\u00g1"},                       // not hex
+      {"end\\", "end\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_unescape(c.json), c.bytes) << "the bytes of " << c.json;
+}
+
 TEST(Recording, ALongEventIsDescribedCutWithItsSize) {
   casement::term::RecordedEvent e;
   e.time = 1.5;
@@ -240,6 +300,37 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   EXPECT_NE(error.find(":2:"), std::string::npos) << error;
   write_file(s.dir / "v1.cast", "{\"version\": 1}\n");
   EXPECT_FALSE(casement::term::read_recording((s.dir / "v1.cast").string(), &r, &error));
+}
+
+// A close writes the run of idle answers still counted and ends the recording: nothing
+// after it reaches the file, and the next open starts a recording of its own. A
+// recording that cannot be written is not started.
+TEST(Recording, ACloseWritesWhatIsCountedAndEndsTheRecording) {
+  Scratch s;
+  const fs::path first = s.dir / "first.cast", second = s.dir / "second.cast";
+  casement::term::Recorder rec;
+  ASSERT_TRUE(rec.open(first.c_str(), 25, 80, "xterm", "colour utf8"));
+  for (int i = 0; i < 3; ++i) rec.waiting(false);
+  rec.close();
+  EXPECT_FALSE(rec.active());
+  rec.output("after the close");
+  rec.key(0x61);
+  ASSERT_TRUE(rec.open(second.c_str(), 10, 40, "xterm", "colour utf8"));
+  rec.output("second");
+  rec.close();
+  auto events = [](const fs::path& file) {
+    casement::term::Recording r;
+    std::string error;
+    EXPECT_TRUE(casement::term::read_recording(file.string(), &r, &error)) << error;
+    std::vector<std::pair<char, std::string>> got;
+    for (const auto& e : r.events) got.emplace_back(e.code, e.data);
+    return got;
+  };
+  EXPECT_EQ(events(first), (std::vector<std::pair<char, std::string>>{{'m', "casement idle 3"}}));
+  EXPECT_EQ(events(second), (std::vector<std::pair<char, std::string>>{{'o', "second"}}));
+
+  EXPECT_FALSE(rec.open("/dev/full", 25, 80, "xterm", "colour utf8")) << "a recording whose header was lost";
+  EXPECT_FALSE(rec.active());
 }
 
 TEST(Recording, ARecordingCutAtAnEventKeepsTheEventsBeforeIt) {

@@ -361,6 +361,23 @@ TEST(TerminalSession, NoTerminalEndsInTheUnknownAdapterError) {
   EXPECT_TRUE(same_modes(run.before, run.after));
 }
 
+// Once the session has ended, a continue (the program stopped and resumed from the
+// shell after it put the terminal back) leaves the terminal's modes as they were given.
+TEST(TerminalSession, AContinueAfterTheSessionEndedLeavesTheTerminalsModes) {
+  PtyRun run = run_on_pty(
+      [] {
+        termios given{}, now{};
+        tcgetattr(STDOUT_FILENO, &given);
+        if (terminal_start() != 0) return 10;
+        terminal_end();
+        raise(SIGCONT);
+        tcgetattr(STDOUT_FILENO, &now);
+        return same_modes(given, now) ? 0 : 11;
+      },
+      "xterm-256color");
+  EXPECT_EQ(run.status, 0) << "11: the continue put the program's modes back on";
+  EXPECT_TRUE(same_modes(run.before, run.after));
+}
 
 // The byte a test stream carries at position i: a period that is not a divisor of
 // the block size, so a block written twice or skipped shows.
