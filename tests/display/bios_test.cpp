@@ -198,5 +198,40 @@ TEST_F(BiosModeTest, KeyFlagBytesFollowEachKeysModifiers) {
   EXPECT_EQ(seen[1], 0x01);
 }
 
+// The flags word each service leaves, as biosint returns it: the interrupt flag and the
+// always-set bit 1 (0x0202) after every service; the zero flag only where the keyboard
+// service says that no key waits. The cursor services and the equipment word are
+// answered apart from the others, on the path every echoed cell takes.
+TEST_F(BiosModeTest, EveryServiceReturnsTheFlagsWordOfAnInterrupt) {
+  struct {
+    const char* name;
+    int intno;
+    std::uint16_t ax, cx, dx;
+    bool key_typed;
+    std::uint16_t flags;
+  } cases[] = {
+      {"video: set the mode", 0x10, 0x0003, 0, 0, false, 0x0202},
+      {"video: cursor shape", 0x10, 0x0100, 0x0607, 0, false, 0x0202},
+      {"video: cursor shape as it is", 0x10, 0x0100, 0x0607, 0, false, 0x0202},
+      {"video: cursor position", 0x10, 0x0200, 0, 0x0504, false, 0x0202},
+      {"video: cursor position as it is", 0x10, 0x0200, 0, 0x0504, false, 0x0202},
+      {"video: read the cursor", 0x10, 0x0300, 0, 0, false, 0x0202},
+      {"video: the mode", 0x10, 0x0F00, 0, 0, false, 0x0202},
+      {"equipment word", 0x11, 0, 0, 0, false, 0x0202},
+      {"keyboard: no key waits", 0x16, 0x0100, 0, 0, false, 0x0202 | FLAG_ZERO},
+      {"keyboard: a key waits", 0x16, 0x0100, 0, 0, true, 0x0202},
+      {"DOS: a character out", 0x21, 0x0200, 0, 'x', false, 0x0202},
+      {"mouse: reset", 0x33, 0x0000, 0, 0, false, 0x0202},
+      {"no such interrupt", 0x13, 0x0000, 0, 0, false, 0x0202},
+  };
+  for (const auto& c : cases) {
+    if (c.key_typed) host.type("k");
+    Regs in, out;
+    in.ax = c.ax, in.cx = c.cx, in.dx = c.dx;
+    EXPECT_EQ(biosint(c.intno, &in, &out), c.flags) << c.name;
+    host.keys.clear();
+  }
+}
+
 }  // namespace
 }  // namespace casement
