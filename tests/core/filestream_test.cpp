@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -177,6 +178,41 @@ TEST_F(FileStreamTest, FullDeviceFailsOnTheByteAfterTheFirstBlockAndAtClose) {
   }
 }
 
+// A call made on a stream opened the other way gives nothing and leaves the stream as
+// it was: an output stream asked for input goes on writing, an input stream asked to
+// write goes on reading. No stream at all gives nothing either.
+TEST_F(FileStreamTest, AStreamUsedTheOtherWayGivesNothingAndGoesOn) {
+  spit(path("src"), "ab");
+  const std::string p = path("dst");
+  FileStream* out = fileopen(p.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(fileputc('x', out), 'x');
+  unsigned char block[4] = {};
+  EXPECT_EQ(filegetc(out), FILE_END) << "a byte read from an output stream";
+  EXPECT_EQ(fileread(out, block, sizeof block), 0u) << "bytes read from an output stream";
+  EXPECT_EQ(fileerror(out), 0) << "asking an output stream for input failed it";
+  EXPECT_EQ(fileputc('y', out), 'y');
+  EXPECT_EQ(fileclose(out), 0);
+  EXPECT_EQ(slurp(p), "xy");
+
+  FileStream* in = fileopen(path("src").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(filegetc(in), 'a');
+  EXPECT_EQ(fileputc('z', in), FILE_END) << "a byte written to an input stream";
+  EXPECT_EQ(fileerror(in), 0) << "asking an input stream to write failed it";
+  EXPECT_EQ(filegetc(in), 'b');
+  EXPECT_EQ(filegetc(in), FILE_END);
+  EXPECT_EQ(fileclose(in), 0);
+  EXPECT_EQ(slurp(path("src")), "ab");
+
+  EXPECT_EQ(filegetc(nullptr), FILE_END);
+  EXPECT_EQ(fileputc('x', nullptr), FILE_END);
+  EXPECT_EQ(fileerror(nullptr), 0);
+  EXPECT_EQ(fileclose(nullptr), -1);
+  EXPECT_EQ(filesame(nullptr, p.c_str()), 0);
+  EXPECT_EQ(filewritten(nullptr), 0u);
+}
+
 TEST_F(FileStreamTest, ADirectoryDoesNotOpenForReading) {
   EXPECT_EQ(fileopen(dir.c_str(), "r"), nullptr);
 }
@@ -332,15 +368,22 @@ TEST_F(FileStreamTest, AWriteErrorInASignalFlushMarksTheStreamFailed) {
 // written out, sent to the main thread from a helper thread at a chosen moment.
 struct Interrupt {
   static void handler(int sig) {
-    if (count < 8) results[count] = filesignalflush(sig);
+    entered = entered + 1;
+    if (count < 8) {
+      while_draining[count] = draining.load();
+      results[count] = filesignalflush(sig);
+    }
     count = count + 1;
   }
   static void ignore(int) {}
-  static inline volatile std::sig_atomic_t count = 0;
+  static inline volatile std::sig_atomic_t count = 0, entered = 0;
   static inline int results[8] = {};
+  static inline bool while_draining[8] = {};  // whether the pipe's reader had begun to read
+  static inline std::atomic<bool> draining{false};
   struct sigaction before{};
   explicit Interrupt(void (*fn)(int)) {
     count = 0;
+    entered = 0;
     struct sigaction sa{};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
@@ -364,6 +407,7 @@ TEST_F(FileStreamTest, ASignalInsideABlockedWriteIsHandledOnceTheStreamIsConsist
   FileStream* out = fileopen(fifo.c_str(), "w");
   ASSERT_NE(out, nullptr);
   Interrupt interrupt(Interrupt::handler);
+  Interrupt::draining = false;
   std::string expected;
   for (std::size_t i = 0; i < 8 * FILE_BLOCK + 10; ++i) expected.push_back(static_cast<char>('a' + i % 23));
 
@@ -372,7 +416,10 @@ TEST_F(FileStreamTest, ASignalInsideABlockedWriteIsHandledOnceTheStreamIsConsist
   std::thread drain([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the writer is blocked by now
     pthread_kill(main_thread, SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The handler's second run comes when the write gives way, not once the reader
+    // has made room for it: the pipe is only read after that run (or after 2 s).
+    for (int i = 0; i < 400 && Interrupt::entered < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Interrupt::draining = true;
     for (;;) {
       char buf[4096];
       const ssize_t n = ::read(reader, buf, sizeof buf);
@@ -391,6 +438,8 @@ TEST_F(FileStreamTest, ASignalInsideABlockedWriteIsHandledOnceTheStreamIsConsist
   ASSERT_EQ(Interrupt::count, 2) << "the handler should run inside the write and again when it gave way";
   EXPECT_EQ(Interrupt::results[0], 0) << "inside the write the handler must be put off";
   EXPECT_EQ(Interrupt::results[1], 1) << "after the write gave way the handler must write out";
+  EXPECT_FALSE(Interrupt::while_draining[1]) << "the signal waited for the blocked write to end instead of acting "
+                                                "when it gave way (a reader that never reads would hold it for ever)";
 
   const std::string later = path("later");
   FileStream* after = fileopen(later.c_str(), "w");

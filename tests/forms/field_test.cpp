@@ -183,6 +183,88 @@ TEST_F(FieldTest, RefusalsLeaveTheFormAsItWas) {
   EXPECT_EQ(core_state.alloc_count, before);
 }
 
+// Without memory for any of its blocks (the field, its text, a mask made for it, the
+// default form) a definition fails with ERR_NO_MEMORY and leaves the form and the
+// count of blocks as they were; with exactly the blocks it needs it succeeds.
+TEST_F(FieldTest, ADefinitionWithoutMemoryFailsSaysWhyAndLeavesTheFormAsItWas) {
+  open_dialog();
+  char text[] = "abc";
+  std::int16_t number = 7;
+  double real = 2.5;
+  struct Case {
+    const char* name;
+    void* buffer;
+    const char* picture;
+    unsigned options;
+    int blocks;  // field, text, and a mask when there is no picture
+  } cases[] = {
+      {"string with a picture", text, "xxx", FLD_STRING, 2},
+      {"string without a picture", text, nullptr, FLD_STRING, 3},
+      {"integer with a picture", &number, "###", FLD_INT, 2},
+      {"integer without a picture", &number, nullptr, FLD_INT, 3},
+      {"real without a picture", &real, nullptr, FLD_DOUBLE, 3},
+  };
+  Form* form = formalloc("memory");
+  ASSERT_NE(form, nullptr);
+  char kept[] = "k";
+  ASSERT_EQ(flddef(form, dialog, 0, 0, kept, "x", nullptr, nullptr, nullptr, -1, -1, -1, FLD_STRING, nullptr,
+                   nullptr, nullptr),
+            0);
+  Field* const first = form->first;
+  for (const Case& c : cases) {
+    for (int budget = 0; budget <= c.blocks; ++budget) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks to spare: " + std::to_string(budget));
+      const int live = core_state.alloc_count;
+      core_state.last_error = 0;
+      core_state.alloc_budget = budget;
+      const int r = flddef(form, dialog, 2, 2, c.buffer, c.picture, nullptr, nullptr, nullptr, -1, -1, -1, c.options,
+                           nullptr, nullptr, nullptr);
+      core_state.alloc_budget = -1;
+      if (budget < c.blocks) {
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(core_state.last_error, ERR_NO_MEMORY);
+        EXPECT_EQ(core_state.alloc_count, live) << "a block of the failed field was kept";
+        EXPECT_EQ(form->last, first);
+        EXPECT_EQ(first->next, nullptr);
+      } else {
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(core_state.alloc_count, live + c.blocks);
+        ASSERT_EQ(form->last, first->next);
+        // Taken off again by hand, as the failed ones are.
+        Field* added = form->last;
+        if (added->mask != c.picture) memfree(const_cast<char*>(added->mask));
+        memfree(added->text);
+        memfree(added);
+        first->next = nullptr;
+        form->last = first;
+      }
+    }
+  }
+  EXPECT_EQ(formclear(form), 0);
+  memfree(form);
+
+  // No default form yet, and no memory for it.
+  ASSERT_EQ(forms_state.default_form, nullptr);
+  core_state.last_error = 0;
+  core_state.alloc_budget = 0;
+  EXPECT_EQ(fldsimple(1, 1, text, "xxx"), -1);
+  core_state.alloc_budget = -1;
+  EXPECT_EQ(core_state.last_error, ERR_NO_MEMORY);
+  EXPECT_EQ(forms_state.default_form, nullptr);
+
+  // The record allocators themselves.
+  for (const auto& [name, made] : std::initializer_list<std::pair<const char*, void* (*)()>>{
+           {"formalloc", [] { return static_cast<void*>(formalloc("f")); }},
+           {"fldalloc", [] { return static_cast<void*>(fldalloc()); }},
+           {"picmake", [] { return static_cast<void*>(picmake("abc", 'x')); }}}) {
+    core_state.last_error = 0;
+    core_state.alloc_budget = 0;
+    EXPECT_EQ(made(), nullptr) << name;
+    core_state.alloc_budget = -1;
+    EXPECT_EQ(core_state.last_error, ERR_NO_MEMORY) << name;
+  }
+}
+
 TEST_F(FieldTest, NullStringBufferIsATerminalError) {
   open_dialog();
   auto child = testing::run_child([&] {

@@ -91,6 +91,33 @@ TEST_F(PickFieldTest, AcceptingAChoiceEndsTheForm) {
   EXPECT_EQ(host.exhausted_reads, 0) << "the second field is not read";
 }
 
+// The last choice of the largest list, chosen with Enter, goes on to the next field like
+// any other (its number is as large as the list's results for an accepted choice start).
+TEST_F(PickFieldTest, EnterOnTheLastChoiceOfTheLargestListGoesOnToTheNextField) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= PICK_MAX_CHOICES; ++i) names.push_back("v" + std::to_string(i));
+  const std::string layout = "1 1 5 " + std::to_string(PICK_MAX_CHOICES) + " Big";
+  std::vector<const char*> strings{layout.c_str()};
+  for (const std::string& s : names) strings.push_back(s.c_str());
+  strings.push_back(nullptr);
+  PickItem* big = picklist(strings.data());
+  ASSERT_NE(big, nullptr);
+  char first[] = "        ";
+  char second[] = "    ";
+  ASSERT_EQ(define(first, nullptr, FLD_STRING, big), 0);
+  ASSERT_EQ(define(second, nullptr, FLD_STRING, nullptr, nullptr, 4), 0);
+  keys_in({KEY_ENTER, KEY_ENTER});
+  EXPECT_EQ(formread(), KEY_ENTER) << "Enter on the last choice was taken as the accept key";
+  EXPECT_STREQ(first, "v30000  ");
+  EXPECT_EQ(host.exhausted_reads, 0);
+  EXPECT_TRUE(host.keys.empty()) << "the second field was not read";
+  for (PickItem* item = big; item != nullptr;) {
+    PickItem* next = item->next;
+    memfree(item);
+    item = next;
+  }
+}
+
 TEST_F(PickFieldTest, TypingInsteadOfChoosingEditsByHand) {
   char colour[] = "      ";
   ASSERT_EQ(define(colour, nullptr, FLD_STRING, colours), 0);

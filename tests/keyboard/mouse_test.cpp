@@ -45,6 +45,27 @@ TEST_F(MouseLayerTest, KeygetResetsTheDriverOnceAndReadsKeysAsBefore) {
   EXPECT_EQ(host.mouse_resets, 1);  // a program that turns the mouse off never resets it
 }
 
+// mousestart says whether a driver answered, and so does the state it leaves for
+// keyget, which asks once only: 1 started, -1 no driver.
+TEST_F(MouseLayerTest, TheMouseStateSaysWhetherADriverAnswered) {
+  for (bool driver : {true, false}) {
+    SCOPED_TRACE(driver ? "with a driver" : "without a driver");
+    layer_reset();
+    pc::MachineConfig config;
+    config.mouse = driver;
+    boot(config);
+    scrstart(0);
+    const int resets = host.mouse_resets;
+    host.type("ab");
+    EXPECT_EQ(keyget(), 'a');
+    EXPECT_EQ(keyboard_state.mouse_started, driver ? 1 : -1);
+    EXPECT_EQ(keyget(), 'b');
+    EXPECT_EQ(host.mouse_resets - resets, driver ? 1 : 0);
+    EXPECT_EQ(mousestart(), driver ? 0 : -1);
+    EXPECT_EQ(keyboard_state.mouse_started, driver ? 1 : -1);
+  }
+}
+
 TEST_F(MouseLayerTest, APressRaisesAndSelectsTheWindowUnderIt) {
   const int lower = open(2, 2, 10, 30);
   const int upper = open(5, 20, 15, 60);

@@ -179,6 +179,27 @@ TEST_F(ModernForm, EnterLeaveAndEndHooksRunWithTheirCapturesInOrder) {
   EXPECT_EQ(b, "2");
 }
 
+// An end hook that names no field of the form (one past its last) lets the form end.
+TEST_F(ModernForm, AnEndHookNamingNoFieldEndsTheForm) {
+  std::string a, b;
+  Form form(w);
+  form.text(1, 0, a, "xxx");
+  form.text(2, 0, b, "xxx");
+  int ends = 0;
+  form.on_end([&](KeyCode) -> std::optional<FieldId> {
+    ++ends;
+    return FieldId{2};
+  });
+  host.type("1\r2\r");
+  auto end = form.run();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->key, keycode::enter);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(a, "1");
+  EXPECT_EQ(b, "2");
+  EXPECT_EQ(host.exhausted_reads, 0);
+}
+
 TEST_F(ModernForm, TheHelpHookGetsTheFieldsTopicAndMessagesShowOnTheMessageLine) {
   std::string a;
   std::string topic, line;

@@ -93,6 +93,24 @@ TEST_F(ModernPickList, PairsShowTheirTextAndGiveTheirValueCentredUnlessPlaced) {
   EXPECT_EQ(placed_row, "large ");
 }
 
+// The largest list the layer takes: its last choice is told apart from the first
+// accepted one (the layer's results for the two lie next to each other).
+TEST_F(ModernPickList, TheLastChoiceOfTheLargestListIsChosenOrAccepted) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= PICK_MAX_CHOICES; ++i) texts.push_back("c" + std::to_string(i));
+  PickList list(texts, {.start = texts.size() - 1});
+  for (const auto& [key, accepted] : {std::pair{keycode::enter, false}, std::pair{keycode::ctrl_enter, true}}) {
+    host.press(key);
+    auto r = list.run();
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    ASSERT_TRUE(r->has_value()) << key_name(key);
+    EXPECT_EQ((*r)->index, texts.size() - 1) << key_name(key);
+    EXPECT_EQ((*r)->text, texts.back()) << key_name(key);
+    EXPECT_EQ((*r)->accepted, accepted) << key_name(key);
+  }
+  EXPECT_EQ(host.exhausted_reads, 0);
+}
+
 TEST_F(ModernPickList, AListThatCannotRunIsAnError) {
   EXPECT_EQ(code_of(PickList().run()), ERR_PICK_EMPTY);
   EXPECT_EQ(code_of(PickList({"a", "b"}, {.start = 2}).run()), errc::bad_argument);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "modern/modern_fixture.h"
 
@@ -134,6 +135,35 @@ TEST_F(ModernSession, TheLayersOwnHooksComeBackWhenTheSessionsGo) {
   EXPECT_EQ(keyboard_state.help_hook, classic_help);
   keyboard_state.idle_hook = nullptr;
   keyboard_state.help_hook = nullptr;
+}
+
+// A key filter the program gave the layer before the session goes on working, ahead
+// of the session's key hook: what it drops never reaches the hook, what it replaces
+// reaches it replaced. It is the layer's filter again once the session ends.
+KeyCode classic_filter(KeyCode k) {
+  if (k == 'x') return 0;
+  return k == 'a' ? KeyCode{'b'} : k;
+}
+
+TEST_F(ModernSession, TheLayersOwnKeyFilterRunsAheadOfTheSessionsHook) {
+  keyboard_state.key_filter = classic_filter;
+  {
+    Session s = start();
+    std::vector<KeyCode> hooked;
+    ASSERT_TRUE(s.on_key([&](KeyCode k) -> KeyCode {
+                   hooked.push_back(k);
+                   return k == 'c' ? KeyCode{'d'} : k;
+                 }).has_value());
+    host.type("axc");
+    EXPECT_EQ(*s.read_key(), 'b');
+    EXPECT_EQ(*s.read_key(), 'd');
+    EXPECT_EQ(hooked, (std::vector<KeyCode>{'b', 'c'})) << "the hook saw a key the filter dropped or replaced";
+    ASSERT_TRUE(s.on_key({}).has_value());
+    host.type("xa");
+    EXPECT_EQ(*s.read_key(), 'b') << "without a session hook the filter still drops and replaces";
+  }
+  EXPECT_EQ(keyboard_state.key_filter, classic_filter);
+  keyboard_state.key_filter = nullptr;
 }
 
 TEST_F(ModernSession, ASessionThatFollowsAnotherStartsWithNoneOfItsHooks) {

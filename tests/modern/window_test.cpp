@@ -204,6 +204,24 @@ TEST_F(ModernWindow, TheCursorIsSetAndReadInTheBuffer) {
   EXPECT_EQ(code_of(w.cursor(-1, 0)), errc::bad_place);
 }
 
+// Every call that takes a place in the buffer takes its last row and column, and
+// refuses one past either end on every side.
+TEST_F(ModernWindow, EveryCallWithAPlaceTakesTheBuffersEdgesAndNothingPast) {
+  Window w = open({.top = 0, .left = 0, .height = 4, .width = 10});  // a buffer of 2 x 8
+  const std::vector<std::pair<const char*, std::function<int(int, int)>>> calls = {
+      {"say", [&](int r, int c) { return code_of(w.say(r, c, "x")); }},
+      {"say attr", [&](int r, int c) { return code_of(w.say(r, c, "x", 0x1F)); }},
+      {"say_number", [&](int r, int c) { return code_of(w.say_number(r, c, 5, "#")); }},
+      {"cursor", [&](int r, int c) { return code_of(w.cursor(r, c)); }},
+  };
+  const struct {
+    int row, col, code;
+  } places[] = {{1, 7, 0}, {0, 0, 0}, {2, 0, errc::bad_place}, {0, 8, errc::bad_place},
+                {-1, 0, errc::bad_place}, {0, -1, errc::bad_place}};
+  for (const auto& [name, call] : calls)
+    for (const auto& p : places) EXPECT_EQ(call(p.row, p.col), p.code) << name << " at " << p.row << ", " << p.col;
+}
+
 // Every call of a handle whose window is gone, and what it must give.
 void expect_every_call_gone(Window& w) {
   const std::vector<std::pair<const char*, std::function<int()>>> calls = {
