@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "casement/keytable.h"
-#include "casement/pc.h"
 #include "casement/text.h"
 #include "core/cells.h"
 #include "core/scoped.h"
@@ -41,8 +40,10 @@ Columns column_bounds(const Window& w) {
 }
 
 // Word wrap between margins: the word moves to the left margin of the next row over
-// what stands there (the rest of the buffer does not shift).
-void margin_wordwrap(int number, Window& w, Columns cols, int r, int s) {
+// what stands there (the rest of the buffer does not shift). scroll() makes the
+// one-line scroll of the buffer.
+template <class Scroll>
+void margin_wordwrap(Window& w, Columns cols, int r, int s, Scroll&& scroll) {
   const int last = cols.right, len = last - s;
   int dest;
   if (r + 1 < w.buf_rows) {
@@ -55,7 +56,7 @@ void margin_wordwrap(int number, Window& w, Columns cols, int r, int s) {
     w.cur_col = static_cast<std::int16_t>(cols.left + len - 1);
     return;
   } else {
-    bufscroll(number);
+    scroll();
     r -= 1;
     dest = w.buf_rows - 1;
   }
@@ -105,7 +106,7 @@ int break_line(int number, Window& w, Columns cols) {
 int isbufctrl(int code) { return textimpl::is_control(code) ? 1 : 0; }
 
 int bufctrl(int number, int code, [[maybe_unused]] int attr) {
-  pc::settle();
+  textimpl::settle();
   Window* wp = open_window(number);
   if (!wp) return 0;
   Window& w = *wp;
@@ -142,22 +143,49 @@ int bufctrl(int number, int code, [[maybe_unused]] int attr) {
 }
 
 namespace {
-int advance(int number, Window& w, Columns cols, int changed) {
+
+// The cursor one place on after a stored Cell: along the row, else to the left column
+// of a new line. scroll() as for margin_wordwrap.
+template <class Scroll>
+int advance(Window& w, Columns cols, int changed, Scroll&& scroll) {
   if (w.cur_col < cols.right) {
     ++w.cur_col;
     return changed;
   }
   w.cur_col = static_cast<std::int16_t>(cols.left);
-  if (newline(number, w)) changed = 1;
+  if (newline(w, scroll)) changed = 1;
   return changed;
 }
+
+// The word wrap of a Cell just stored at the cursor: in the wrap column, the word
+// before it moves to the next row (see bufwordwrap). scroll() as for margin_wordwrap.
+template <class Scroll>
+void word_wrap(Window& w, Columns cols, Scroll&& scroll) {
+  const int r = w.cur_row, c = w.cur_col;
+  // Only a cell just written in the wrap column starts a word wrap.
+  if (r < 0 || r >= w.buf_rows || c != cols.right) return;
+  const int s = space_before(w.cells + detail::buffer_index(w, r, 0), c, cols.left);
+  // No space: the advance breaks the line at the character.
+  if (s < 0) return;
+  if (w.flags & WIN_MARGINS) {
+    margin_wordwrap(w, cols, r, s, scroll);
+    return;
+  }
+  wrap_after_space(w, r, s, scroll);
+}
+
+// bufscroll of window number, for the steps above.
+auto scroll_of(int number) {
+  return [number] { bufscroll(number); };
+}
+
 }  // namespace
 
 int bufadvance(int number, int changed) {
-  pc::settle();
+  textimpl::settle();
   Window* wp = open_window(number);
   if (!wp) return -1;
-  return advance(number, *wp, column_bounds(*wp), changed);
+  return advance(*wp, column_bounds(*wp), changed, scroll_of(number));
 }
 
 void cellshift(Cell* first, std::ptrdiff_t distance, std::ptrdiff_t count) {
@@ -165,82 +193,85 @@ void cellshift(Cell* first, std::ptrdiff_t distance, std::ptrdiff_t count) {
 }
 
 void bufwordwrap(int number, [[maybe_unused]] Cell* cell) {
-  pc::settle();
+  textimpl::settle();
   Window* wp = open_window(number);
   if (!wp) return;
-  Window& w = *wp;
-  const Columns cols = column_bounds(w);
-  const int r = w.cur_row, c = w.cur_col;
-  // Only a cell just written in the wrap column starts a word wrap.
-  if (r < 0 || r >= w.buf_rows || c != cols.right) return;
-  const int s = space_before(w.cells + detail::buffer_index(w, r, 0), c, cols.left);
-  // No space: bufadvance breaks the line at the character.
-  if (s < 0) return;
-  if (w.flags & WIN_MARGINS) {
-    margin_wordwrap(number, w, cols, r, s);
-    return;
-  }
-  wrap_after_space(number, w, r, s);
+  word_wrap(*wp, column_bounds(*wp), scroll_of(number));
 }
 
 int winexposed(int number, int row, int col) {
-  pc::settle();
+  textimpl::settle();
   return detail::span_covered(number, row, col, row, col) ? 0 : 1;
 }
 
 int bufputc(int number, int ch, int attr) {
-  pc::settle();
+  textimpl::settle();
+  if (!detail::valid_number(number)) return -1;
   return textimpl::put_cell(number, ch, attr);
 }
 
-int textimpl::put_cell(int number, int ch, int attr) {
-  ch &= 0xFF;
-  const detail::CellSlot slot = detail::cell_slot(number, textimpl::is_control(ch));
-  if (slot.w == nullptr) return -1;
-  Window& w = *slot.w;
-  const detail::Before& before = slot.before;
-  int changed = 0;
-  if (slot.acts) {
-    changed = bufctrl(number, ch, attr);
-  } else {
-    const Columns cols = column_bounds(w);
-    if (w.cur_col < cols.left) {
-      w.cur_col = static_cast<std::int16_t>(cols.left);
-    } else if (w.cur_col > cols.right) {
-      w.cur_col = static_cast<std::int16_t>(cols.left);
-      changed |= newline(number, w);
-    }
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
-    if (w.flags & WIN_INSERT) {
-      // The cells from the cursor on move one place on; the last cell of the buffer is lost.
-      std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(detail::buffer_cells(w)) - at - 1;
-      if (tail > 0) {
-        cellshift(w.cells + at, 1, tail);
-        changed = 1;
-      }
-    }
-    const Cell cell = make_cell(static_cast<unsigned char>(ch), static_cast<unsigned>(attr));
-    w.cells[at] = cell;
-    const int row = w.cur_row, col = w.cur_col;
-    if ((w.flags & WIN_WRAP) && col == cols.right && ch != ' ') {
-      bufwordwrap(number, &w.cells[at]);
-      changed = 1;
-    }
-    // The window's record does not move, and a word wrap keeps the columns.
-    changed = advance(number, w, cols, changed);
-    // The screen update of the Cell as it was stored, the view, the cursor.
-    detail::cell_stored(number, w,
-                        {row, col, cell, before, changed != 0, text_state.always_recompose != 0,
-                         text_state.cursor_update != 0});
-    return 0;
-  }
+namespace {
 
+// A control code that window number (w) acts on instead of storing it (WIN_CONTROL):
+// the cursor moved as bufctrl moves it, then the screen update of a shown window.
+int act_on(int number, Window& w, int ch, int attr) {
+  const detail::Before before = detail::before_change(w);
+  const int changed = bufctrl(number, ch, attr);
   if (w.flags & WIN_SHOWN) {
     const int moved = detail::cursor_in_view(w) ? 0 : viewfollow(number);
     if (moved || changed || text_state.always_recompose)
       detail::window_changed(number, before, text_state.always_recompose != 0);
     if ((w.flags & WIN_CURSOR) && text_state.cursor_update) textimpl::follow_current();
   }
+  return 0;
+}
+
+}  // namespace
+
+// The Cell goes where the window's record alone says; then the screen update hears in
+// one call what the step did: the Cell, the scrolls, whether anything else changed.
+int textimpl::put_cell(int number, int ch, int attr) {
+  ch &= 0xFF;
+  Window& w = window_state.table[number];
+  if (!writable(w)) return -1;
+  if ((w.flags & WIN_CONTROL) && is_control(ch)) return act_on(number, w, ch, attr);
+  // A control code may have left the cursor outside the buffer with no wincursor
+  // after it (string writers, windows not current or without WIN_CURSOR).
+  if (!cursor_inside(w)) detail::cursor_into_buffer(w);
+  int scrolls = 0;
+  const auto scroll = [number, &scrolls] {
+    bufscroll(number);
+    ++scrolls;
+  };
+  int changed = 0;
+  const Columns cols = column_bounds(w);
+  if (w.cur_col < cols.left) {
+    w.cur_col = static_cast<std::int16_t>(cols.left);
+  } else if (w.cur_col > cols.right) {
+    w.cur_col = static_cast<std::int16_t>(cols.left);
+    changed |= newline(w, scroll);
+  }
+  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(w.cur_row) * w.buf_cols + w.cur_col;
+  if (w.flags & WIN_INSERT) {
+    // The cells from the cursor on move one place on; the last cell of the buffer is lost.
+    const std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(detail::buffer_cells(w)) - at - 1;
+    if (tail > 0) {
+      cellshift(w.cells + at, 1, tail);
+      changed = 1;
+    }
+  }
+  const Cell cell = make_cell(static_cast<unsigned char>(ch), static_cast<unsigned>(attr));
+  w.cells[at] = cell;
+  const int row = w.cur_row, col = w.cur_col;
+  if ((w.flags & WIN_WRAP) && col == cols.right && ch != ' ') {
+    word_wrap(w, cols, scroll);
+    changed = 1;
+  }
+  // The window's record does not move, and a word wrap keeps the columns.
+  changed = advance(w, cols, changed, scroll);
+  detail::cell_stored(
+      number, w,
+      {row, col, cell, scrolls, changed != 0, text_state.always_recompose != 0, text_state.cursor_update != 0});
   return 0;
 }
 
@@ -251,7 +282,7 @@ std::size_t textimpl::put_run(int number, const unsigned char* p, int attr) {
   if ((w.flags & WIN_INSERT) || text_state.always_recompose != 0) return 0;
   const int r = w.cur_row, c = w.cur_col;
   // A cursor outside the buffer or left of the margin is the cell writer's to bring in.
-  if (r < 0 || r >= w.buf_rows || c < 0 || c >= w.buf_cols) return 0;
+  if (!textimpl::cursor_inside(w)) return 0;
   const Columns cols = column_bounds(w);
   if (c < cols.left) return 0;
   // The Cells before the wrap column, where the cursor moves on along the row; in a

@@ -450,6 +450,7 @@ Lasting lasting;
 // pc::settle's routine for a lasting block echo: the rows home, then the refresh and
 // the hardware cursor the deferral owes.
 void settle_lasting() {
+  textimpl::echo_debt.owed = false;
   const int number = lasting.window;
   if (number < 0) return;
   lasting.window = -1;
@@ -503,6 +504,7 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     WholeBufferEcho echo(number, lasting.ends, lasting.top, lasting.left);
     const std::size_t i = echo.echo(bytes, count);
     if (i == count) {
+      textimpl::echo_debt.owed = true;  // first: a frame drawn as it is owed settles it
       detail::owe_block(echo.notes(), settle_lasting);
       return;
     }
@@ -531,6 +533,7 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     if (i == count) {
       // Nobody can look before the next layer call or frame: the deferral lasts.
       lasting = Lasting{number, before, Seen::of(w), top, left, ends};
+      textimpl::echo_debt.owed = true;  // first: a frame drawn as it is owed settles it
       detail::owe_block(echo.notes(), settle_lasting);
       return;
     }

@@ -1,5 +1,4 @@
 // Reading (and setting) the properties of a window.
-#include "casement/pc.h"
 #include "casement/text.h"
 #include "text/internal.h"
 
@@ -23,12 +22,12 @@ void put(T* out, int value) {
 }  // namespace
 
 Window* winrecord(int number) {
-  pc::settle();
+  textimpl::settle();
   return open_record(number);
 }
 
 int winflags(int number, std::uint16_t* value, int operation) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   if (value == nullptr || (operation != WIN_GET && operation != WIN_SET)) return -2;
@@ -42,7 +41,7 @@ int winflags(int number, std::uint16_t* value, int operation) {
 }
 
 int winframe(int number, std::int16_t* top, std::int16_t* left, std::int16_t* bottom, std::int16_t* right) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(top, w->top);
@@ -53,20 +52,20 @@ int winframe(int number, std::int16_t* top, std::int16_t* left, std::int16_t* bo
 }
 
 int winrows(int number) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   return w ? interior_rows(*w) : -1;
 }
 
 int wincols(int number) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   return w ? interior_cols(*w) : -1;
 }
 
 int winattrs(int number, std::uint16_t* border_attr, std::uint16_t* fill_attr, std::uint16_t* text_attr,
              std::uint16_t* edit_attr, std::uint16_t* field_attr, std::uint16_t* title_attr, int operation) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   if (!w) return -2;
   std::uint16_t* values[6] = {border_attr, fill_attr, text_attr, edit_attr, field_attr, title_attr};
@@ -85,7 +84,7 @@ int winattrs(int number, std::uint16_t* border_attr, std::uint16_t* fill_attr, s
 }
 
 int winbufsize(int number, std::int16_t* rows, std::int16_t* cols) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(rows, w->buf_rows);
@@ -94,7 +93,7 @@ int winbufsize(int number, std::int16_t* rows, std::int16_t* cols) {
 }
 
 int winview(int number, std::int16_t* row, std::int16_t* col) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(row, w->view_row);
@@ -103,7 +102,7 @@ int winview(int number, std::int16_t* row, std::int16_t* col) {
 }
 
 int wincurget(int number, std::int16_t* row, std::int16_t* col) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   if (!w) return -1;
   put(row, w->cur_row);
@@ -112,7 +111,7 @@ int wincurget(int number, std::int16_t* row, std::int16_t* col) {
 }
 
 Cell* winbuffer(int number) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_record(number);
   return w ? w->cells : nullptr;
 }

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "casement/pc.h"
 #include "casement/text.h"
 #include "text/internal.h"
 #include "windows/update.h"
@@ -15,7 +14,7 @@ using textimpl::open_window;
 using textimpl::window_path;
 
 void winsay(int row, int col, const char* str, int attr) {
-  pc::settle();
+  textimpl::settle();
   curset(row, col);
   if (attr == -1)
     attr = window_path() ? window_state.table[window_state.current_window].text_attr : display_state.default_text_attr;
@@ -23,12 +22,12 @@ void winsay(int row, int col, const char* str, int attr) {
 }
 
 void winsaydef(int row, int col, const char* str) {
-  pc::settle();
+  textimpl::settle();
   winsay(row, col, str, -1);
 }
 
 void winputsattr(const char* str, int attr) {
-  pc::settle();
+  textimpl::settle();
   if (str == nullptr) return;
   const auto* p = reinterpret_cast<const unsigned char*>(str);
   if (window_path()) {
@@ -44,7 +43,7 @@ void winputsattr(const char* str, int attr) {
 }
 
 int winlocate(int number, int row, int col) {
-  pc::settle();
+  textimpl::settle();
   Window* w = open_window(number);
   if (!w) return -1;
   if (number == window_state.current_window) {
@@ -58,14 +57,14 @@ int winlocate(int number, int row, int col) {
 }
 
 void winsayin(int number, int row, int col, const char* str) {
-  pc::settle();
+  textimpl::settle();
   if (!detail::valid_number(number)) return;
   int attr = window_path() ? window_state.table[number].text_attr : display_state.default_text_attr;
   winsayinattr(number, row, col, str, attr);
 }
 
 void winsayinattr(int number, int row, int col, const char* str, int attr) {
-  pc::settle();
+  textimpl::settle();
   // A window that is not open takes no text; its record (freed, or never built) is
   // left alone rather than given a cursor that nothing could normalise.
   Window* w = open_window(number);
@@ -79,7 +78,7 @@ void winsayinattr(int number, int row, int col, const char* str, int attr) {
 }
 
 void winputsin(int number, const char* str, int attr) {
-  pc::settle();
+  textimpl::settle();
   if (str == nullptr) return;
   text_state.cursor_update = 0;
   for (const auto* p = reinterpret_cast<const unsigned char*>(str); *p != 0; ++p) bufputc(number, *p, attr);
@@ -88,7 +87,7 @@ void winputsin(int number, const char* str, int attr) {
 }
 
 int winpaint(int number, int attr, int count) {
-  pc::settle();
+  textimpl::settle();
   Window* wp = open_window(number);
   if (!wp) return -1;
   Window& w = *wp;
@@ -115,7 +114,7 @@ int winpaint(int number, int attr, int count) {
 }
 
 void bufclreol(int number, int attr) {
-  pc::settle();
+  textimpl::settle();
   Window* wp = open_window(number);
   if (!wp) return;
   Window& w = *wp;
@@ -133,7 +132,7 @@ void bufclreol(int number, int attr) {
 }
 
 void winclreol() {
-  pc::settle();
+  textimpl::settle();
   if (window_path()) {
     bufclreol(window_state.current_window, -1);
   } else {
@@ -142,7 +141,7 @@ void winclreol() {
 }
 
 void winclreolattr(int attr) {
-  pc::settle();
+  textimpl::settle();
   if (window_path()) {
     bufclreol(window_state.current_window, attr);
     return;

@@ -1,7 +1,6 @@
 // The string writers with the caret escapes, the one-cell writer and the direct path.
 #include <cstdio>
 
-#include "casement/pc.h"
 #include "casement/text.h"
 #include "text/internal.h"
 
@@ -29,12 +28,12 @@ int reverse_of(int a) { return ((a & 0x70) >> 4) | ((a & 0x07) << 4); }
 }  // namespace
 
 void winputs(const char* str) {
-  pc::settle();
+  textimpl::settle();
   winputsindent(str, 0);
 }
 
 void winputsindent(const char* str, int indent) {
-  pc::settle();
+  textimpl::settle();
   int a = window_state.open_count > 0 ? window_state.table[window_state.current_window].text_attr
                                       : display_state.default_text_attr;
   winwrite(str, indent, a, reverse_of(a));
@@ -93,7 +92,7 @@ class WriterAttr {
 }  // namespace
 
 void winwrite(const char* str, int indent, int attr, int alt_attr) {
-  pc::settle();
+  textimpl::settle();
   if (str == nullptr) return;
   WriterAttr at(attr, alt_attr);
   const int margin = indent ? display_state.cursor_col : 0;
@@ -143,7 +142,7 @@ void winwrite(const char* str, int indent, int attr, int alt_attr) {
 }
 
 void winputc(int ch, int attr) {
-  pc::settle();
+  textimpl::settle();
   if (window_path()) {
     const Window& w = window_state.table[window_state.current_window];
     textimpl::put_cell(window_state.current_window, ch, attr);
@@ -157,7 +156,7 @@ void winputc(int ch, int attr) {
 }
 
 void curstep() {
-  pc::settle();
+  textimpl::settle();
   if (display_state.cursor_col < screen_state.columns - 1) {
     ++display_state.cursor_col;
   } else {
@@ -172,7 +171,7 @@ void curstep() {
 }
 
 int winrowok(int row) {
-  pc::settle();
+  textimpl::settle();
   if (window_path()) return row <= window_state.table[window_state.current_window].buf_rows - 1 ? 1 : 0;
   return row <= screen_state.rows - 1 ? 1 : 0;
 }

@@ -13,15 +13,6 @@ namespace casement::detail {
 // Window numbers 0 (the screen) to MAX_WINDOWS index the window table.
 inline bool valid_number(int number) { return number >= 0 && number <= MAX_WINDOWS; }
 
-// The record of window number when it is open with a buffer of at least one Cell;
-// null otherwise (what the cell writers may write into).
-inline Window* usable_window(int number) {
-  if (!valid_number(number)) return nullptr;
-  Window& w = window_state.table[number];
-  if (!(w.flags & WIN_OPEN) || w.cells == nullptr || w.buf_rows < 1 || w.buf_cols < 1) return nullptr;
-  return &w;
-}
-
 // Columns (and rows) the border takes on each side, of a record or of its flags.
 inline int border_width(unsigned flags) { return (flags & WIN_BORDER) ? 1 : 0; }
 inline int border_width(const Window& w) { return border_width(w.flags); }

@@ -191,6 +191,7 @@ void send(const PendingCells& cells, const displayimpl::CursorPlacement& cursor)
 }  // namespace
 
 void cell_stored(int number, Window& w, const CellStored& step) {
+  const Before before{w.view_row, w.view_col, update_state.scroll_count - static_cast<unsigned long>(step.scrolls)};
   // The one-cell update, held back to go to the display with the cursor.
   PendingCells cell;
   if (!step.recompose) {
@@ -211,7 +212,7 @@ void cell_stored(int number, Window& w, const CellStored& step) {
   const bool plain = !moved && !step.changed && !step.recompose;
   if (!plain) {
     cell.put();
-    window_changed(number, step.before, step.recompose);
+    window_changed(number, before, step.recompose);
   }
   const displayimpl::CursorPlacement cursor = cursor_after_step(number, w, step.follow, plain && in_view, &cell);
   send(cell, cursor);

@@ -80,28 +80,6 @@ inline Before before_change(const Window& w) { return {w.view_row, w.view_col, u
 // A buffer scrolled by one line.
 inline void buffer_scrolled() { ++update_state.scroll_count; }
 
-// The cell writer's first step for a character (bufputc), in one call: window number's
-// record when it is open with a usable buffer (w null otherwise), its view and the
-// scroll count before the write, whether the window acts on the character instead of
-// storing it (a control code, `control`, in a window with WIN_CONTROL), and else its
-// cursor brought inside the buffer, where the Cell goes.
-struct CellSlot {
-  Window* w = nullptr;
-  Before before{};
-  bool acts = false;
-};
-inline CellSlot cell_slot(int number, bool control) {
-  CellSlot slot;
-  slot.w = usable_window(number);
-  if (slot.w == nullptr) return slot;
-  slot.before = before_change(*slot.w);
-  slot.acts = control && (slot.w->flags & WIN_CONTROL);
-  // A control code may have left the cursor outside the buffer with no wincursor
-  // after it (string writers, windows not current or without WIN_CURSOR).
-  if (!slot.acts) cursor_into_buffer(*slot.w);
-  return slot;
-}
-
 // Where the Cell at buffer row, column col of window number (whose record is w) goes
 // on the screen: true, with its index in the screen image and its screen row and
 // column, when it is in view, on the screen and no window above covers it.
@@ -128,7 +106,9 @@ inline bool cell_target(int number, const Window& w, int row, int col, CellTarge
 
 // The cell writer's step after it stored a Cell (bufputc), in one call: the Cell at
 // buffer row, column col as it was stored (a word wrap since may have moved it on);
-// `changed` when the writer scrolled, wrapped or shifted the buffer since `before`;
+// `scrolls`, the one-line scrolls of the buffer the step made (buffer_scrolled counted
+// them already; the step moves no view, so the view before it is the window's now);
+// `changed` when the writer scrolled, wrapped or shifted the buffer;
 // `recompose` for the test switch that recomposes after every cell; `follow` when
 // the hardware cursor is to follow the current window (text_state.cursor_update).
 // Does the one-cell update (the Cell to the screen image and the display when it is
@@ -140,7 +120,7 @@ inline bool cell_target(int number, const Window& w, int row, int col, CellTarge
 struct CellStored {
   int row, col;
   Cell cell;
-  Before before;
+  int scrolls;
   bool changed, recompose, follow;
 };
 void cell_stored(int number, Window& w, const CellStored& step);

@@ -155,6 +155,44 @@ TEST_P(RowRefreshTest, AScrollOnTopMovesTheRowsAndStoresOnlyTheNewRow) {
   expect_composed();
 }
 
+// A typed character stored in the last cell moves the cursor to a new line and
+// scrolls the buffer: the screen update must move the rows by as much (the cell
+// writer tells it how far) and store nothing but the Cell. A word wrap on the last
+// row scrolls too; then the word's old and new places are stored as well.
+TEST_P(RowRefreshTest, ACharacterThatScrollsTheBufferMovesTheRows) {
+  screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
+  struct Case {
+    const char* name;
+    std::string last_row;
+    int stored_cells;  // Cells the transfer takes: the typed one, and where a wrap moved it from and to
+  };
+  const Case cases[] = {
+      {"NoSpaceToWrapAt", std::string(DIALOG_COLS - 1, 'a'), 1},
+      {"WordWrap", "the last row", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int r = 0; r < DIALOG_ROWS - 1; ++r) fill_row(r, "row " + std::to_string(r));
+    fill_row(DIALOG_ROWS - 1, c.last_row);
+    composeall(0);
+    winflush(1);
+    // What one Cell costs the retrace-synchronised transfer (nothing in mode 1).
+    curset(3, 40);
+    counts.status_reads = 0;
+    winputc('y', DIALOG_TEXT);
+    const int one = counts.status_reads;
+    curset(DIALOG_ROWS - 1, DIALOG_COLS - 1);
+    counts.status_reads = 0;
+    winputc('x', DIALOG_TEXT);
+    EXPECT_EQ(counts.status_reads, c.stored_cells * one);
+    for (int r = 1; r < DIALOG_ROWS - 2; ++r)
+      EXPECT_EQ(m->text(r, 1, 6), "row " + std::to_string(r) + (r < 10 ? " " : ""));
+    EXPECT_EQ(m->cell(DIALOG_ROWS, 2), make_cell(' ', DIALOG_FILL));
+    EXPECT_EQ(win().cur_row, DIALOG_ROWS - 1);
+    expect_composed();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, RowRefreshTest, ::testing::Values(1, 2));
 
 }  // namespace
