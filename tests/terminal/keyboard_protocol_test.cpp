@@ -184,6 +184,29 @@ TEST_F(ProtocolHostTest, AnUnansweredQuestionEndsWhenAWaitForKeysPassesItsTime) 
   EXPECT_EQ(answers.size(), 1u);
 }
 
+// An answer that came in time is taken even when the program was at work past the
+// question's time and the host reads it only then, at a look for a key or at the end
+// of the session: the host reads the input before it gives the question up, and
+// leaves nothing of the answer for the shell.
+TEST_F(ProtocolHostTest, AnAnswerThatCameInTimeIsTakenThoughTheHostLooksLate) {
+  for (bool at_the_end : {false, true}) {
+    SCOPED_TRACE(at_the_end ? "the end of the session" : "a look for a key");
+    std::vector<std::vector<std::string>> answers;
+    th->ask(KEYBOARD_QUERY, 40, [&](const std::vector<std::string>& r) { answers.push_back(r); });
+    type("\x1b[?1u\x1b[?62c");
+    usleep(80 * 1000);  // at work, reading nothing
+    if (at_the_end) {
+      th->settle_question();
+    } else {
+      EXPECT_FALSE(th->key_waiting());
+    }
+    EXPECT_EQ(answers, (std::vector<std::vector<std::string>>{{"\x1b[?1u", "\x1b[?62c"}}));
+    EXPECT_FALSE(th->asking());
+    pollfd p{in_pipe[0], POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "the answer was left unread";
+  }
+}
+
 TEST_F(ProtocolHostTest, SettlingAQuestionWaitsForItsAnswerAndLeavesNothingUnread) {
   std::vector<std::vector<std::string>> answers;
   th->ask(KEYBOARD_QUERY, 2000, [&](const std::vector<std::string>& r) { answers.push_back(r); });

@@ -155,6 +155,8 @@ const Case cases[] = {
     {"cut_sequence_dropped", "\x1b[1\x1b[A", {0x148}},
     {"huge_parameter", "\x1b[99999999999999999999~f", {'f'}},
     {"unknown_ss3_dropped", "\x1bO~g", {'g'}},
+    {"ss3_with_a_marker_dropped", "\x1bO>1Pg", {'g'}},
+    {"csi_with_too_many_parameters_dropped", "\x1b[1;1;1;1;1;1;1;1;5Ag", {'g'}},
     {"several_in_one_read", "\x1b[A\x1b[Bq\r", {0x148, 0x150, 'q', 0x0D}},
     {"unfinished_csi_dropped_at_delay", "\x1b[1;5", {}},
     // The keypad's keys in application mode, and the ends of their range.
@@ -238,6 +240,8 @@ const EventCase event_cases[] = {
     {"rxvt_alt_up", "\x1b\x1b[A", {k(0x198, A)}},
     {"rxvt_ctrl_left", "\x1bOd", {k(0x173, C)}},
     {"rxvt_shift_up", "\x1b[a", {k(0x148, S)}},
+    {"esc_o_alone_is_alt_o", "\x1bO", {k(0x118, A)}},
+    {"esc_bracket_alone_is_alt_bracket", "\x1b[", {k(0x11A, A)}},
     // xterm's modifyOtherKeys (and tmux's extended keys in its xterm form).
     {"xterm_mok_ctrl_enter", "\x1b[27;5;13~", {k(0x0A, C)}},
     {"xterm_mok_ctrl_tab", "\x1b[27;5;9~", {k(0x194, C)}},

@@ -223,6 +223,7 @@ TEST(Recording, InputEventsComeBackFromTheirMarkers) {
       InputEvent::of_paste(""),
       InputEvent::of_mouse(drag),
       InputEvent::of_mouse(wheel),
+      InputEvent::of_resize(30, 100),
   };
   for (const InputEvent& e : cases) {
     const std::string label = casement::term::input_label(e);

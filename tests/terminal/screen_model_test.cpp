@@ -51,6 +51,7 @@ TEST(TerminalModelTest, EachSequenceLeavesTheCellsAndTheCursorAsAnXtermDoes) {
       {"lines inserted at the cursor", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[2L", "a///b", 1, 0},
       {"lines deleted within the region", "a\r\nb\r\nc\r\nd\x1b[1;3r\x1b[2;1H\x1b[M", "a/c//d", 1, 0},
       {"lines outside the region stay", "a\r\nb\r\nc\r\nd\x1b[1;2r\x1b[4;1H\x1b[M", "a/b/c/d", 3, 0},
+      {"a line feed on the last row below the region stays", "a\r\nb\r\nc\r\nd\x1b[1;2r\x1b[4;1H\nx", "a/b/c/x", 3, 1},
       {"clear", "ab\r\ncd\x1b[2J", "///", 1, 2},
       {"a UTF-8 character is one cell", "\xe2\x94\x80x", "\xe2\x94\x80x///", 0, 2},
       {"a bell and a character set draw nothing", "\a\x1b(0a\x1b(Bb", "ab///", 0, 2},

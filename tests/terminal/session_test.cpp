@@ -169,6 +169,28 @@ TEST(TerminalSession, TheKeyboardProtocolIsAskedOfEveryTerminalButTheLinuxConsol
   }
 }
 
+// A terminal that answers the kitty protocol's question has the protocol pushed while
+// keys are awaited and popped when the program is at work: a pop for every push, none
+// more at the end, which would pop what the shell had pushed.
+TEST(TerminalSession, TheKittyKeyboardModeIsPoppedOnceForEachPush) {
+  PtyRun run = run_on_pty(
+      [] {
+        if (terminal_start() != 0) return 10;
+        put_text(0, 0, "ready", 0x07);
+        return read_key() == 'x' ? 0 : 11;
+      },
+      "xterm-256color", 25, 80, "\x1b[?1u\x1b[?62c", true, "\x1b[>1u", "x");
+  EXPECT_EQ(run.status, 0);
+  auto count = [&run](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = run.output.find(what); at != std::string::npos; at = run.output.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("\x1b[>1u"), 1) << term::shown(run.output);
+  EXPECT_EQ(count("\x1b[<u"), count("\x1b[>1u")) << term::shown(run.output);
+  EXPECT_TRUE(same_modes(run.before, run.after));
+}
+
 TEST(TerminalSession, KeysComeRawFromTheTerminal) {
   struct {
     const char* typed;
