@@ -40,6 +40,15 @@ pc::MachineConfig no_combination(bool ega, std::uint16_t equipment, std::uint8_t
   return c;
 }
 
+// An EGA whose answer says it drives a monochrome display, in mode 7.
+pc::MachineConfig ega_mono() {
+  pc::MachineConfig c = no_combination(true, 0x0030);
+  c.ega_mono = 1;
+  c.mode = 7;
+  c.char_height = 14;
+  return c;
+}
+
 class DetectTest : public LayerTest, public ::testing::WithParamInterface<DetectCase> {};
 
 TEST_P(DetectTest, FillsTheScreenState) {
@@ -76,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"Mcga", vga(11), 6, 1, 25, 2, 0xB800, false, 16},
                       DetectCase{"EgaWithoutCombination", no_combination(true, 0x0000, 0, 43), 3, 1, 43, 2, 0xB800,
                                  false, 16},
+                      // Its answer's BH says monochrome: mono memory and schemes.
+                      DetectCase{"EgaMonochrome", ega_mono(), 3, 0, 25, 2, 0xB000, true, 14},
                       // An EGA that is not the active display: the equipment word decides.
                       DetectCase{"InactiveEgaThenCga", no_combination(true, 0x0020, 0x08), 2, 1, 25, 2, 0xB800, false,
                                  8},

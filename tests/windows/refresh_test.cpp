@@ -1,5 +1,7 @@
 // Stacking, composition, the copy to the display, the view and the window cursor.
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "cursor_cases.h"
 #include "window_fixture.h"
@@ -64,6 +66,21 @@ TEST_F(WinRefreshTest, WincomposeClampsTheViewAndPaintsTheInteriorOnly) {
   }
   w.bottom = static_cast<std::int16_t>(w.top);  // a bordered window one row high
   EXPECT_EQ(wincompose(n), -1);
+}
+
+// A window left below the screen's last row by a mode change has nothing on the screen
+// to compose: it succeeds, and the screen image is left as it is.
+TEST_F(WinRefreshTest, WincomposeOfAWindowOffTheScreenPaintsNothing) {
+  ASSERT_GE(scrmode(70, 5), 0);  // the tall text mode
+  ASSERT_EQ(screen_state.rows, 50);
+  const int low = winopen(30, 10, 40, 30, nullptr, WIN_SHOWN | WIN_BORDER, 0, 0, 1, ' ');
+  ASSERT_GT(low, 0);
+  mark(low);
+  ASSERT_GE(scrmode(3, 5), 0);
+  ASSERT_EQ(screen_state.rows, 25);
+  const std::vector<Cell> before(window_state.screen_image, window_state.screen_image + window_state.screen_cells);
+  EXPECT_EQ(wincompose(low), 0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), window_state.screen_image)) << "the screen image changed";
 }
 
 // A (bottom) and B (top) overlap; selecting A raises it and repaints only A's rectangle.
