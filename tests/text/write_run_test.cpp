@@ -30,6 +30,15 @@ const Scene scenes[] = {
        winselect(1);
        winshow(2);
      }},
+    // The current window lower on the screen, so that its screen rows are not its
+    // buffer rows, under a window above it.
+    {"PartlyCoveredBelowTheTop",
+     [] {
+       ASSERT_EQ(winopen(6, 4, 20, 70, " low ", LOG, 0, 0, 3, ' '), 2);
+       ASSERT_EQ(winopen(8, 30, 12, 79, nullptr, WIN_BORDER, 0, 0, 7, '&'), 3);
+       winselect(2);
+       winshow(3);
+     }},
     {"ViewNarrowerThanTheBuffer", [] { ASSERT_EQ(winopen(3, 3, 12, 40, " wide ", LOG, 14, 90, 6, ' '), 2); }},
     {"Margins",
      [] {
