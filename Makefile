@@ -1,13 +1,33 @@
 # make run builds the converter alone and starts it; make test builds everything else
 # and runs every test. JOBS sets the parallel jobs (default: every processor), CMAKE_ARGS
-# adds options to the configure step, e.g. CMAKE_ARGS=-DCASEMENT_BUILD_TESTS=OFF where
-# GoogleTest is missing (a build folder keeps the options it was configured with: give
-# new ones with a fresh BUILD folder or after make clean).
+# adds options to the configure step, e.g. CMAKE_ARGS=-DCMAKE_CXX_COMPILER=clang++ (a
+# build folder keeps the options it was configured with: give new ones with a fresh
+# BUILD folder or after make clean).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all build test run bench asan docs fuzz tidy clean
+# make run builds in a folder of its own, RUN_BUILD (build-run/), configured for a quick
+# first build: the library and the converter only (no tests, examples, benchmarks or
+# layer checks, so neither GoogleTest nor the others are looked for), and debug
+# information of lines and functions only (-g1: backtraces, profilers and breakpoints
+# on functions and lines work; local variables and types are not described). That is
+# the trade: -g1 takes a quarter less CPU time than -g, which is what makes the first
+# run seconds shorter. The code is the same as in BUILD (GCC's debug information does
+# not change the code it generates). make and make test build BUILD (build/) with the
+# full debug information (-g); a developer who wants make run to use that folder and
+# its debugger-ready converter runs make run RUN_BUILD=build. Either way make run
+# builds only what changed since the last time and starts the converter.
+RUN_BUILD ?= build-run
+ifneq ($(RUN_BUILD),$(BUILD))
+RUN_CMAKE_ARGS := -DCASEMENT_BUILD_TESTS=OFF -DCASEMENT_BUILD_EXAMPLES=OFF -DCASEMENT_BUILD_BENCHMARKS=OFF \
+  -DCASEMENT_CHECK_LAYERS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+
+$(RUN_BUILD)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(RUN_BUILD) -G Ninja $(RUN_CMAKE_ARGS) $(CMAKE_ARGS)
+endif
+
+.PHONY: all build test run converter bench asan docs fuzz tidy clean
 
 all: build
 
@@ -25,9 +45,12 @@ test: build
 	@if command -v doxygen > /dev/null; then $(MAKE) --no-print-directory docs; \
 	else echo "Doxygen is not installed: the API reference was not checked (Debian: apt-get install doxygen)."; fi
 
-run: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target upcase
-	$(BUILD)/upcase
+# make converter builds what make run starts, without starting it.
+converter: $(RUN_BUILD)/build.ninja
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target upcase
+
+run: converter
+	$(RUN_BUILD)/upcase
 
 bench: build
 	@test -x $(BUILD)/casement_bench || { echo "make bench needs Google Benchmark," \
@@ -99,10 +122,10 @@ TIDY_BUILD ?= build-tidy
 tidy:
 	@command -v clang-tidy > /dev/null || { echo "make tidy needs clang-tidy:" \
 	  "install it (Debian: apt-get install clang-tidy), then run make tidy again." >&2; exit 1; }
-	cmake -S . -B $(TIDY_BUILD) -G Ninja -DCASEMENT_PCH=OFF $(CMAKE_ARGS) > /dev/null
+	cmake -S . -B $(TIDY_BUILD) -G Ninja -DCASEMENT_PCH=OFF -DCASEMENT_UNITY=OFF $(CMAKE_ARGS) > /dev/null
 	@ls $(addsuffix /*.cpp,$(LIBRARY_DIRS)) | xargs -P $(JOBS) -n 2 \
 	  clang-tidy -p $(TIDY_BUILD) --quiet --warnings-as-errors='*' 2> /dev/null \
 	  && echo "clang-tidy: the library is clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD)

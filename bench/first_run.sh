@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The first run: a fresh clone of REPO, then `make run JOBS=<jobs>` in a tmux pane of
 # 80 x 25 on a private socket, timed from the start of make to the dialog's first prompt
-# on the pane (polled every 0.1 s). Also the build alone (configure, then the converter's
-# build) in another fresh clone, wall, user and system time.
+# on the pane (polled every 0.1 s). Also the build alone (make run's configure step, then
+# its build of the converter, make converter) in another fresh clone, wall, user and
+# system time.
 #
 #   bench/first_run.sh [REPO] [--jobs 4] [--cpus 0-3] [--runs 1]
 #
-# --cpus runs make on those processors only (taskset -c), so that a figure taken on a
-# shared machine is one of that many cores. Each run prints one line; with --runs N
-# the medians follow. The clones, the tmux server and its socket are removed at the end,
-# also after a failure or an interrupt.
+# --cpus runs make (and the configure and build steps) on those processors only
+# (taskset -c), so that a figure taken on a shared machine is one of that many cores.
+# Each run prints one line; with --runs N the medians follow. The clones, the tmux
+# server and its socket are removed at the end, also after a failure or an interrupt.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,12 +59,20 @@ for ((i = 1; i <= runs; i++)); do
   dialog=$(echo "$(now) - $start" | bc)
   tmux -L "$sock" kill-server
 
-  # The build alone, in a second fresh clone.
+  # The build alone, in a second fresh clone: make run's configure step, then its build
+  # (make converter); a tree from before make converter, the same by hand in build/.
   rm -rf "$scratch/build"
   git clone -q "$repo" "$scratch/build"
-  configure=$( { /usr/bin/time -f '%e' cmake -S "$scratch/build" -B "$scratch/build/build" -G Ninja > /dev/null; } 2>&1)
-  build=$( { /usr/bin/time -f '%e %U %S' "${pin[@]}" cmake --build "$scratch/build/build" -j "$jobs" --target upcase \
-    > /dev/null; } 2>&1)
+  src=$scratch/build
+  if grep -q '^converter:' "$src/Makefile"; then
+    configure_step=(make -C "$src" -s build-run/build.ninja)
+    build_step=(make -C "$src" -s converter JOBS="$jobs")
+  else
+    configure_step=(cmake -S "$src" -B "$src/build" -G Ninja)
+    build_step=(cmake --build "$src/build" -j "$jobs" --target upcase)
+  fi
+  configure=$( { /usr/bin/time -f '%e' "${pin[@]}" "${configure_step[@]}" > /dev/null; } 2>&1)
+  build=$( { /usr/bin/time -f '%e %U %S' "${pin[@]}" "${build_step[@]}" > /dev/null; } 2>&1)
   read -r wall user sys <<< "$build"
   echo "run $i: dialog ${dialog} s; configure ${configure} s; build ${wall} s wall, ${user} s user, ${sys} s sys;" \
     "load average $(cut -d' ' -f1 /proc/loadavg)"

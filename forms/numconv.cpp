@@ -9,18 +9,11 @@
 #include "casement/core.h"
 #include "casement/forms.h"
 #include "casement/keytable.h"
+#include "forms/numtext.h"
 
 namespace casement {
 
 namespace {
-
-// Index of the first decimal point in s, or its length when it has none.
-std::size_t point_index(const char* s) {
-  const char point = static_cast<char>(keytable_state.decimal_point);
-  std::size_t i = 0;
-  while (s[i] != 0 && s[i] != point) ++i;
-  return i;
-}
 
 void fill_stars(char* text) {
   for (char* p = text; *p != 0; ++p) *p = '*';
@@ -31,7 +24,7 @@ void fill_stars(char* text) {
 char* numfit(char* text, const char* number, int decimals) {
   const std::size_t width = std::strlen(text);
   std::size_t keep = std::strlen(number);
-  const std::size_t point = point_index(number);
+  const std::size_t point = formsimpl::point_index(number);
   if (point < keep) {
     // Cut, never round: the "%.9lf" text is already rounded at the ninth decimal.
     if (decimals <= 0)
@@ -88,9 +81,9 @@ std::int16_t fldstorenum(const char* text, void* variable, unsigned options) {
 
 std::int16_t numalign(char* field_text, const char* number) {
   const std::size_t field_length = std::strlen(field_text);
-  const std::size_t field_point = point_index(field_text);
+  const std::size_t field_point = formsimpl::point_index(field_text);
   const std::size_t number_length = std::strlen(number);
-  const std::size_t number_point = point_index(number);
+  const std::size_t number_point = formsimpl::point_index(number);
   if (field_point < field_length) {
     // Decimals left to right, the number's point skipped; positions left over get '0'.
     std::size_t from = number_point < number_length ? number_point + 1 : number_length;

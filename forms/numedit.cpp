@@ -11,14 +11,16 @@
 #include "casement/keytable.h"
 #include "casement/text.h"
 #include "casement/windows.h"
+#include "forms/numtext.h"
 
 namespace casement {
 
 namespace {
 
-bool is_digit(KeyCode c) { return c >= '0' && c <= '9'; }
-bool is_sign(char c) { return c == '-' || c == '+'; }
-char point_char() { return static_cast<char>(keytable_state.decimal_point); }
+bool is_digit_key(KeyCode c) { return c >= '0' && c <= '9'; }
+using formsimpl::is_sign;
+using formsimpl::point_char;
+using formsimpl::point_index;
 bool switches_part(KeyCode key) { return key == keytable_state.decimal_point || key == keytable_state.key_decimals; }
 
 bool leaves_field(KeyCode key) {
@@ -40,13 +42,6 @@ bool may_change(unsigned options) {
   Field probe{};
   probe.options = static_cast<std::uint16_t>(options);
   return (fldaccess(&probe) & FLD_MAY_CHANGE) != 0;
-}
-
-std::size_t point_index(const char* s) {
-  const char point = point_char();
-  std::size_t i = 0;
-  while (s[i] != 0 && s[i] != point) ++i;
-  return i;
 }
 
 }  // namespace
@@ -134,7 +129,7 @@ KeyCode fldeditdec(int row, int col, char* digits, const char* mask_digits, int 
         digits[p] = '0';
       }
       redraw();
-    } else if (is_digit(key)) {
+    } else if (is_digit_key(key)) {
       if (!changeable || n == 0) {
         keybeep();
         continue;
@@ -216,7 +211,7 @@ class NumberEditor {
         {switches_part, &NumberEditor::to_decimals},
         {[](KeyCode k) { return k == keytable_state.key_backspace; }, &NumberEditor::backspace},
         {[](KeyCode k) { return k == '+' || k == '-'; }, &NumberEditor::sign},
-        {is_digit, &NumberEditor::digit},
+        {is_digit_key, &NumberEditor::digit},
     };
     for (const auto& s : steps)
       if (s.takes(key)) return s.step;
@@ -272,7 +267,7 @@ class NumberEditor {
     if (clear_first_) clear();
     int i = 0;
     bool zeros = true;
-    while (i < tp_ && (text_[i] == ' ' || is_digit(static_cast<unsigned char>(text_[i])))) {
+    while (i < tp_ && (text_[i] == ' ' || is_digit_key(static_cast<unsigned char>(text_[i])))) {
       if (text_[i] != ' ' && text_[i] != '0') zeros = false;
       ++i;
     }
@@ -297,7 +292,7 @@ class NumberEditor {
       clear();
       if (key == '0') return std::nullopt;
     }
-    if (full_ || tp_ == 0 || (is_digit(static_cast<unsigned char>(text_[0])) && text_[0] != '0') ||
+    if (full_ || tp_ == 0 || (is_digit_key(static_cast<unsigned char>(text_[0])) && text_[0] != '0') ||
         is_sign(text_[0]))
       return refuse();
     bool zeros = true;

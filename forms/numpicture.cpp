@@ -3,25 +3,20 @@
 
 #include "casement/forms.h"
 #include "casement/keytable.h"
+#include "forms/numtext.h"
 
 namespace casement {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_sign(char c) { return c == '-' || c == '+'; }
+using formsimpl::is_sign;
+using formsimpl::point_index;
 
 // Integer positions of a mask that take a digit; any other character there is a literal.
 bool digit_slot(char m) {
   return m == '#' || m == '9' || m == '-' || m == '*' ||
          static_cast<unsigned char>(m) == keytable_state.currency_symbol;
-}
-
-std::size_t point_index(const char* s) {
-  const char point = static_cast<char>(keytable_state.decimal_point);
-  std::size_t i = 0;
-  while (s[i] != 0 && s[i] != point) ++i;
-  return i;
 }
 
 }  // namespace

@@ -227,7 +227,9 @@ fi
 
 # ---- The unmutated tree must build and pass ---------------------------------------
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCASEMENT_BUILD_BENCHMARKS=OFF > "$work/log" 2>&1 ||
+  # Without the unity build, a mutant recompiles its own source alone, not its layer's.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCASEMENT_BUILD_BENCHMARKS=OFF -DCASEMENT_UNITY=OFF \
+    > "$work/log" 2>&1 ||
     { cat "$work/log" >&2; exit 2; }
 fi
 build_it() { cmake --build "$build" -j "$jobs" > "$work/log" 2>&1; }
