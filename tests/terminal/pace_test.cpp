@@ -182,6 +182,10 @@ TEST(PaceModel, AQueueThatSaysNothingWhileFullIsNotBelieved) {
   EXPECT_TRUE(pace.held_back(full + 100, full));
   EXPECT_FALSE(pace.held_back(full + 200, full));
   EXPECT_EQ(asked, 1);
+  // A single byte said to be held is believed.
+  PaceModel one([] { return 1L; }, MAX_HOLD_MS);
+  one.note_taken(0, 100, true);
+  EXPECT_EQ(one.queue_told(), 1);
 }
 
 }  // namespace
