@@ -105,4 +105,22 @@ inline std::size_t last_char(const Cell* cells, std::size_t count, unsigned char
   return count;
 }
 
+// The last index below count where bytes holds ch; count when none.
+inline std::size_t last_byte(const unsigned char* bytes, std::size_t count, unsigned char ch) {
+  std::size_t i = count;
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(static_cast<char>(ch));
+  for (; i >= 16; i -= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 16));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));
+    if (hits != 0) return i - 16 + static_cast<std::size_t>(std::bit_width(hits) - 1);
+  }
+#endif
+  while (i > 0) {
+    --i;
+    if (bytes[i] == ch) return i;
+  }
+  return count;
+}
+
 }  // namespace casement::cells

@@ -1,8 +1,9 @@
 // The text writers over windows of fuzzed size, buffer, flags and margins on screens
-// of fuzzed size. At random moments between calls (and after the last) the screen
-// image and video memory must equal the painting order worked out from scratch, and
-// nothing may be owed to them after a look; once every window is closed the allocator
-// must be back where it started. Each input runs twice, once with the block writer
+// of fuzzed size. At random moments between calls, inside a block writer's text and
+// after the last call, the screen image and video memory must equal the painting
+// order worked out from scratch, a window's buffer read back must be the same in both
+// runs below, and nothing may be owed after a look; once every window is closed the
+// allocator must be back where it started. Each input runs twice, once with the block writer
 // winputbytes and once with winputs of each byte in its place: both runs must leave
 // the same screen, buffers and cursors, whatever bytes the key table's cursor slots
 // hold.
@@ -79,6 +80,31 @@ State snapshot() {
   return s;
 }
 
+// A program's look at window n's buffer and cursor (winbuffer and wincurget settle
+// what the block writer owes first), kept for the comparison.
+void look_at_buffer(int n, std::vector<Cell>& seen) {
+  std::int16_t r = -1, c = -1;
+  wincurget(n, &r, &c);
+  seen.insert(seen.end(), {static_cast<Cell>(r), static_cast<Cell>(c)});
+  if (const Cell* cells = winbuffer(n)) {
+    const Window& w = window_state.table[n];
+    seen.insert(seen.end(), cells, cells + static_cast<std::size_t>(w.buf_rows) * w.buf_cols);
+  }
+  FUZZ_CHECK(!pc::owed_state.owed, "winbuffer left changes owed");
+}
+
+// winputbytes of bytes, or (per_byte) winputs of each byte in turn.
+void put_bytes(const unsigned char* p, std::size_t count, bool per_byte) {
+  if (!per_byte) {
+    winputbytes(p, count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const char one[2] = {static_cast<char>(p[i]), 0};
+    winputs(one);
+  }
+}
+
 // One run of the input. per_byte: winputbytes is replaced by what it stands for,
 // winputs of each byte in turn.
 State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
@@ -106,19 +132,18 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
     switch (in.in(0, 21)) {
       case 0: what = "winputs"; winputs(s.c_str()); break;
       case 20: case 21: {
-        // The block writer, with NULs and every other byte that ends a run.
+        // The block writer, with NULs and every other byte that ends a run, the text
+        // now and then many times over (rows scroll away before anyone looks), in two
+        // calls with a look at the buffer between them or none.
         what = "winputbytes";
         std::string bytes = s;
         if (in.flag()) bytes.insert(bytes.begin() + in.in(0, static_cast<int>(bytes.size())), '\0');
+        for (int copies = in.flag() ? in.in(1, 60) : 0; copies > 0; --copies) bytes += s;
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (per_byte) {
-          for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char one[2] = {static_cast<char>(p[i]), 0};
-            winputs(one);
-          }
-        } else {
-          winputbytes(p, bytes.size());
-        }
+        const auto split = static_cast<std::size_t>(in.in(0, static_cast<int>(bytes.size())));
+        put_bytes(p, split, per_byte);
+        if (in.flag()) look_at_buffer(window_state.current_window, seen);
+        put_bytes(p + split, bytes.size() - split, per_byte);
         break;
       }
       case 1: what = "winputsindent"; winputsindent(s.c_str(), in.in(0, 1)); break;
@@ -173,8 +198,9 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
     }
     // A look at a random moment (nothing owed may survive it), or none, so that what
     // the block writer owes may wait into the next calls.
-    switch (in.in(0, 5)) {
+    switch (in.in(0, 6)) {
       case 0: fuzz::check_composed(what); break;
+      case 3: look_at_buffer(in.in(-1, 6), seen); break;
       case 1: {
         // The layer's read of a row of video memory, kept for the comparison.
         std::vector<Cell> row(static_cast<std::size_t>(screen_state.columns));

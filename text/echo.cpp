@@ -1,6 +1,7 @@
 // The block echo: winputbytes, which leaves exactly what winputs of each byte would
 // leave, storing runs of plain characters along a row at once and holding the
-// window's screen updates back to the end of the block.
+// window's screen updates back to the end of the block; into a window that shows its
+// whole buffer, the buffer's Cells too until someone can look.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -195,6 +196,123 @@ struct RunEnds {
   }
 };
 
+// The Cells a block echo into a window that shows its whole buffer owes to the
+// window's buffer. Only the last rows of the text can stay in such a buffer, so the
+// pass keeps, for each row, what it wrote there in order (a few stretches of a copy
+// of the text, and the spaces a word wrap leaves behind the word it took away) and
+// counts the one-line scrolls instead of moving the rows; the Cells are made when
+// someone can look (settle, before every read of the buffer) and never for the rows
+// that scrolled away before that. Meanwhile the buffer holds the Cells as they were
+// before the first scroll still owed, under the rows noted since. Whatever the notes
+// cannot say (a row written more often than they hold, a word wrap that moves rows
+// below or needs Cells the notes do not have, a byte for winputs) makes the Cells
+// first and takes the exact path on them.
+struct LazyStretch {
+  std::uint32_t pos;        // where its bytes start in the copy; SPACES: spaces
+  std::int16_t first, end;  // its columns: first..end-1
+};
+constexpr std::uint32_t SPACES = ~std::uint32_t{0};
+constexpr int LAZY_STRETCHES = 8;  // a row with more is made at once
+struct LazyRow {
+  int count;
+  std::array<LazyStretch, LAZY_STRETCHES> stretch;
+};
+constexpr int LAZY_MAX_ROWS = 256;
+constexpr std::size_t LAZY_STORE = std::size_t{1} << 16;  // the copy of the text
+constexpr std::size_t LAZY_CHUNK = LAZY_STORE / 8;       // the most copied at a time
+struct LazyCells {
+  int rows = 0, cols = 0;  // the window's buffer; 0 rows: nothing owed
+  Cell attr = 0, blank = 0;
+  int head = 0;            // the note of buffer row r is notes[(head + r) % rows]
+  int scrolls = 0;         // one-line scrolls the buffer still owes (at most rows)
+  std::size_t used = 0;    // bytes of the copy in use
+  std::array<LazyRow, LAZY_MAX_ROWS> notes{};
+  std::array<unsigned char, LAZY_STORE> store{};
+
+  LazyRow& note(int r) {
+    const int at = head + r;
+    return notes[static_cast<std::size_t>(at >= rows ? at - rows : at)];
+  }
+  // Whether row r came in by a scroll still owed: it was blank then.
+  bool fresh(int r) const { return r >= rows - scrolls; }
+  // The one-line scroll, owed: the top row's note goes, a blank row comes in.
+  void scroll() {
+    notes[static_cast<std::size_t>(head)].count = 0;
+    head = head + 1 == rows ? 0 : head + 1;
+    if (scrolls < rows) ++scrolls;
+  }
+  // Where count (at most LAZY_CHUNK) more bytes go in the copy; the Cells of a full
+  // copy are made first, into w's buffer.
+  unsigned char* room(std::size_t count, Window& w) {
+    if (used + count > store.size()) {
+      make(w);
+      used = 0;
+    }
+    unsigned char* at = store.data() + used;
+    used += count;
+    return at;
+  }
+  // The characters of fresh row r (its noted stretches over blank) in chars[0, cols).
+  void chars_of(int r, unsigned char* chars) {
+    std::memset(chars, static_cast<unsigned char>(blank & 0xFF), static_cast<std::size_t>(cols));
+    const LazyRow& d = note(r);
+    for (int k = 0; k < d.count; ++k) {
+      const LazyStretch& t = d.stretch[static_cast<std::size_t>(k)];
+      const auto len = static_cast<std::size_t>(t.end - t.first);
+      if (t.pos == SPACES) {
+        std::memset(chars + t.first, ' ', len);
+      } else {
+        std::memcpy(chars + t.first, store.data() + t.pos, len);
+      }
+    }
+  }
+  // The Cells owed, made in w's buffer: the scrolls first, then every row's notes.
+  void make(Window& w);
+  // Nothing owed yet to w's buffer, whose block echo leaves its Cells owed from now on
+  // (when it has at most LAZY_MAX_ROWS rows; else the echo makes them as it goes).
+  void begin(const Window& w) {
+    rows = w.buf_rows <= LAZY_MAX_ROWS ? w.buf_rows : 0;
+    cols = w.buf_cols;
+    attr = static_cast<Cell>((w.text_attr & 0xFF) << 8);
+    blank = textimpl::fill_cell(w);
+    head = 0;
+    scrolls = 0;
+    for (int r = 0; r < rows; ++r) notes[static_cast<std::size_t>(r)].count = 0;
+  }
+};
+LazyCells owed_cells;
+
+void LazyCells::make(Window& w) {
+  if (rows == 0) return;
+  const std::size_t n = static_cast<std::size_t>(cols), h = static_cast<std::size_t>(rows);
+  const std::size_t gone = static_cast<std::size_t>(scrolls);
+  if (gone > 0) {
+    std::memmove(w.cells, w.cells + gone * n, (h - gone) * n * sizeof(Cell));
+    cells::fill(w.cells + (h - gone) * n, gone * n, blank);
+  }
+  for (int r = 0; r < rows; ++r) {
+    LazyRow& d = note(r);
+    Cell* row = w.cells + static_cast<std::size_t>(r) * n;
+    for (int k = 0; k < d.count; ++k) {
+      const LazyStretch& t = d.stretch[static_cast<std::size_t>(k)];
+      const auto len = static_cast<std::size_t>(t.end - t.first);
+      if (t.pos == SPACES) {
+        cells::fill(row + t.first, len, static_cast<Cell>(attr | ' '));
+      } else {
+        cells::widen(row + t.first, store.data() + t.pos, len, attr);
+      }
+    }
+    d.count = 0;
+  }
+  scrolls = 0;
+}
+
+// The Cells owed made in w's buffer, and nothing owed any more.
+void lazy_end(Window& w) {
+  owed_cells.make(w);
+  owed_cells.rows = 0;
+}
+
 // The Cells of a run of characters in one attribute (in its high byte).
 void make_cells(Cell* cells, const unsigned char* bytes, std::size_t n, Cell attr) {
   cells::widen(cells, bytes, n, attr);
@@ -244,6 +362,9 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
 //    buffer's last row first moving the window cursor's row down (winputc of LF);
 //  - every other byte, and any byte while the cursor is outside the buffer, goes to
 //    winputs itself.
+// The buffer's Cells are owed too (owed_cells, where the pass notes what it wrote and
+// the scrolls) when the window has at most LAZY_MAX_ROWS rows; the bytes then come
+// from the copy of the text that the notes point into.
 class WholeBufferEcho {
  public:
   // Whether the current window, whose updates are deferred, is one this serves.
@@ -268,98 +389,39 @@ class WholeBufferEcho {
         shows_cursor_((w_.flags & WIN_CURSOR) != 0),
         wraps_((w_.flags & WIN_WRAP) != 0),
         lf_is_slot_(std::ranges::count(textimpl::cursor_slots(), 10) != 0),
+        lazy_(owed_cells.rows != 0),
+        lane_(lazy_ && wraps_ && follows_ && !lf_is_slot_),
         ends_(ends) {}
+
+  // Whether the Cells are left owed (in `owed_cells`): then echo takes its bytes from the
+  // copy, owed_cells.room.
+  bool lazy() const { return lazy_; }
 
   // Echoes bytes[0, count). Returns how many it took: all of them, unless a byte sent
   // to winputs moved the view, where the caller's path takes the rest. What it owes to
   // the screen it notes in notes() (the caller hands them to the screen update); the
-  // notes made before a byte goes to winputs are handed over first. The converter's
-  // inner loop, kept in one piece: split into helpers it ran more instructions per
-  // byte (docs/design.md).
-  // NOLINTNEXTLINE(readability-function-size)
+  // notes made before a byte goes to winputs are handed over first.
   std::size_t echo(const unsigned char* bytes, std::size_t count) {
     std::size_t i = 0;
-    const auto scroll = [this] { this->scroll(); };
+    // Every step below leaves the cursor inside the buffer; winputs may not.
+    if (!to_inside(bytes, i, count)) return i;
     while (i < count) {
       const unsigned char ch = bytes[i];
-      const int r = w_.cur_row, c = w_.cur_col;
-      if (r < 0 || r >= h_ || c < 0 || c >= n_) {
-        if (!by_winputs(ch)) return i + 1;
-        ++i;
-        continue;
-      }
       if (!ends_.stop[ch]) {
-        Cell* row = w_.cells + static_cast<std::ptrdiff_t>(r) * n_;
-        notes_.cells = true;
-        if (c < n_ - 1) {
-          // Short of the wrap column: the run along the row.
-          const std::size_t len =
-              ends_.run(bytes + i, std::min(count - i, static_cast<std::size_t>(n_ - 1 - c)), count - i);
-          make_cells(row + c, bytes + i, len, attr_);
-          w_.cur_col = static_cast<std::int16_t>(c + static_cast<int>(len));
-          i += len;
-        } else {
-          row[c] = static_cast<Cell>(attr_ | ch);
-          const int s = wraps_ && ch != ' ' ? space_before(row, c, 0) : -1;
-          if (s >= 0) {
-            wrap_after_space(w_, r, s, scroll);
-            ++w_.cur_col;
-          } else {
-            w_.cur_col = 0;
-            newline(w_, scroll);
-          }
-          ++i;
-        }
-        if (follows_) place(w_.cur_row, w_.cur_col);
+        i = plain(bytes, i, count);
         continue;
       }
       ++i;
-      const int layer_row = display_state.cursor_row;
-      switch (ch) {
-        case 0:
-        case '^':
-          break;
-        case 10:
-          if (lf_is_slot_ || layer_row < 0 || layer_row >= h_) {
-            if (!by_winputs(ch)) return i;
-            break;
-          }
-          if (layer_row < h_ - 1) {
-            ++display_state.cursor_row;
-          } else {
-            // winputc of the LF: the window cursor's row down, the buffer scrolling on
-            // its last row; the layer cursor takes the window cursor.
-            if (newline(w_, scroll)) notes_.cells = true;
-            display_state.cursor_row = w_.cur_row;
-          }
-          set_cursor(display_state.cursor_row, 0);
-          break;
-        case 13:
-          if (layer_row < 0 || layer_row >= h_) {
-            if (!by_winputs(ch)) return i;
-            break;
-          }
-          set_cursor(layer_row, 0);
-          break;
-        case 9: {
-          const int col = textimpl::tab_column(display_state.cursor_col);
-          if (layer_row < 0 || layer_row >= h_ || col < 0 || col >= n_) {
-            if (!by_winputs(ch)) return i;
-            break;
-          }
-          set_cursor(layer_row, col);
-          break;
-        }
-        default:
-          if (!by_winputs(ch)) return i;
-          break;
-      }
+      if (!control(ch) && (!by_winputs(ch) || !to_inside(bytes, i, count))) return i;
     }
     return count;
   }
 
   // What the block owes to the screen since the last hand-over.
-  const detail::BlockNotes& notes() const { return notes_; }
+  const detail::BlockNotes& notes() {
+    placement();
+    return notes_;
+  }
 
  private:
   // wincursor's note of the hardware cursor for the cursor at buffer row r, column c.
@@ -368,6 +430,19 @@ class WholeBufferEcho {
     notes_.row = top_ + r;
     notes_.col = left_ + c;
     notes_.shape = shape_;
+  }
+  // With the cursor followed, every step ends with the hardware cursor placed where
+  // the cursor is: the steps along a row only mark it, and it is worked out here.
+  void placement() {
+    if (follows_ && notes_.cursor == detail::DeferredRefresh::PLACE) place(w_.cur_row, w_.cur_col);
+  }
+  bool inside() const { return w_.cur_row >= 0 && w_.cur_row < h_ && w_.cur_col >= 0 && w_.cur_col < n_; }
+  // Bytes through winputs while the cursor is outside the buffer, from bytes[i] on;
+  // false when one moved the view (i is past it).
+  bool to_inside(const unsigned char* bytes, std::size_t& i, std::size_t count) {
+    while (i < count && !inside())
+      if (!by_winputs(bytes[i++])) return false;
+    return true;
   }
   // curset(row, col) of a position inside the buffer.
   void set_cursor(int row, int col) {
@@ -386,9 +461,265 @@ class WholeBufferEcho {
     scroll_rows(number_, w_);
     ++notes_.scrolls;
   }
-  // The byte through winputs, after the notes so far. False when that moved the view:
-  // this path is done.
+  // The same scroll, owed to the buffer (owed_cells), counted in the notes.
+  void owe_scroll() {
+    owed_cells.scroll();
+    ++notes_.scrolls;
+  }
+  // The character ch in the wrap column c of row r, on the Cells: word wrap or the
+  // next row. The Cells owed are made first.
+  void wrap_column(int r, int c, unsigned char ch) {
+    if (lazy_) owed_cells.make(w_);
+    const auto scroll = [this] { this->scroll(); };
+    Cell* row = w_.cells + static_cast<std::ptrdiff_t>(r) * n_;
+    row[c] = static_cast<Cell>(attr_ | ch);
+    const int s = wraps_ && ch != ' ' ? space_before(row, c, 0) : -1;
+    if (s >= 0) {
+      wrap_after_space(w_, r, s, scroll);
+      ++w_.cur_col;
+    } else {
+      w_.cur_col = 0;
+      newline(w_, scroll);
+    }
+  }
+  // The run of len characters at p into row r from column c, noted: the row's last
+  // stretch goes on when the run follows it in the row and in the copy, else the run
+  // is a stretch of its own (the Cells owed made first when the row has no room).
+  void keep(int r, int c, const unsigned char* p, int len) {
+    const auto pos = static_cast<std::uint32_t>(p - owed_cells.store.data());
+    LazyRow& d = owed_cells.note(r);
+    if (d.count > 0) {
+      LazyStretch& last = d.stretch[static_cast<std::size_t>(d.count - 1)];
+      if (last.end == c && last.pos != SPACES && last.pos + static_cast<std::uint32_t>(c - last.first) == pos) {
+        last.end = static_cast<std::int16_t>(c + len);
+        return;
+      }
+      if (d.count == LAZY_STRETCHES) owed_cells.make(w_);
+    }
+    d.stretch[static_cast<std::size_t>(d.count++)] =
+        LazyStretch{pos, static_cast<std::int16_t>(c), static_cast<std::int16_t>(c + len)};
+  }
+  // The character at p in the wrap column of row r, noted as the exact path would
+  // leave it; false (nothing done) when only the Cells can tell: the word wrap would
+  // move rows below, or the last space before the wrap column is not in the row's
+  // last stretch (running up to the character) and the notes cannot tell whether
+  // there is one.
+  bool keep_wrap_column(int r, const unsigned char* p) {
+    const int c = n_ - 1;
+    const unsigned char ch = *p;
+    if (wraps_ && ch != ' ') {
+      const auto pos = static_cast<std::uint32_t>(p - owed_cells.store.data());
+      LazyRow& d = owed_cells.note(r);
+      if (d.count == 0) return false;
+      LazyStretch& last = d.stretch[static_cast<std::size_t>(d.count - 1)];
+      if (last.end != c || last.pos == SPACES || last.pos + static_cast<std::uint32_t>(c - last.first) != pos)
+        return false;
+      const auto span = static_cast<std::size_t>(c - last.first);
+      const std::size_t at = cells::last_byte(owed_cells.store.data() + last.pos, span, ' ');
+      if (at < span) {
+        if (r != h_ - 1 || d.count == LAZY_STRETCHES) return false;
+        // The space stays in this row (now the last but one) with spaces after it;
+        // the word after it goes to column 0 of the blank row the scroll brought in.
+        owe_scroll();
+        const auto k = static_cast<std::int16_t>(last.first + static_cast<int>(at) + 1);
+        const auto word = static_cast<std::int16_t>(n_ - k);
+        const std::uint32_t from = last.pos + static_cast<std::uint32_t>(k - last.first);
+        last.end = k;
+        d.stretch[static_cast<std::size_t>(d.count++)] = LazyStretch{SPACES, k, static_cast<std::int16_t>(n_)};
+        LazyRow& next = owed_cells.note(h_ - 1);
+        next.count = 1;
+        next.stretch[0] = LazyStretch{from, 0, word};
+        w_.cur_row = static_cast<std::int16_t>(h_ - 1);
+        w_.cur_col = word;
+        return true;
+      }
+      if (last.first > 0 && !no_space_before(r, last.first)) return false;
+    }
+    keep(r, c, p, 1);
+    w_.cur_col = 0;
+    newline(w_, [this] { owe_scroll(); });
+    return true;
+  }
+  // Whether the notes tell that row r has no space left of column f.
+  bool no_space_before(int r, int f) {
+    if (!owed_cells.fresh(r)) return false;
+    std::array<unsigned char, 2 * LAZY_MAX_ROWS> chars{};
+    if (n_ > static_cast<int>(chars.size())) return false;
+    owed_cells.chars_of(r, chars.data());
+    const auto span = static_cast<std::size_t>(f);
+    return cells::last_byte(chars.data(), span, ' ') == span;
+  }
+  // The plain character bytes[i] and the run it begins: along the row short of the
+  // wrap column, or the wrap column's step. Returns the index after them.
+  std::size_t plain(const unsigned char* bytes, std::size_t i, std::size_t count) {
+    const int r = w_.cur_row, c = w_.cur_col;
+    notes_.cells = true;
+    if (lane_ && r == h_ - 1 && display_state.cursor_row == h_ - 1) {
+      if (const std::size_t j = last_row(bytes, i, count); j != i) return j;
+    }
+    if (c < n_ - 1) {
+      const std::size_t len =
+          ends_.run(bytes + i, std::min(count - i, static_cast<std::size_t>(n_ - 1 - c)), count - i);
+      if (lazy_) {
+        keep(r, c, bytes + i, static_cast<int>(len));
+      } else {
+        make_cells(w_.cells + static_cast<std::ptrdiff_t>(r) * n_ + c, bytes + i, len, attr_);
+      }
+      w_.cur_col = static_cast<std::int16_t>(c + static_cast<int>(len));
+      i += len;
+    } else {
+      if (!lazy_ || !keep_wrap_column(r, bytes + i)) wrap_column(r, c, bytes[i]);
+      ++i;
+    }
+    // Placed where the cursor is when the notes are handed over (placement()).
+    if (follows_) notes_.cursor = detail::DeferredRefresh::PLACE;
+    return i;
+  }
+  // The byte ch that ends a run, as winputs does it; false (nothing done) when it is
+  // winputs' own to do.
+  bool control(unsigned char ch) {
+    const int layer_row = display_state.cursor_row;
+    if (ch == 0 || ch == '^') return true;
+    if (layer_row < 0 || layer_row >= h_) return false;
+    if (ch == 10) {
+      if (lf_is_slot_) return false;
+      if (layer_row < h_ - 1) {
+        ++display_state.cursor_row;
+      } else {
+        // winputc of the LF: the window cursor's row down, the buffer scrolling on
+        // its last row; the layer cursor takes the window cursor.
+        const bool scrolled = lazy_ ? newline(w_, [this] { owe_scroll(); }) : newline(w_, [this] { scroll(); });
+        if (scrolled) notes_.cells = true;
+        display_state.cursor_row = w_.cur_row;
+      }
+      set_cursor(display_state.cursor_row, 0);
+      return true;
+    }
+    if (ch == 13) {
+      set_cursor(layer_row, 0);
+      return true;
+    }
+    if (ch == 9) {
+      const int col = textimpl::tab_column(display_state.cursor_col);
+      if (col < 0 || col >= n_) return false;
+      set_cursor(layer_row, col);
+      return true;
+    }
+    return false;
+  }
+  // The steady state of a long text, taken apart from echo for speed: the window
+  // cursor and the layer cursor on the last row, the Cells owed, word wrap, the cursor
+  // followed, LF no key slot. Plain runs, the wrap column, LF, CR, TAB, NUL and the
+  // caret as echo does them, the column and the row's open stretch kept at hand; it
+  // stops (returning the index of the byte) at any byte it leaves to echo.
+  struct Lane {
+    int col;
+    LazyRow* row;                // the last row's notes
+    LazyStretch* open;           // the stretch that the bytes from `next` on go on with
+    const unsigned char* next;
+  };
+  std::size_t last_row(const unsigned char* bytes, std::size_t i, std::size_t count) {
+    const int wrap = n_ - 1;
+    unsigned char* const store = owed_cells.store.data();
+    Lane at{w_.cur_col, &owed_cells.note(h_ - 1), nullptr, nullptr};
+    if (at.row->count > 0) {
+      LazyStretch& t = at.row->stretch[static_cast<std::size_t>(at.row->count - 1)];
+      if (t.pos != SPACES && t.end == at.col) {
+        at.open = &t;
+        at.next = store + t.pos + (t.end - t.first);
+      }
+    }
+    const std::size_t start = i;
+    std::size_t stop = i;  // bytes[i, stop) are known to be plain characters
+    while (i < count) {
+      const unsigned char* const p = bytes + i;
+      const unsigned char ch = *p;
+      if (!ends_.stop[ch]) {
+        if (at.col == wrap) {
+          if (!lane_wrap(at, p)) break;
+          ++i;
+          continue;
+        }
+        if (stop <= i) stop = i + ends_.run(p, count - i, count - i);
+        const std::size_t len = std::min(stop - i, static_cast<std::size_t>(wrap - at.col));
+        const auto end = static_cast<std::int16_t>(at.col + static_cast<int>(len));
+        if (at.open != nullptr && p == at.next) {
+          at.open->end = end;
+        } else {
+          if (at.row->count == LAZY_STRETCHES) break;
+          at.open = &at.row->stretch[static_cast<std::size_t>(at.row->count++)];
+          *at.open = LazyStretch{static_cast<std::uint32_t>(p - store), static_cast<std::int16_t>(at.col), end};
+        }
+        at.next = p + len;
+        at.col = end;
+        i += len;
+        continue;
+      }
+      if (ch == 10) {
+        // winputc of the LF on the last row: the buffer scrolls, the cursors go to
+        // column 0 of the last row.
+        owe_scroll();
+        at = Lane{0, &owed_cells.note(h_ - 1), nullptr, nullptr};
+      } else if (ch == 13 || ch == 9) {
+        const int to = ch == 13 ? 0 : textimpl::tab_column(display_state.cursor_col);
+        if (to < 0 || to >= n_) break;
+        at.col = to;
+      } else if (ch != 0 && ch != '^') {
+        break;
+      }
+      if (ch != 0 && ch != '^') display_state.cursor_col = static_cast<std::int16_t>(at.col);
+      ++i;
+    }
+    w_.cur_col = static_cast<std::int16_t>(at.col);
+    if (i != start) notes_.cursor = detail::DeferredRefresh::PLACE;
+    return i;
+  }
+  // The plain character at p in the wrap column, on the lane: it stays and the text
+  // goes on at the next row (a space, or a word from column 0 with no space), or the
+  // word after the last space goes down. False (nothing done) when the open stretch
+  // cannot tell, or the row has no room for the note.
+  bool lane_wrap(Lane& at, const unsigned char* p) {
+    const int wrap = n_ - 1;
+    const unsigned char* const store = owed_cells.store.data();
+    const unsigned char ch = *p;
+    const bool goes_on = at.open != nullptr && p == at.next;
+    if (!goes_on && (ch != ' ' || at.row->count == LAZY_STRETCHES)) return false;
+    std::size_t s = 0, span = 0;
+    if (ch != ' ') {
+      span = static_cast<std::size_t>(wrap - at.open->first);
+      s = cells::last_byte(store + at.open->pos, span, ' ');
+      if (s == span && at.open->first != 0) return false;
+      if (s < span && at.row->count == LAZY_STRETCHES) return false;
+    }
+    if (goes_on) {
+      at.open->end = static_cast<std::int16_t>(wrap + 1);
+    } else {
+      at.row->stretch[static_cast<std::size_t>(at.row->count++)] = LazyStretch{
+          static_cast<std::uint32_t>(p - store), static_cast<std::int16_t>(wrap), static_cast<std::int16_t>(wrap + 1)};
+    }
+    owe_scroll();
+    LazyRow* const below = &owed_cells.note(h_ - 1);
+    if (s < span) {
+      // The space stays in this row (now the last but one) and spaces follow it; the
+      // word after it goes to column 0 of the blank row the scroll brought in.
+      const auto k = static_cast<std::int16_t>(at.open->first + static_cast<int>(s) + 1);
+      const auto word = static_cast<std::int16_t>(n_ - k);
+      const std::uint32_t from = at.open->pos + static_cast<std::uint32_t>(k - at.open->first);
+      at.open->end = k;
+      at.row->stretch[static_cast<std::size_t>(at.row->count++)] = LazyStretch{SPACES, k, static_cast<std::int16_t>(n_)};
+      below->count = 1;
+      below->stretch[0] = LazyStretch{from, 0, word};
+      at = Lane{word, below, &below->stretch[0], p + 1};
+    } else {
+      at = Lane{0, below, nullptr, nullptr};
+    }
+    return true;
+  }
+  // The byte through winputs, after the notes so far and with the Cells owed made.
+  // False when that moved the view: this path is done.
   bool by_winputs(unsigned char ch) {
+    if (lazy_) owed_cells.make(w_);
+    placement();
     detail::take_notes(notes_);
     notes_ = {};
     const char one[2] = {static_cast<char>(ch), 0};
@@ -401,7 +732,7 @@ class WholeBufferEcho {
   const int h_, n_, top_, left_;
   const Cell attr_;
   const int shape_;
-  const bool follows_, shows_cursor_, wraps_, lf_is_slot_;
+  const bool follows_, shows_cursor_, wraps_, lf_is_slot_, lazy_, lane_;
   const RunEnds& ends_;
   detail::BlockNotes notes_{};
 };
@@ -413,7 +744,7 @@ class WholeBufferEcho {
 struct Seen {
   unsigned flags = 0;
   int top = 0, left = 0, bottom = 0, right = 0, buf_rows = 0, buf_cols = 0, view_row = 0, view_col = 0;
-  unsigned text_attr = 0;
+  unsigned text_attr = 0, fill_char = 0, fill_attr = 0;
   std::array<int, 5> slots{};
   std::uint16_t always_recompose = 0;
   bool operator==(const Seen&) const = default;
@@ -428,6 +759,8 @@ struct Seen {
             w.view_row,
             w.view_col,
             w.text_attr,
+            w.fill_char,
+            w.fill_attr,
             textimpl::cursor_slots(),
             text_state.always_recompose};
   }
@@ -454,8 +787,26 @@ void settle_lasting() {
   const int number = lasting.window;
   if (number < 0) return;
   lasting.window = -1;
+  lazy_end(window_state.table[number]);
   slide_back();
   detail::end_deferral(number, lasting.before);
+}
+
+// The block echo's bytes, through the copy the owed Cells are made from when the
+// echo leaves them owed (at most LAZY_CHUNK bytes at a time). Returns how many the
+// echo took, as echo does.
+std::size_t echo_copied(WholeBufferEcho& echo, Window& w, const unsigned char* bytes, std::size_t count) {
+  if (!echo.lazy()) return echo.echo(bytes, count);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t len = std::min(count - done, LAZY_CHUNK);
+    unsigned char* copy = owed_cells.room(len, w);
+    std::memcpy(copy, bytes + done, len);
+    const std::size_t took = echo.echo(copy, len);
+    done += took;
+    if (took < len) break;
+  }
+  return done;
 }
 
 // True when window number's lasting echo goes on with the next block.
@@ -488,6 +839,9 @@ void textimpl::echo_reset() {
     const Cell* area = slide.area.data();
     if (w.cells >= area && w.cells < area + slide.area.size()) slide_back();
   }
+  if (owed_cells.rows != 0 && lasting.window >= 0 && window_state.table[lasting.window].cells != nullptr)
+    lazy_end(window_state.table[lasting.window]);
+  owed_cells.rows = 0;
   slide = Slide{};
   lasting = Lasting{};
   // What a lasting echo owed is dropped with it (display_reset drops the debt too).
@@ -501,14 +855,16 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     // The block adds to the debt, which is owed again at its end: one call down into
     // the screen update, which tells the host.
     pc::owed_state.owed = false;
+    Window& w = window_state.table[number];
     WholeBufferEcho echo(number, lasting.ends, lasting.top, lasting.left);
-    const std::size_t i = echo.echo(bytes, count);
+    const std::size_t i = echo_copied(echo, w, bytes, count);
     if (i == count) {
       textimpl::echo_debt.owed = true;  // first: a frame drawn as it is owed settles it
       detail::owe_block(echo.notes(), settle_lasting);
       return;
     }
     detail::take_notes(echo.notes());
+    lazy_end(w);
     lasting.window = -1;
     echo_rest(bytes, i, count, lasting.ends);
     slide_back();
@@ -526,10 +882,11 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
   const bool defer = current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number);
   std::size_t i = 0;
   if (defer && WholeBufferEcho::serves(window_state.table[number])) {
-    const Window& w = window_state.table[number];
+    Window& w = window_state.table[number];
     const int top = w.top + border_width(w), left = w.left + border_width(w);
+    owed_cells.begin(w);
     WholeBufferEcho echo(number, ends, top, left);
-    i = echo.echo(bytes, count);
+    i = echo_copied(echo, w, bytes, count);
     if (i == count) {
       // Nobody can look before the next layer call or frame: the deferral lasts.
       lasting = Lasting{number, before, Seen::of(w), top, left, ends};
@@ -538,6 +895,7 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
       return;
     }
     detail::take_notes(echo.notes());
+    lazy_end(w);
   }
   echo_rest(bytes, i, count, ends);
   if (!defer) return;

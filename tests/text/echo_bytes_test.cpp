@@ -174,10 +174,22 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
         break;
       case 4: winflush(n); break;
       case 5: {
+        // The cursor and the whole buffer, as a program reads them.
         std::int16_t r = 0, c = 0;
         wincurget(n, &r, &c);
         const Cell* cells = winbuffer(n);
-        seen.push_back({static_cast<Cell>(r), static_cast<Cell>(c), cells != nullptr ? cells[0] : Cell{0}});
+        std::vector<Cell> got{static_cast<Cell>(r), static_cast<Cell>(c)};
+        if (cells != nullptr) got.insert(got.end(), cells, cells + buffer(n).size());
+        seen.push_back(got);
+        break;
+      }
+      case 7: {
+        // A program's own read of the window's record, after the settle it owes first.
+        pc::settle();
+        const Window& w = window_state.table[n];
+        std::vector<Cell> got{static_cast<Cell>(w.cur_row), static_cast<Cell>(w.cur_col)};
+        got.insert(got.end(), w.cells, w.cells + buffer(n).size());
+        seen.push_back(got);
         break;
       }
       case 6: {
@@ -193,10 +205,10 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
   }
 
   // The text in blocks of 1..300 bytes (or up to largest); the state at every look,
-  // which comes after a block now and then (after every block with looks_always), and
-  // after the last.
+  // which comes after a block now and then (after every block with looks_always, never
+  // with no_looks), and after the last.
   std::vector<EchoState> echo(const Scene& scene, const std::string& s, bool by_block, std::uint32_t largest = 300,
-                              bool looks_always = false) {
+                              bool looks_always = false, bool no_looks = false) {
     boot(pc::MachineConfig{});
     start();
     screen_state.ZEM_VIO = static_cast<std::uint16_t>(GetParam());
@@ -219,7 +231,7 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
         }
       }
       i += n;
-      if (looks_always || i == s.size() || look((looks >> 12) % 24)) states.push_back(echo_state());
+      if (looks_always || i == s.size() || (!no_looks && look((looks >> 12) % 24))) states.push_back(echo_state());
     }
     keytable_state = KeyTable{};
     text_state.cursor_update = 1;
@@ -291,6 +303,53 @@ TEST_P(EchoBytesTest, RandomKeyTablesLeaveWhatTheBytesOneByOneLeave) {
     expect_same_states(blocks, one_by_one);
     expect_same_looks(seen, looks);
   }
+}
+
+// The converter's own kind of text, long enough that the block echo's copy of the text
+// fills up many times over, in blocks from one byte to more than the echo copies at a
+// time, with looks at random moments: into the dialog, into a dialog-like window whose
+// fill character is not a space (the cells a TAB passes over are no spaces for the word
+// wrap), with the cursor not followed, and with the layer cursor's row above the last
+// (LF goes to the next row, the window cursor's row stays).
+TEST_P(EchoBytesTest, LongTextsLeaveWhatTheBytesOneByOneLeaveAtEveryLook) {
+  const Scene long_scenes[] = {
+      {"DialogOnTop", [] {}},
+      {"DialogLikeFilledWithDots",
+       [] { ASSERT_EQ(winopen(1, 1, 20, 70, " dots ", UPCASE_DIALOG_FLAGS, 0, 0, 2, '.'), 2); }},
+      {"NoCursorUpdates", [] { text_state.cursor_update = 0; }},
+      {"LayerCursorOnTheFirstRow",
+       [] {
+         curset(0, 0);
+         winputs(std::string(400, 'w').c_str());
+       }},
+  };
+  std::uint32_t seed = 40;
+  for (const Scene& scene : long_scenes) {
+    SCOPED_TRACE(scene.name);
+    std::string s = sample::text(150000, ++seed);
+    // Now and then a stretch of the rarer bytes, so that the long run leaves its
+    // steady state and comes back to it.
+    const std::string rare = random_text(3000, seed);
+    s.insert(70000, rare);
+    const std::vector<EchoState> one_by_one = echo(scene, s, false, 9000);
+    const std::vector<std::vector<Cell>> looks = seen;
+    const std::vector<EchoState> blocks = echo(scene, s, true, 9000);
+    expect_same_states(blocks, one_by_one);
+    expect_same_looks(seen, looks);
+  }
+}
+
+// Rows written and then left alone while more bytes than the echo's copy of the text
+// holds go by (NULs, which change nothing), with no look in between: at the end they
+// must still show their own text.
+TEST_P(EchoBytesTest, RowsLeftAloneWhileTheCopyFillsUpKeepTheirText) {
+  std::string s = sample::text(5000, 3) + "\nTHE LAST ROWS STAY\nWHILE NOTHING MOVES THEM";
+  s.append(150000, '\0');
+  s += "\tAND THEN MORE";
+  const Scene dialog{"DialogOnTop", [] {}};
+  const std::vector<EchoState> one_by_one = echo(dialog, s, false, 9000, false, true);
+  const std::vector<EchoState> blocks = echo(dialog, s, true, 9000, false, true);
+  expect_same_states(blocks, one_by_one);
 }
 
 // Key slots that are bytes and move the cursor out of the buffer (as Ctrl+E for up in
