@@ -399,6 +399,25 @@ TEST_F(WriteTest, TextIntoAWindowBelowTheScreensLastRowStaysInItsBuffer) {
   for (int col = 10; col < 14; ++col) EXPECT_EQ(video_at(30, col), before[col - 10]) << col;
 }
 
+// A window reaching past the screen's last column after a mode change to 40 columns:
+// text shows up to the last column, and the cell past it goes nowhere (not into the
+// next row's first cell, which follows it in video memory).
+TEST_F(WriteTest, TextIntoAWindowPastTheScreensLastColumnStopsThere) {
+  const int wide = winopen(2, 20, 10, 60, nullptr, WIN_SHOWN | WIN_BORDER | WIN_CURSOR, 0, 0, 1, ' ');
+  ASSERT_GT(wide, 0);
+  ASSERT_GE(scrmode(1, 5), 0);
+  ASSERT_EQ(screen_state.columns, 40);
+  const std::vector<Cell> before = video();
+  winputs("ABCDEFGHIJKLMNOPQRST");  // interior columns 21 to 40 of screen row 3
+  EXPECT_EQ(row_text(0, 0, 20, wide), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(m->text(3, 21, 19), "ABCDEFGHIJKLMNOPQRS");
+  const std::vector<Cell> after = video();
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i / 40 == 3 && i % 40 >= 21) continue;
+    EXPECT_EQ(after[i], before[i]) << "video memory changed at row " << i / 40 << ", column " << i % 40;
+  }
+}
+
 TEST_F(WriteTest, WithNoWindowOpenTextGoesStraightToTheScreen) {
   winclose(1);
   ASSERT_EQ(window_state.open_count, 0);
