@@ -47,6 +47,26 @@ TEST_F(BorderTest, EachBoxStyleFramesTheWindowInTheBorderAttribute) {
   }
 }
 
+// A record reaching past the screen's right edge (as a mode change to fewer columns
+// leaves one): its border and title are drawn up to the last column and no further, not
+// into the first cells of the rows below, which follow in the screen image.
+TEST_F(BorderTest, ABorderPastTheScreensRightEdgeIsCutThere) {
+  static char title[] = " a title long enough to pass the edge ";
+  Window& w = make(3, WIN_BORDER, 4, 66, 8, 100);
+  w.title = title;
+  winborder(3, -1);
+  EXPECT_EQ(image(4, 66), make_cell(0xC9, 0x1F));
+  EXPECT_EQ(image(8, 66), make_cell(0xC8, 0x1F));
+  EXPECT_EQ(image(8, 79), make_cell(0xCD, 0x1F));
+  EXPECT_EQ(image(6, 66), make_cell(0xBA, 0x1F));
+  for (int r = 0; r < screen_state.rows; ++r)
+    for (int c = 0; c < screen_state.columns; ++c) {
+      const bool edge = r >= 4 && r <= 8 && c >= 66 && (r == 4 || r == 8 || c == 66);
+      if (!edge) EXPECT_EQ(image(r, c), image_pattern(r, c)) << "the image at " << r << "," << c;
+    }
+  w.title = nullptr;
+}
+
 struct TitleCase {
   int left, right;
   const char* title;
