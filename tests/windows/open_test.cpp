@@ -113,6 +113,33 @@ TEST_F(WinOpenTest, AllFiftyNumbersInUse) {
   EXPECT_EQ(winopen(0, 0, 2, 2, nullptr, 0, 0, 0, 0, ' '), 31);
 }
 
+// A record that cannot be built (a buffer past the limits, no memory for the cells or
+// for the title's copy) is refused with -1, never with a number: nothing stays open,
+// allocated or drawn.
+TEST_F(WinOpenTest, ARecordThatCannotBeBuiltIsRefused) {
+  const struct {
+    const char* name;
+    int buf_rows, buf_cols, budget;
+    const char* title;
+  } cases[] = {
+      {"a buffer past the limits", 30000, 30000, -1, nullptr},
+      {"no memory for the cells", 0, 0, 0, nullptr},
+      {"no memory for the title", 0, 0, 1, "title"},
+  };
+  for (const auto& c : cases) {
+    const int count = core_state.alloc_count;
+    m->clear_dirty();
+    core_state.alloc_budget = c.budget;
+    const int n = winopen(2, 2, 8, 30, c.title, WIN_BORDER | WIN_SHOWN | WIN_CURSOR, c.buf_rows, c.buf_cols, 1, ' ');
+    core_state.alloc_budget = -1;
+    EXPECT_EQ(n, -1) << c.name;
+    EXPECT_EQ(window_state.open_count, 0) << c.name;
+    EXPECT_FALSE(window_state.table[1].flags & WIN_OPEN) << c.name;
+    EXPECT_EQ(core_state.alloc_count, count) << c.name << ": what was had is given back";
+    EXPECT_FALSE(m->any_dirty()) << c.name << ": something was drawn";
+  }
+}
+
 TEST_F(WinOpenTest, ClosingTheCurrentTopWindowRaisesTheNextOne) {
   const int a = open_box(5, 5, 15, 40), b = open_box(10, 20, 20, 60);
   mark(a, 'a');
