@@ -868,6 +868,21 @@ TEST(CodePage, EveryCodeHasItsCharacter) {
   }
 }
 
+// The glyphs the PC draws for the control codes 0x01-0x1F and 0x7F, as a UTF-8
+// terminal is sent them.
+TEST_F(RenderTest, TheControlCodesShowThePcsGlyphs) {
+  boot(2, 32);
+  for (int c = 0; c < 31; ++c) put(0, c, static_cast<unsigned char>(c + 1), 0x07);
+  put(0, 31, 0x7F, 0x07);
+  Renderer r(TermCaps{}, 2, 32);
+  const std::string out = frame(r);
+  EXPECT_NE(out.find("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c"
+                     "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+                     "\u2302"),
+            std::string::npos)
+      << shown(out);
+}
+
 // The character of every code, against what the C library's own converter says of
 // the code page: ASCII itself, the upper half its letters, signs and lines; and the
 // glyphs of the control codes each a character of its own, none of them ASCII.
@@ -995,6 +1010,29 @@ TEST_F(HostTest, TheClockIsReadRarelyWhileChangesComeFastAndSoonWhenTheyComeRare
   };
   EXPECT_LE(changes_until_a_frame(), 64);
   for (int frames = 0; frames < 5; ++frames) EXPECT_LE(changes_until_a_frame() * 5, 16 + 5);
+}
+
+// A terminal gone (the reader of its pipe closed): the write of a frame raises SIGPIPE
+// from inside the host's write. A handler that comes then must find the frame marked
+// busy, so that the session's handlers wait for the frame to be consistent before they
+// write its rest (see TerminalHost::Unsent).
+volatile std::sig_atomic_t busy_at_signal = -1;
+TerminalHost* host_writing = nullptr;
+void note_busy(int) { busy_at_signal = host_writing->unsent.busy; }
+
+TEST_F(HostTest, ASignalFromInsideAFramesWriteFindsTheFrameBusy) {
+  struct sigaction sa{}, old{};
+  sa.sa_handler = note_busy;
+  ASSERT_EQ(sigaction(SIGPIPE, &sa, &old), 0);
+  host_writing = th.get();
+  close(out_pipe[0]);
+  out_pipe[0] = -1;
+  put(0, 0, 'x', 0x07);
+  th->flush();
+  sigaction(SIGPIPE, &old, nullptr);
+  host_writing = nullptr;
+  EXPECT_EQ(busy_at_signal, 1) << "-1: no signal came; 0: the frame was not marked busy";
+  EXPECT_EQ(th->unsent.busy, 0);
 }
 
 TEST_F(HostTest, BeepComesAfterTheScreenInTheSameWrite) {
