@@ -102,6 +102,7 @@ TEST_F(SayTest, WinpaintIntoFollowingRowsAndPastTheEnd) {
   std::vector<Cell> before = buffer();
   EXPECT_EQ(winpaint(1, 0x4F, 9), -1) << "one cell past the end of the buffer";
   EXPECT_EQ(winpaint(1, 0x4F, -1), -1);
+  EXPECT_EQ(winpaint(1, 0x4F, 0), 0) << "a run of no cells inside the buffer paints nothing and succeeds";
   EXPECT_EQ(buffer(), before);
   EXPECT_EQ(winpaint(1, 0x4F, 8), 0) << "up to the last cell";
   EXPECT_EQ(cell_attr(cell(19, 77)), 0x4F);
