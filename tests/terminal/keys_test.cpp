@@ -258,6 +258,7 @@ const EventCase event_cases[] = {
     {"kitty_alt_x", "\x1b[120;3u", {k(0x12D, A)}},
     {"kitty_ctrl_c", "\x1b[99;5u", {k(0x03, C)}},
     {"kitty_alt_shift_f", "\x1b[102;4u", {k(0x121, S | A)}},
+    {"kitty_first_and_last_code_page_characters", "\x1b[199u\x1b[160u", {k(0x80), k(0xFF)}},
     {"kitty_ctrl_backspace", "\x1b[127;5u", {k(0x7F, C)}},
     {"kitty_ctrl_up", "\x1b[1;5A", {k(0x18D, C)}},
     {"kitty_f1", "\x1b[P", {k(0x13B)}},

@@ -283,6 +283,9 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   ASSERT_TRUE(casement::term::read_recording(file.string(), &r, &error)) << error;
   EXPECT_EQ(r.rows, 25);
   EXPECT_EQ(r.columns, 80);
+  EXPECT_EQ(std::string(casement::term::build_id()).rfind("casement 1 ", 0), 0u);
+  EXPECT_NE(r.header.find(std::string("\"build\": \"") + casement::term::build_id() + "\""), std::string::npos)
+      << "the build that made the recording: " << r.header;
   std::vector<std::pair<char, std::string>> got;
   for (const auto& e : r.events) got.emplace_back(e.code, e.data);
   const std::vector<std::pair<char, std::string>> want = {

@@ -230,6 +230,32 @@ TEST_F(Description, TheEraseAndTheMovesAlongARowAreTheDescriptionsOwn) {
   EXPECT_EQ(terminal_caps(false, nullptr).clear_to_end, "");
 }
 
+// A scroll region is kept between frames only where the description's region is the
+// ANSI one, whose reset without parameters takes the whole screen, and the cursor can
+// be saved around that reset; elsewhere every scroll puts the region back itself.
+TEST_F(Description, TheScrollRegionIsKeptOnlyWhereTheDescriptionCanResetItWhole) {
+  const struct {
+    const char* term;
+    const char* region;  // rows 2 to 9
+    const char *reset, *save, *restore;
+  } cases[] = {
+      {"xterm-256color", "\\e[3;10r", "\\e[r", "\\e7", "\\e8"},
+      {"vt100", "\\e[3;10r", "\\e[r", "\\e7", "\\e8"},
+      {"adm3a", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    ASSERT_TRUE(load(c.term));
+    const TermCaps caps = terminal_caps(false, nullptr);
+    std::string region;
+    if (caps.scroll_region) caps.scroll_region(region, 2, 9);
+    EXPECT_EQ(shown(region), c.region);
+    EXPECT_EQ(shown(caps.scroll_region_reset), c.reset);
+    EXPECT_EQ(shown(caps.cursor_save), c.save);
+    EXPECT_EQ(shown(caps.cursor_restore), c.restore);
+  }
+}
+
 TEST_F(Description, NoColorAsksForNoColourAtAll) {
   struct {
     const char* no_color;
