@@ -99,6 +99,30 @@ TEST_F(NumFieldTest, SetUpRefusals) {
   std::memset(digits, ' ', 63);
   digits[63] = 0;
   EXPECT_EQ(definition(digits, long_mask.c_str(), FLD_STRING), -1);
+
+  // The numeric set-up called on its own gives -1 for each refusal, 0 for the longest mask.
+  const struct {
+    const char* why;
+    void* variable;
+    const char* picture;
+    unsigned options;
+    int result;
+  } set_ups[] = {{"a mask too long", &value, long_mask.c_str(), FLD_INT, -1},
+                 {"no variable", nullptr, "###", FLD_INT, -1},
+                 {"no number type, no picture", &value, nullptr, 0, -1},
+                 {"the longest mask", &value, longest.c_str(), FLD_INT, 0}};
+  for (const auto& c : set_ups) {
+    Field probe{};
+    probe.buffer = c.variable;
+    probe.picture = c.picture;
+    probe.options = static_cast<std::uint16_t>(c.options);
+    EXPECT_EQ(fldinitnum(&probe), c.result) << c.why;
+    if (c.result == 0) {
+      EXPECT_EQ(probe.numeric, 1) << c.why;
+      EXPECT_EQ(probe.width, 99) << c.why;
+      memfree(probe.text);
+    }
+  }
 }
 
 TEST_F(NumFieldTest, ShowingPutsThePointAndZerosIntoABlankText) {

@@ -179,6 +179,32 @@ TEST_F(ModernForm, EnterLeaveAndEndHooksRunWithTheirCapturesInOrder) {
   EXPECT_EQ(b, "2");
 }
 
+// A form whose fields cannot be made for want of memory says so (the layer's code, not
+// a refusal without a reason), keeps nothing and changes no variable; it runs once
+// memory is there again.
+TEST_F(ModernForm, AFormWithoutMemoryForItsFieldsSaysSo) {
+  std::string a = "old", b = "two";
+  Form form(w);
+  form.text(1, 0, a, "xxx");
+  form.text(2, 0, b, "xxx");
+  for (int budget : {0, 1, 2, 3}) {  // blocks for none, part or one of the two fields
+    SCOPED_TRACE(budget);
+    const int live = core_state.alloc_count;
+    core_state.alloc_budget = budget;
+    auto end = form.run();
+    core_state.alloc_budget = -1;
+    ASSERT_FALSE(end.has_value());
+    EXPECT_EQ(end.error().code, ERR_NO_MEMORY);
+    EXPECT_EQ(end.error().text, "out of memory");
+    EXPECT_EQ(core_state.alloc_count, live);
+    EXPECT_EQ(a, "old");
+  }
+  host.type("new\r\r");
+  ASSERT_TRUE(form.run().has_value());
+  EXPECT_EQ(a, "new");
+  EXPECT_EQ(host.exhausted_reads, 0);
+}
+
 // An end hook that names no field of the form (one past its last) lets the form end.
 TEST_F(ModernForm, AnEndHookNamingNoFieldEndsTheForm) {
   std::string a, b;
@@ -330,6 +356,31 @@ TEST_F(ModernForm, AnExceptionFromAHookEndsTheFormStoresNothingAndComesOutOfRun)
   again.text(1, 0, a, "xxx");
   ASSERT_TRUE(again.run().has_value());
   EXPECT_EQ(a, "xyz");
+}
+
+// The key on which the session's key hook throws reaches nothing: not the field
+// (whose text and cells stay as they were), nor the help hook when it is the help key.
+TEST_F(ModernForm, TheKeyAHookThrowsOnReachesNoField) {
+  std::string a = "ab";
+  int helped = 0;
+  ASSERT_TRUE(s.on_help([&](std::string_view) { ++helped; }).has_value());
+  for (KeyCode thrown_on : {KeyCode{'x'}, keycode::f1}) {
+    SCOPED_TRACE(key_name(thrown_on));
+    ASSERT_TRUE(s.on_key([thrown_on](KeyCode k) -> KeyCode {
+                   if (k == thrown_on) throw std::runtime_error("hook failed");
+                   return k;
+                 }).has_value());
+    Form form(w);
+    form.text(1, 0, a, "xx").help("topic");
+    host.press(thrown_on);
+    host.type("z\r");
+    EXPECT_THROW((void)form.run(), std::runtime_error);
+    EXPECT_EQ(shown(1, 0, 2), "ab") << "the key went into the field";
+    EXPECT_EQ(a, "ab");
+    EXPECT_EQ(helped, 0) << "the key reached the help hook";
+    host.keys.clear();
+  }
+  ASSERT_TRUE(s.on_key({}).has_value());
 }
 
 }  // namespace

@@ -229,5 +229,30 @@ TEST(ModernResults, HoldTheValueOrTheErrorAndThrowOnlyWhenTheValueIsAskedOf) {
   EXPECT_EQ(failed.error().text, "the window is closed");
 }
 
+// Each code of the modern layer has a text of its own, which says what went wrong;
+// the layer's codes keep the layer's texts, and a code no one has is told as such.
+TEST(ModernResults, EveryCodeHasItsOwnText) {
+  const std::pair<int, const char*> texts[] = {
+      {errc::session_running, "a session is already running"},
+      {errc::no_session, "no session is running"},
+      {errc::window_gone, "the window is closed"},
+      {errc::bad_place, "the position or size does not fit"},
+      {errc::not_shown, "the window is hidden"},
+      {errc::no_terminal, "no terminal to run on"},
+      {errc::bad_argument, "an argument the call cannot use"},
+      {errc::busy, "already running"},
+      {errc::refused, "the call was refused"},
+      {ERR_NO_MEMORY, "out of memory"},
+      {ERR_PICK_EMPTY, "the pick list is empty"},
+      {99, "unknown error code"},
+      {109, "unknown error code"},
+  };
+  for (const auto& [code, text] : texts) {
+    ASSERT_NE(errortext(code), nullptr) << code;
+    EXPECT_STREQ(errortext(code), text) << code;
+    EXPECT_EQ(make_error(code).text, text) << code;
+  }
+}
+
 }  // namespace
 }  // namespace casement::modern
