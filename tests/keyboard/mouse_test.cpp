@@ -84,6 +84,23 @@ TEST_F(MouseLayerTest, APressRaisesAndSelectsTheWindowUnderIt) {
   EXPECT_EQ(window_state.current_window, lower);
 }
 
+// Events that queue up before keyget takes them (the terminal sent them together) are
+// each taken once, in order: of two clicks, the second one's window ends up selected.
+TEST_F(MouseLayerTest, EventsQueuedTogetherAreTakenOnceEachInOrder) {
+  open(2, 2, 10, 30);
+  const int upper = open(5, 20, 15, 60);
+  ASSERT_EQ(mousestart(), 0);
+  host.click(3, 5);    // inside the lower window only
+  host.click(12, 50);  // inside the upper window only
+  host.type("x");
+  EXPECT_EQ(keyready(), 1);  // every report is passed to the driver by now
+  EXPECT_EQ(keyboard_state.mouse_queue_count, 4);
+  EXPECT_EQ(keyget(), 'x');
+  EXPECT_EQ(keyboard_state.mouse_queue_count, 0);
+  EXPECT_EQ(window_state.current_window, upper) << "the last click, on the upper window, was lost";
+  EXPECT_EQ(top_window(), upper);
+}
+
 // Each drag with the mouse ends where the drag key's arrows end, on the same screen.
 TEST_F(MouseLayerTest, DraggingTheTopBorderOrTheCornerEndsWhereTheDragKeyDoes) {
   struct Case {
