@@ -93,6 +93,32 @@ TEST_F(ModernPickList, PairsShowTheirTextAndGiveTheirValueCentredUnlessPlaced) {
   EXPECT_EQ(placed_row, "large ");
 }
 
+// Centred lists: a one-row list has no border, a list of some rows of more texts is
+// centred by the rows it shows.
+TEST_F(ModernPickList, ACentredListIsCentredByWhatItShows) {
+  const struct {
+    PickOptions options;
+    int row, col;  // where the first choice shows
+  } cases[] = {
+      {{.rows = 1}, 12, 37},  // 25 - 1 rows, 80 - 5 columns, no border: row 12, column 37
+      {{.rows = 3}, 11, 37},  // 3 rows and a border: rows 10 to 14; 5 columns and a border: from 37
+  };
+  const std::vector<std::string> texts = {"alpha", "beta", "gamma", "delta", "omega"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.rows);
+    std::string first;
+    ASSERT_TRUE(s.on_key([&](KeyCode k) {
+                   first = at(c.row, c.col, 5);
+                   return k;
+                 }).has_value());
+    host.press(keycode::enter);
+    auto r = PickList(texts, c.options).run();
+    ASSERT_TRUE(r.has_value() && r->has_value());
+    EXPECT_EQ((*r)->text, "alpha");
+    EXPECT_EQ(first, "alpha");
+  }
+}
+
 // The largest list the layer takes: its last choice is told apart from the first
 // accepted one (the layer's results for the two lie next to each other).
 TEST_F(ModernPickList, TheLastChoiceOfTheLargestListIsChosenOrAccepted) {
