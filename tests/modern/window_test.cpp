@@ -70,7 +70,11 @@ TEST_F(ModernWindow, OptionsThatCannotBeMetAreErrorsWithTheirText) {
       {{.top = 0, .left = 75, .height = 3, .width = 10}, errc::bad_place},   // past the right edge
       {{.top = 0, .left = 0, .height = 2, .width = 10}, errc::bad_place},    // no room inside the border
       {{.scheme = 10}, errc::bad_argument},
+      {{.scheme = -2}, errc::bad_argument},
       {{.height = -1}, errc::bad_argument},
+      {{.width = -1}, errc::bad_argument},
+      {{.buffer_rows = -1}, errc::bad_argument},
+      {{.buffer_cols = -1}, errc::bad_argument},
   };
   for (const Case& c : cases) {
     auto w = s.open(c.options);
@@ -79,6 +83,11 @@ TEST_F(ModernWindow, OptionsThatCannotBeMetAreErrorsWithTheirText) {
     EXPECT_EQ(w.error().text, errortext(c.code));
   }
   EXPECT_EQ(window_state.open_count, 0);
+  // The ends of the schemes are taken: -1 (the one of the window's number) and 9.
+  for (int scheme : {-1, 9}) {
+    auto w = s.open({.top = 0, .left = 0, .height = 3, .width = 3, .scheme = scheme});
+    EXPECT_TRUE(w.has_value()) << "scheme " << scheme;
+  }
 }
 
 TEST_F(ModernWindow, TheFiftyFirstWindowIsRefusedWithTheLayersCode) {
