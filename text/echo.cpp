@@ -218,6 +218,7 @@ struct LazyRow {
   std::array<LazyStretch, LAZY_STRETCHES> stretch;
 };
 constexpr int LAZY_MAX_ROWS = 256;
+constexpr std::size_t LAZY_ROW_CHARS = 512;  // the widest row whose characters the notes give
 constexpr std::size_t LAZY_STORE = std::size_t{1} << 16;  // the copy of the text
 constexpr std::size_t LAZY_CHUNK = LAZY_STORE / 8;       // the most copied at a time
 struct LazyCells {
@@ -543,7 +544,7 @@ class WholeBufferEcho {
   // Whether the notes tell that row r has no space left of column f.
   bool no_space_before(int r, int f) {
     if (!owed_cells.fresh(r)) return false;
-    std::array<unsigned char, 2 * LAZY_MAX_ROWS> chars{};
+    std::array<unsigned char, LAZY_ROW_CHARS> chars{};
     if (n_ > static_cast<int>(chars.size())) return false;
     owed_cells.chars_of(r, chars.data());
     const auto span = static_cast<std::size_t>(f);
