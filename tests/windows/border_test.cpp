@@ -62,7 +62,9 @@ TEST_F(BorderTest, ABorderPastTheScreensRightEdgeIsCutThere) {
   for (int r = 0; r < screen_state.rows; ++r)
     for (int c = 0; c < screen_state.columns; ++c) {
       const bool edge = r >= 4 && r <= 8 && c >= 66 && (r == 4 || r == 8 || c == 66);
-      if (!edge) EXPECT_EQ(image(r, c), image_pattern(r, c)) << "the image at " << r << "," << c;
+      if (!edge) {
+        EXPECT_EQ(image(r, c), image_pattern(r, c)) << "the image at " << r << "," << c;
+      }
     }
   w.title = nullptr;
 }
