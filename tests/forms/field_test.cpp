@@ -160,6 +160,9 @@ TEST_F(FieldTest, ShortVariantsPassTheirDefaults) {
   ASSERT_EQ(fldhere(b4, "x"), 0);
   EXPECT_EQ(forms_state.default_form->last->row, 7);
   EXPECT_EQ(forms_state.default_form->last->col, 9);
+  // Every short variant takes the window's colours, as fldsimple's field has them.
+  EXPECT_EQ(forms_state.default_form->last->edit_attr, f->edit_attr);
+  EXPECT_EQ(forms_state.default_form->last->show_attr, f->show_attr);
 }
 
 TEST_F(FieldTest, RefusalsLeaveTheFormAsItWas) {

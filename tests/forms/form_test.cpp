@@ -148,7 +148,9 @@ TEST_F(FormTest, ReadingNeedsFields) {
   EXPECT_EQ(core_state.last_error, ERR_NO_FIELDS);
   EXPECT_EQ(formrun(nullptr), -1);
   EXPECT_EQ(core_state.last_error, ERR_BAD_FORM);
+  core_state.last_error = 0;
   EXPECT_EQ(formlink(nullptr), -1);
+  EXPECT_EQ(core_state.last_error, ERR_BAD_FORM);
   EXPECT_EQ(formclear(forms_state.default_form), -1);
   EXPECT_EQ(core_state.last_error, ERR_NO_FIELDS);
 }

@@ -172,6 +172,22 @@ TEST_F(MousePickTest, PressesAndTheWheelChooseOrEndTheList) {
          h.press(KEY_ENTER);
        },
        2, "Green"},
+      // The interior's edges: its first and last cells pick, the border past them does not.
+      {"a press on the first choice's first cell picks it",
+       [](testing::ScriptedHost& h) {
+         h.press(keytable_state.key_pick_next);
+         h.click(3, 11);
+       },
+       1, "Red"},
+      {"a press on the last choice's last cell picks it", [](testing::ScriptedHost& h) { h.click(6, 17); }, 4,
+       "Black"},
+      {"a press on the right or the bottom border does nothing",
+       [](testing::ScriptedHost& h) {
+         h.click(4, 18);
+         h.click(7, 12);
+         h.press(KEY_ENTER);
+       },
+       1, "Red"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
