@@ -2,6 +2,7 @@
 // load: the BIOS data area it reads with farpeek, the BIOS's own answers, and the
 // changes a store to video memory marks for the renderer.
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -231,6 +232,17 @@ TEST_F(BiosModeTest, EveryServiceReturnsTheFlagsWordOfAnInterrupt) {
     EXPECT_EQ(biosint(c.intno, &in, &out), c.flags) << c.name;
     host.keys.clear();
   }
+}
+
+// The BIOS data area is 256 bytes long: reads past its end give 0xFF, as open bus
+// does, and stores past it are dropped (nothing else of the machine changes).
+TEST_F(BiosModeTest, TheDataAreaEndsAfterItsLastByte) {
+  const std::uint8_t stored[3] = {0x11, 0x22, 0xAA};  // its last two bytes, and one past
+  farpoke(pc::BIOS_SEGMENT, 0xFE, stored, 3);
+  std::uint8_t seen[4] = {};
+  farpeek(pc::BIOS_SEGMENT, 0xFE, seen, 4);
+  EXPECT_EQ((std::vector<int>(seen, seen + 4)), (std::vector<int>{0x11, 0x22, 0xFF, 0xFF}));
+  EXPECT_LE(portin(0x3DA), 1) << "the store past the data area reached the status port";
 }
 
 }  // namespace
