@@ -68,6 +68,18 @@ TEST_F(WinRefreshTest, WincomposeClampsTheViewAndPaintsTheInteriorOnly) {
   EXPECT_EQ(wincompose(n), -1);
 }
 
+// Before the layer starts there is no screen image to compose into: a record built by
+// hand (open, with no buffer) composes nothing, and says it succeeded.
+TEST_F(WinStackTest, WincomposeWithoutScreenBuffersOrCellsDoesNothing) {
+  ASSERT_EQ(window_state.screen_image, nullptr);
+  Window& w = window_state.table[5];
+  w.flags = WIN_OPEN | WIN_SHOWN;
+  w.top = 2, w.left = 3, w.bottom = 6, w.right = 20;
+  w.buf_rows = 5, w.buf_cols = 18;
+  EXPECT_EQ(wincompose(5), 0);
+  w = Window{};
+}
+
 // A window left below the screen's last row by a mode change has nothing on the screen
 // to compose: it succeeds, and the screen image is left as it is.
 TEST_F(WinRefreshTest, WincomposeOfAWindowOffTheScreenPaintsNothing) {
