@@ -91,7 +91,11 @@ TEST(PaceModel, ForgottenPaceHoldsNothingBackUntilLearntAgain) {
   ASSERT_TRUE(pace.held_back(full, full));
   pace.forget();
   EXPECT_FALSE(pace.held_back(full, full));
-  full = learn(pace, full + 10, 20, 100);
+  // Learnt afresh: the moment full before the forget measures nothing, so 90 ms watched
+  // after it are still too few to count.
+  const std::int64_t again = learn(pace, full + 10, 9, 250);
+  EXPECT_FALSE(pace.held_back(again, again)) << "the pace was measured from a moment full before the forget";
+  full = learn(pace, again + 10, 20, 100);
   ASSERT_TRUE(pace.held_back(full, full));
   // Not full for a long while: stale, and forgotten.
   pace.forget_if_stale(full + PaceModel::FORGET_MS);

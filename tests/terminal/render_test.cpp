@@ -159,6 +159,7 @@ TEST_F(RenderTest, TheRowBelowTheScreenIsBelowItsLastRowInUse) {
       {"the_dialog", 25, [this] { draw_dialog(0); }, 22},
       {"blanks_on_blue_are_in_use", 25, [this] { put(23, 5, ' ', 0x17); }, 24},
       {"a_character_on_black_is_in_use", 25, [this] { put(10, 79, '.', 0x07); }, 11},
+      {"only_the_first_row_in_use", 25, [this] { put(0, 3, 'x', 0x07); }, 1},
       {"every_row_used_gives_the_last", 25, [this] { put(24, 0, 'x', 0x07); }, 24},
       {"terminal_taller_than_the_screen", 40, [this] { put(24, 0, 'x', 0x07); }, 25},
       {"terminal_shorter_than_the_screen", 10, [this] { draw_dialog(0); }, 9},
@@ -240,8 +241,13 @@ TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   set_cursor(0, 0);
   frame(r);
   put(2, 3, 'x', 0x07);
-  EXPECT_BYTES(frame(r), "\x1b[3;4Hx\x1b[1;1H");
-  EXPECT_EQ(frame(r), "");  // nothing changed since
+  // The frame tells whether it appended anything.
+  std::string out;
+  EXPECT_TRUE(r.frame(*m, out)) << "a frame that sent a cell says it sent nothing";
+  EXPECT_BYTES(out, "\x1b[3;4Hx\x1b[1;1H");
+  out.clear();
+  EXPECT_FALSE(r.frame(*m, out)) << "a frame that sent nothing says it sent something";
+  EXPECT_EQ(out, "");  // nothing changed since
 }
 
 TEST_F(RenderTest, ACellTypedAtTheCursorKeepsTheCursorShown) {

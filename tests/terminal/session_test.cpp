@@ -142,17 +142,44 @@ TEST(TerminalSession, TakesTheTerminalsSizeAndRawModeAndPutsItBackAtExit) {
         int fd = open("/dev/tty", O_RDWR);
         tcgetattr(fd, &now);
         if (now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) return 13;
-        if (now.c_iflag & (ICRNL | IXON)) return 14;
+        // Every input byte as typed: no CR or NL turned into the other, no eighth bit
+        // stripped, no break or parity mark, no flow control keys.
+        if (now.c_iflag & (IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON)) return 14;
+        // A read returns as soon as one byte is there, with no timer after it.
+        if (now.c_cc[VMIN] != 1 || now.c_cc[VTIME] != 0) return 15;
         put_text(3, 5, "hello", 0x1E);
         return 0;
       },
       "xterm-256color", 30, 100);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << "10: no start, 11/12: the machine, 13: line modes, 14: input translations, "
+                              "15: the read's byte count and timer";
   EXPECT_TRUE(same_modes(run.before, run.after));
   EXPECT_EQ(run.output.find("\x1b[?1049h"), std::string::npos);  // no alternate screen
   EXPECT_NE(run.output.find("\x1b[?7l"), std::string::npos);     // margins off while drawing
   EXPECT_NE(run.output.find("\x1b[93;44mhello"), std::string::npos);  // from the clear's colours
   EXPECT_TRUE(ends_with(run.output, xterm_end));
+}
+
+// A terminal left by an earlier program with a read timer and byte count of its own
+// (they lie unused in line mode): the session's reads still return each byte at once.
+TEST(TerminalSession, ReadsReturnEachByteAtOnceWhateverTheTerminalWasLeftWith) {
+  PtyRun run = run_on_pty(
+      [] {
+        int fd = open("/dev/tty", O_RDWR);
+        termios left{};
+        tcgetattr(fd, &left);
+        left.c_cc[VMIN] = 4;
+        left.c_cc[VTIME] = 5;
+        tcsetattr(fd, TCSANOW, &left);
+        if (terminal_start() != 0) return 10;
+        termios now{};
+        tcgetattr(fd, &now);
+        if (now.c_cc[VMIN] != 1) return 11;
+        if (now.c_cc[VTIME] != 0) return 12;
+        return 0;
+      },
+      "xterm-256color");
+  EXPECT_EQ(run.status, 0) << "10: no start, 11: the read's byte count, 12: the read's timer";
 }
 
 TEST(TerminalSession, TheKeyboardProtocolIsAskedOfEveryTerminalButTheLinuxConsole) {
