@@ -151,15 +151,18 @@ TEST_F(FieldTest, ShortVariantsPassTheirDefaults) {
   EXPECT_EQ(f->message, nullptr);
   ASSERT_EQ(fldoptions(2, 1, b2, "x", 1, FLD_STRING | FLD_LEAVE_END, nullptr), 0);
   EXPECT_EQ(forms_state.default_form->last->options, FLD_STRING | FLD_LEAVE_END);
+  EXPECT_EQ(forms_state.default_form->last->window, dialog);
   FieldValidate validate = [](char*, Form*) -> std::int16_t { return 0; };
   ASSERT_EQ(fldfull(3, 1, b3, "x", validate, "msg", "help", -1, -1, 1, FLD_STRING, nullptr), 0);
   EXPECT_EQ(forms_state.default_form->last->validate, validate);
   EXPECT_STREQ(forms_state.default_form->last->help, "help");
+  EXPECT_EQ(forms_state.default_form->last->window, dialog);
   // fldhere defines the field at the current window's cursor.
   winlocate(dialog, 7, 9);
   ASSERT_EQ(fldhere(b4, "x"), 0);
   EXPECT_EQ(forms_state.default_form->last->row, 7);
   EXPECT_EQ(forms_state.default_form->last->col, 9);
+  EXPECT_EQ(forms_state.default_form->last->window, dialog);
   // Every short variant takes the window's colours, as fldsimple's field has them.
   EXPECT_EQ(forms_state.default_form->last->edit_attr, f->edit_attr);
   EXPECT_EQ(forms_state.default_form->last->show_attr, f->show_attr);

@@ -205,6 +205,19 @@ TEST_F(ModernForm, AFormWithoutMemoryForItsFieldsSaysSo) {
   EXPECT_EQ(host.exhausted_reads, 0);
 }
 
+// A field held to no width at all shows nothing and takes no key; its variable stays.
+TEST_F(ModernForm, AFieldOfNoWidthShowsNothingAndTakesNoKey) {
+  std::string a = "abc", b;
+  Form form(w);
+  form.text(1, 0, a, "xxx").max_width(0);
+  form.text(2, 0, b, "xxx");
+  host.type("z\r\r");
+  ASSERT_TRUE(form.run().has_value());
+  EXPECT_EQ(a, "abc") << "a key went into a field of no width";
+  EXPECT_EQ(shown(1, 0, 3), "   ");
+  EXPECT_EQ(host.exhausted_reads, 0);
+}
+
 // An end hook that names no field of the form (one past its last) lets the form end.
 TEST_F(ModernForm, AnEndHookNamingNoFieldEndsTheForm) {
   std::string a, b;
