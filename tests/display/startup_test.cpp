@@ -313,6 +313,7 @@ TEST_F(ScrStartTest, AcceptedModesByAdapter) {
       {2, 70, false}, {3, 0, false},  {3, 1, true},   {3, 6, true},   {3, 7, false},  {3, 13, true}, {3, 16, true},
       {3, 17, false}, {3, 70, true},  {5, 0, false},  {5, 7, true},   {5, 19, true},  {5, 20, false}, {5, 70, true},
       {6, 7, true},   {6, 70, true},  {0, 3, false},  {4, 3, false},  {7, 3, false},  {-1, 3, false},
+      {3, -1, true},  {5, -1, true},  {6, -1, true},  {3, -2, false}, {5, -2, false},  // -1: the mode at start
   };
   for (const auto& c : cases) EXPECT_EQ(scrmodeok(c.adapter, c.mode), c.ok) << c.adapter << ',' << c.mode;
 }

@@ -169,6 +169,19 @@ TEST_F(NumFieldTest, AFullIntegerPartRefusesDigits) {
   EXPECT_EQ(edit(g, {'1', '2', '3', '4', '5', KEY_ENTER}), KEY_ENTER);
   EXPECT_EQ(shown(g, 5), "1,234");
   EXPECT_EQ(host.beeps, 2);
+
+  // One integer position: its 0 is no digit of the number yet and gives way to the
+  // first one typed; the second is refused.
+  std::int16_t one = 0;
+  Field* h = define(&one, "#", FLD_INT);
+  EXPECT_EQ(edit(h, {'5', '6', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(h->text, "5");
+  EXPECT_EQ(host.beeps, 3);
+  double d = 0;
+  Field* k = define(&d, "#.##", FLD_DOUBLE);
+  EXPECT_EQ(edit(k, {'7', '8', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(k->text, "7.00");
+  EXPECT_EQ(host.beeps, 4);
 }
 
 TEST_F(NumFieldTest, LeaveAtEndLeavesOnceFull) {

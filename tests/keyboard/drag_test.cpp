@@ -293,6 +293,29 @@ TEST_F(DragTest, WinmoveCutsTheCornersBackToTheBuffer) {
   EXPECT_EQ(m->cell(3, 70), make_cell(0xBC, w.border_attr));
 }
 
+TEST_F(DragTest, SizeModeStopsAtTheBufferAwayFromTheScreensEdges) {
+  // The dialog's buffer ends where the screen does; a small window's ends well inside
+  // it, so only the buffer can stop its outline growing, column by column and row by
+  // row (the window itself is cut back to its buffer at the end in any case).
+  int small = winopen(2, 2, 7, 20, nullptr, 0x000E, 0, 0, 4, ' ');  // buffer 4 x 17
+  ASSERT_GT(small, 0);
+  const Window& w = window_state.table[small];
+  const Cell frame = static_cast<Cell>(w.border_attr << 8);
+  keyboard_state.key_filter = record_screen;
+  press({END, LEFT, LEFT, UP});
+  press(RIGHT, 5);
+  press(DOWN, 4);
+  host.press(ENTER);
+  ASSERT_EQ(windrag(small), 0);
+  ASSERT_FALSE(screens.before_key.empty());
+  const auto& last = screens.before_key.back();  // the outline as Enter comes
+  EXPECT_EQ(last[2 * 80 + 20], frame | 0xBF) << "the outline's right edge is not at the buffer's last column";
+  EXPECT_EQ(last[7 * 80 + 2], frame | 0xC0) << "the outline's bottom is not at the buffer's last row";
+  EXPECT_EQ(last[7 * 80 + 20], frame | 0xD9);
+  EXPECT_EQ(w.bottom, 7);
+  EXPECT_EQ(w.right, 20);
+}
+
 TEST_F(DragTest, WinmoveOfAWindowNotCurrentBringsItsCursorIntoView) {
   int small = winopen(2, 2, 7, 20, nullptr, 0x000E, 0, 0, 4, ' ');  // buffer 4 x 17
   ASSERT_GT(small, 0);

@@ -114,6 +114,24 @@ class ProtocolHostTest : public casement::testing::LayerTest {
   }
 };
 
+TEST_F(ProtocolHostTest, ALookThatASignalWokeEmptiesTheWakePipe) {
+  // A signal handler writes a byte into the self-pipe to end a wait early. The look
+  // that wakes must read it out: a byte left there makes every later wait return at
+  // once, and a program waiting for a key spins instead of sleeping.
+  int wake[2] = {-1, -1};
+  ASSERT_EQ(pipe2(wake, O_NONBLOCK), 0);
+  th->wake_fd = wake[0];
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(write(wake[1], "!!", 2), 2);
+    EXPECT_FALSE(th->key_waiting()) << "round " << round;
+    char left = 0;
+    EXPECT_EQ(read(wake[0], &left, 1), -1) << "round " << round << ": the wake pipe was left readable";
+  }
+  th->wake_fd = -1;
+  close(wake[0]);
+  close(wake[1]);
+}
+
 TEST_F(ProtocolHostTest, QueryGathersRepliesUntilTheDeviceAttributesAndKeepsTypedKeys) {
   type("x\x1b[?1u\x1b[?62c");
   const std::vector<std::string> replies = th->query(KEYBOARD_QUERY, 1000);

@@ -152,6 +152,9 @@ const Case cases[] = {
     {"mouse_report_is_no_key", "\x1b[<0;10;5Mc", {0, 'c'}},
     {"focus_report_dropped", "\x1b[Id", {'d'}},
     {"intermediate_dropped", "\x1b[1 qe", {'e'}},
+    // A parameter after an intermediate: the sequence is dropped up to its final byte
+    // and not one byte further.
+    {"parameter_after_intermediate_dropped", "\x1b[ 1qe", {'e'}},
     {"cut_sequence_dropped", "\x1b[1\x1b[A", {0x148}},
     {"huge_parameter", "\x1b[99999999999999999999~f", {'f'}},
     {"unknown_ss3_dropped", "\x1bO~g", {'g'}},

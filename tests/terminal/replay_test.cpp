@@ -488,6 +488,26 @@ casement::term::Recording markers(std::initializer_list<const char*> events) {
 // The replay answers each look for a key and each read as the recorded program was
 // answered, hands over the signals where they came, and says so when the program
 // asks otherwise than the recorded one did.
+TEST(ReplayDeathTest, AHostLeftToItselfEndsTheProgramAtTheRecordingsEndAndAtADeparture) {
+  // Without handlers of the caller's, the end of the recording ends the program well
+  // (what it showed last is the result) and a departure ends it with status 3 and why.
+  EXPECT_EXIT(
+      {
+        casement::term::ReplayHost h(markers({"casement key 0x0061 0"}));
+        (void)h.key_read();
+        (void)h.key_read();
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        casement::term::ReplayHost h(markers({"casement ready 0", "casement key 0x0061 0"}));
+        (void)h.key_read();
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(3), "casement replay: ");
+}
+
 TEST(Replay, TheProgramIsAnsweredAsTheRecordedOneWasAndSignalsComeWhereTheyCame) {
   casement::term::ReplayHost host(
       markers({"casement idle 2", "casement ready 0", "casement key 0x0061 0", "casement signal SIGINT 0",
