@@ -22,9 +22,7 @@
 
 namespace casement {
 
-using detail::border_width;
 using detail::interior_cols;
-using detail::interior_rows;
 using textimpl::newline;
 using textimpl::open_window;
 using textimpl::space_before;
@@ -368,11 +366,12 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
 // from the copy of the text that the notes point into.
 class WholeBufferEcho {
  public:
-  // Whether the current window, whose updates are deferred, is one this serves.
-  static bool serves(const Window& w) {
+  // Whether the current window, whose updates are deferred (start, the deferral's
+  // opening, gives its interior), is one this serves.
+  static bool serves(const Window& w, const detail::BlockStart& start) {
     constexpr unsigned needed = WIN_SHOWN | WIN_SCROLL | WIN_CONTROL;
     if ((w.flags & needed) != needed || (w.flags & (WIN_INSERT | WIN_MARGINS))) return false;
-    return w.buf_rows >= 2 && w.buf_cols >= 2 && w.buf_rows == interior_rows(w) && w.buf_cols == interior_cols(w) &&
+    return w.buf_rows >= 2 && w.buf_cols >= 2 && w.buf_rows == start.rows && w.buf_cols == start.cols &&
            w.view_row == 0 && w.view_col == 0;
   }
 
@@ -872,25 +871,31 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     detail::end_deferral(number, lasting.before);
     return;
   }
-  pc::settle();
-  const bool current = textimpl::window_path() && open_window(number) != nullptr;
-  const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
-  const RunEnds ends(control);
+  // Whatever is owed (another window's echo, a program's own pc::owe) is settled
+  // first; the flag is read as goes_on reads it, and pc::settle asked only when set.
+  if (pc::owed_state.owed) [[unlikely]]
+    pc::settle();
   // The window's screen updates wait for the end of the call where a refresh by rows
   // will bring them about; a window under others, off the screen or in a state the
-  // rows cannot show is updated cell by cell, as winputs does.
-  const detail::Before before = detail::before_change(window_state.table[current ? number : 0]);
-  const bool defer = current && count > 1 && text_state.always_recompose == 0 && detail::defer_updates(number);
+  // rows cannot show is updated cell by cell, as winputs does. One call down asks all
+  // the windows layer knows of it: the number's check, the view and scroll count
+  // before, the deferral, the interior.
+  const bool path = textimpl::window_path();
+  const detail::BlockStart start =
+      detail::start_block(number, path && count > 1 && text_state.always_recompose == 0);
+  // A deferred window is one the writer writes into (open, its rows refreshable).
+  const bool current = start.deferred || (path && start.valid && textimpl::writable(window_state.table[number]));
+  const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
+  const RunEnds ends(control);
   std::size_t i = 0;
-  if (defer && WholeBufferEcho::serves(window_state.table[number])) {
+  if (start.deferred && WholeBufferEcho::serves(window_state.table[number], start)) {
     Window& w = window_state.table[number];
-    const int top = w.top + border_width(w), left = w.left + border_width(w);
     owed_cells.begin(w);
-    WholeBufferEcho echo(number, ends, top, left);
+    WholeBufferEcho echo(number, ends, start.top, start.left);
     i = echo_copied(echo, w, bytes, count);
     if (i == count) {
       // Nobody can look before the next layer call or frame: the deferral lasts.
-      lasting = Lasting{number, before, Seen::of(w), top, left, ends};
+      lasting = Lasting{number, start.before, Seen::of(w), start.top, start.left, ends};
       textimpl::echo_debt.owed = true;  // first: a frame drawn as it is owed settles it
       detail::owe_block(echo.notes(), settle_lasting);
       return;
@@ -899,9 +904,9 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     lazy_end(w);
   }
   echo_rest(bytes, i, count, ends);
-  if (!defer) return;
+  if (!start.deferred) return;
   slide_back();
-  detail::end_deferral(number, before);
+  detail::end_deferral(number, start.before);
 }
 
 }  // namespace casement

@@ -188,6 +188,26 @@ inline bool defer_updates(int number) {
   update_state.deferred = DeferredRefresh{number};
   return true;
 }
+// What a block echo needs, in one call, to open the deferral of a block into window
+// number: whether the number names a window, and whether the deferral is open now
+// (`may_defer`, the writer's own conditions, given; the record open, as every record
+// the writer writes into is; its rows refreshable, defer_updates). When it is, the
+// view and scroll count before the block (for end_deferral) and the window's
+// interior: its size and its screen position; zero otherwise.
+struct BlockStart {
+  bool valid;
+  bool deferred;
+  Before before;
+  int rows, cols, top, left;
+};
+inline BlockStart start_block(int number, bool may_defer) {
+  if (!valid_number(number)) return {};
+  const Window& w = window_state.table[number];
+  if (!may_defer || !(w.flags & WIN_OPEN) || !defer_updates(number)) return {true, false, {}, 0, 0, 0, 0};
+  const int b = border_width(w);
+  return {true, true, before_change(w), interior_rows(w), interior_cols(w), w.top + b, w.left + b};
+}
+
 // Inside a deferral: the hardware cursor owed at screen row, col, or hidden.
 inline void owe_cursor(int row, int col, int shape) {
   DeferredRefresh& owed = update_state.deferred;
