@@ -245,6 +245,9 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
     ASSERT_EQ(blocks.size(), one_by_one.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(blocks[i], one_by_one[i]) << "look " << i;
   }
+  // The text echoed byte by byte, then in blocks of up to largest bytes: the same states
+  // after every block and the same at every look.
+  void expect_blocks_leave_what_bytes_leave(const Scene& scene, const std::string& s, std::uint32_t largest);
 };
 
 // The states after each block of the block echo against those of the byte loop.
@@ -257,6 +260,15 @@ void expect_same_states(const std::vector<EchoState>& blocks, const std::vector<
     ASSERT_EQ(blocks[i].video, one_by_one[i].video);
     ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
   }
+}
+
+void EchoBytesTest::expect_blocks_leave_what_bytes_leave(const Scene& scene, const std::string& s,
+                                                         std::uint32_t largest) {
+  const std::vector<EchoState> one_by_one = echo(scene, s, false, largest);
+  const std::vector<std::vector<Cell>> looks = seen;
+  const std::vector<EchoState> blocks = echo(scene, s, true, largest);
+  expect_same_states(blocks, one_by_one);
+  expect_same_looks(seen, looks);
 }
 
 TEST_P(EchoBytesTest, ABlockLeavesWhatTheBytesOneByOneLeave) {
@@ -280,11 +292,7 @@ TEST_P(EchoBytesTest, RandomTextInBlocksUpToTheConvertersLeavesWhatTheBytesOneBy
   for (const Scene& scene : all) {
     SCOPED_TRACE(scene.name);
     const std::string s = random_text(24000, ++seed);
-    const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
-    const std::vector<std::vector<Cell>> looks = seen;
-    const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
-    expect_same_states(blocks, one_by_one);
-    expect_same_looks(seen, looks);
+    expect_blocks_leave_what_bytes_leave(scene, s, 1100);
   }
 }
 
@@ -297,11 +305,7 @@ TEST_P(EchoBytesTest, RandomKeyTablesLeaveWhatTheBytesOneByOneLeave) {
     keytable_state = KeyTable{};
     text_state.cursor_update = 1;
     const std::string s = random_text(6000, seed + 100, slot_bytes + "\b");
-    const std::vector<EchoState> one_by_one = echo(scene, s, false, 1100);
-    const std::vector<std::vector<Cell>> looks = seen;
-    const std::vector<EchoState> blocks = echo(scene, s, true, 1100);
-    expect_same_states(blocks, one_by_one);
-    expect_same_looks(seen, looks);
+    expect_blocks_leave_what_bytes_leave(scene, s, 1100);
   }
 }
 
@@ -331,11 +335,7 @@ TEST_P(EchoBytesTest, LongTextsLeaveWhatTheBytesOneByOneLeaveAtEveryLook) {
     // steady state and comes back to it.
     const std::string rare = random_text(3000, seed);
     s.insert(70000, rare);
-    const std::vector<EchoState> one_by_one = echo(scene, s, false, 9000);
-    const std::vector<std::vector<Cell>> looks = seen;
-    const std::vector<EchoState> blocks = echo(scene, s, true, 9000);
-    expect_same_states(blocks, one_by_one);
-    expect_same_looks(seen, looks);
+    expect_blocks_leave_what_bytes_leave(scene, s, 9000);
   }
 }
 
