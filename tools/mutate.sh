@@ -3,7 +3,8 @@
 # converter's sources, rebuilds incrementally, runs the suite, and lists the faults the
 # suite did not notice (the survivors). See CONTRIBUTING.md ("Mutation sampling").
 #
-#   tools/mutate.sh [-s SEED] [-n COUNT] [-b BUILD] [-j JOBS] [-o OUT] [-p K/N] [-l] [PATH...]
+#   tools/mutate.sh [-s SEED] [-n COUNT] [-b BUILD] [-j JOBS] [-o OUT] [-p K/N] [-f FILTER [-q]]
+#                   [-l] [PATH...]
 #
 #   -s SEED   seed of the draw (default 1); the same seed, tree and COUNT draw the same
 #             mutants
@@ -16,6 +17,14 @@
 #   -p K/N    run only part K of N of the draw (the 1st, N+1st, ... mutant for K=1), so
 #             that N clones of the tree can share one sample; the parts' results files
 #             together hold the whole sample
+#   -f FILTER first run only the tests of the GoogleTest filter FILTER (one process of
+#             casement_tests, e.g. 'KeyDecoder*:KeyTable*'); a mutant they catch is done
+#             with, the others go on to the whole suite as without -f. The outcomes are
+#             those of the whole suite; only the caught mutants end sooner
+#   -q        with -f: the first stage only. A mutant the filter's tests do not catch is
+#             listed as "passed FILTER" (a candidate to run against the whole suite by
+#             hand), not as a survivor; for sweeping one file's sites quickly, not for a
+#             sample
 #   -l        list the drawn mutants and stop (nothing is built or changed)
 #   PATH...   files or folders to mutate (default: the library's layers core display
 #             windows text keyboard forms terminal testing modern, and the converter's
@@ -42,8 +51,8 @@
 #   file:line: `before` -> `after`   (the whole line as mutated follows)
 set -u
 
-seed=1 count=40 build=build-mutate jobs=6 out= list_only=0 part=1/1
-while getopts s:n:b:j:o:p:l opt; do
+seed=1 count=40 build=build-mutate jobs=6 out= list_only=0 part=1/1 filter= quick=0
+while getopts s:n:b:j:o:p:f:ql opt; do
   case $opt in
     s) seed=$OPTARG ;;
     n) count=$OPTARG ;;
@@ -51,12 +60,15 @@ while getopts s:n:b:j:o:p:l opt; do
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
     p) part=$OPTARG ;;
+    f) filter=$OPTARG ;;
+    q) quick=1 ;;
     l) list_only=1 ;;
-    *) sed -n '5,22p' "$0" >&2; exit 2 ;;
+    *) sed -n '5,30p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 part_k=${part%/*} part_n=${part#*/}
+[ "$quick" = 0 ] || [ -n "$filter" ] || { echo "mutate: -q wants -f FILTER" >&2; exit 2; }
 case $part_k$part_n in *[!0-9]*|'') echo "mutate: -p wants K/N, e.g. 2/3" >&2; exit 2 ;; esac
 [ "$part_k" -ge 1 ] && [ "$part_k" -le "$part_n" ] || { echo "mutate: -p $part: K must be 1 to N" >&2; exit 2; }
 
@@ -237,14 +249,25 @@ run_suite() {
   ( cd "$build" && timeout -k 10 "$1" ctest -j "$jobs" --stop-on-failure -E '^(consumer|layers)\.' \
       > "$work/ctest.log" 2>&1 )
 }
+# The filter's tests in one process; fails (non-zero) when one of them fails or when the
+# filter names no test, so that a mistyped filter does not pass every mutant.
+run_filter() {
+  timeout -k 10 "$1" "$build/casement_tests" --gtest_filter="$filter" > "$work/filter.log" 2>&1 || return $?
+  grep -q '^\[  PASSED  \] [1-9]' "$work/filter.log" || return 3
+}
 build_it || { echo "mutate: the unmutated tree does not build" >&2; tail -n 30 "$work/log" >&2; exit 2; }
 t0=$(date +%s)
-run_suite 900 || { echo "mutate: the unmutated suite fails" >&2; tail -n 30 "$work/ctest.log" >&2; exit 2; }
+if [ "$quick" = 0 ]; then
+  run_suite 900 || { echo "mutate: the unmutated suite fails" >&2; tail -n 30 "$work/ctest.log" >&2; exit 2; }
+fi
+if [ -n "$filter" ]; then
+  run_filter 900 || { echo "mutate: the filter's tests fail or match none unmutated" >&2; tail -n 30 "$work/filter.log" >&2; exit 2; }
+fi
 limit=$(( ($(date +%s) - t0) * 5 )); [ "$limit" -ge 60 ] || limit=60
 
 # ---- One mutant at a time ------------------------------------------------------------
 : > "$out"
-killed=0 survived=0 broken=0 timedout=0 k=0
+killed=0 survived=0 broken=0 timedout=0 passed=0 k=0
 tab=$(printf '\t')
 while IFS="$tab" read -r file line col len repl desc; do
   k=$((k + 1))
@@ -255,6 +278,14 @@ while IFS="$tab" read -r file line col len repl desc; do
   after=$(sed -n "${line}p" "$file" | sed 's/^ *//')
   if ! build_it; then
     outcome=uncompilable; broken=$((broken + 1))
+  elif [ -n "$filter" ] && { run_filter "$limit"; rc=$?; [ $rc -ne 0 ]; }; then
+    if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then outcome=timeout; timedout=$((timedout + 1))
+    else
+      caught=$(grep -m1 '^\[  FAILED  \]' "$work/filter.log" | sed 's/^\[  FAILED  \] //; s/ .*//')
+      outcome="killed by ${caught:-the filter's tests (exit $rc)}"; killed=$((killed + 1))
+    fi
+  elif [ "$quick" = 1 ]; then
+    outcome="passed $filter"; passed=$((passed + 1))
   else
     run_suite "$limit"; rc=$?
     if [ $rc -eq 0 ]; then outcome=SURVIVED; survived=$((survived + 1))
@@ -271,14 +302,23 @@ while IFS="$tab" read -r file line col len repl desc; do
 done < "$work/chosen"
 build_it || true   # leave the build folder matching the restored tree
 
-compiled=$((killed + survived + timedout))
+compiled=$((killed + survived + timedout + passed))
 {
   echo
-  echo "seed $seed: $k mutants, $compiled compiled ($killed caught by a failing test," \
-    "$timedout by the time limit), $broken uncompilable, $survived survived"
+  if [ "$quick" = 1 ]; then
+    echo "seed $seed: $k mutants, $compiled compiled ($killed caught by the filter's tests)," \
+      "$broken uncompilable, $passed passed the filter's tests (not run against the whole suite)"
+  else
+    echo "seed $seed: $k mutants, $compiled compiled ($killed caught by a failing test," \
+      "$timedout by the time limit), $broken uncompilable, $survived survived"
+  fi
 } | tee -a "$out"
 if [ "$survived" -gt 0 ]; then
   echo "survivors:"
   grep -A1 '\[SURVIVED\]' "$out" | grep -v '^--$'
+fi
+if [ "$passed" -gt 0 ]; then
+  echo "passed the filter's tests:"
+  grep -A1 '\[passed ' "$out" | grep -v '^--$'
 fi
 echo "results: $out"
