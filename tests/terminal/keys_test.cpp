@@ -177,6 +177,8 @@ const Case cases[] = {
      {0x183, 0x127, 0x128, 0x129, 0x12B, 0x133, 0x134, 0x135, 0x11B}},
     {"alt_with_no_pc_key_dropped", "\x1b!\x1b~b", {'b'}},
     {"alt_bracket_alone", "\x1b[", {0x11A}},
+    // A CSI u or ~ key without its number names no key (the number is not taken as 1).
+    {"csi_u_and_tilde_without_a_number_dropped", "\x1b[u\x1b[;5u\x1b[~\x1b[;5~\x1b[27;5~x", {'x'}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyTable, ::testing::ValuesIn(cases),
@@ -271,6 +273,18 @@ const EventCase event_cases[] = {
     {"foot_alt_home", "\x1b[1;3H", {k(0x197, A)}},
     {"foot_ctrl_del", "\x1b[3;5~", {k(0x193, C)}},
     {"foot_shift_f12", "\x1b[24;2~", {k(0x188, S)}},
+    // rxvt's modifiers told by the final byte: $ Shift, ^ Ctrl, @ both.
+    {"rxvt_shift_del", "\x1b[3$", {k(0x153, S)}},
+    {"rxvt_ctrl_shift_pgup", "\x1b[5@", {k(0x184, S | C)}},
+    // kitty's sub-parameters (the shifted key after the code, the event type after the
+    // modifiers) are left out: only the first number of each parameter counts.
+    {"kitty_sub_parameters_left_out", "\x1b[97:65;5u\x1b[97;5:1u", {k(0x01, C), k(0x01, C)}},
+    {"kitty_shift_letter_only", "\x1b[97;2u\x1b[97u\x1b[49;2u", {k('A', S), k('a'), k('1', S)}},
+    {"kitty_alt_esc", "\x1b[27;3u", {k(0x101, A)}},
+    // Ctrl with the signs whose control codes the PC keyboard gives: the brackets, the
+    // backslash, 6, - and @.
+    {"kitty_ctrl_signs", "\x1b[91;5u\x1b[92;5u\x1b[93;5u\x1b[54;5u\x1b[45;5u\x1b[64;5u",
+     {k(0x1B, C), k(0x1C, C), k(0x1D, C), k(0x1E, C), k(0x1F, C), k(0x103, C)}},
     // Bracketed paste: one event, nothing in it a key.
     {"paste", "\x1b[200~/home/user/file.txt\x1b[201~", {p("/home/user/file.txt")}},
     {"paste_keeps_line_breaks_as_text", "\x1b[200~a\nb\r\t\x1b[201~x", {p("a\nb\r\t"), k('x')}},
@@ -297,6 +311,8 @@ const EventCase event_cases[] = {
     {"sgr_past_column_223", "\x1b[<0;300;240M", {ms(239, 299, MB::LEFT, MA::PRESS)}},
     {"sgr_report_then_keys", "\x1b[<0;1;1Mq\x1b[<0;1;1m", {ms(0, 0, MB::LEFT, MA::PRESS), k('q'),
                                                           ms(0, 0, MB::LEFT, MA::RELEASE)}},
+    // A report past the largest cell a report can name is held to that cell.
+    {"sgr_past_the_largest_cell", "\x1b[<0;99999;40000M", {ms(0x7FFE, 0x7FFE, MB::LEFT, MA::PRESS)}},
     {"sgr_extra_button_dropped", "\x1b[<128;1;1Mz", {k('z')}},
     {"sgr_short_report_dropped", "\x1b[<0;1Mz", {k('z')}},
     // The old form, where a terminal has no SGR reports: a release names no button.

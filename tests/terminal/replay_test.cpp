@@ -1,7 +1,9 @@
 // Session recordings and their replay: the format's exact bytes, the recordings of real
 // sessions in tmux (tests/replay/) replayed to the screen tmux showed, the same screens
 // on every run, a replay that departs saying where, and the recording tool.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 
 #include "casement/casement.h"
 #include "casement/keycodes.h"
+#include "fixture.h"
 #include "terminal/record.h"
 #include "testing/replay.h"
 
@@ -264,6 +267,8 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   rec.key(0x61);
   rec.waiting(false);
   rec.waiting(false);
+  rec.output({});  // a write the terminal took none of: no event
+  rec.input({});
   rec.waiting(true);
   rec.video_changed();
   rec.waiting(false);
@@ -335,6 +340,97 @@ TEST(Recording, ACloseWritesWhatIsCountedAndEndsTheRecording) {
 
   EXPECT_FALSE(rec.open("/dev/full", 25, 80, "xterm", "colour utf8")) << "a recording whose header was lost";
   EXPECT_FALSE(rec.active());
+}
+
+// The signal handler formats its lines by hand: every digit of its counts and of its
+// time, as the other lines have theirs.
+TEST(Recording, ASignalsLinesHoldTheirNumbersAndTimesWhole) {
+  Scratch s;
+  const fs::path file = s.dir / "signal.cast";
+  casement::term::Recorder rec;
+  ASSERT_TRUE(rec.open(file.c_str(), 25, 80, "xterm", "colour utf8"));
+  usleep(1100 * 1000);  // past a second, so that the time has digits on both sides of its point
+  rec.output("before");
+  for (int i = 0; i < 25; ++i) rec.waiting(false);
+  for (int i = 0; i < 1234; ++i) rec.video_changed();
+  rec.signal(SIGINT);
+  rec.output("after");
+  rec.close();
+  casement::term::Recording r;
+  std::string error;
+  ASSERT_TRUE(casement::term::read_recording(file.string(), &r, &error)) << error;
+  ASSERT_EQ(r.events.size(), 4u) << read_file(file);
+  EXPECT_EQ(r.events[1].data, "casement idle 25");
+  EXPECT_EQ(r.events[2].data, "casement signal SIGINT 1234");
+  // Written within moments of each other: the signal handler's times lie between the
+  // times the other lines were given.
+  EXPECT_GE(r.events[0].time, 1.1);
+  for (std::size_t k = 1; k < 4; ++k)
+    EXPECT_GE(r.events[k].time, r.events[k - 1].time) << "event " << k << " of\n" << read_file(file);
+  EXPECT_LT(r.events[3].time - r.events[0].time, 0.05) << read_file(file);
+}
+
+// A recording that can no longer be written (its disk full, its size limit reached) is
+// given up and its descriptor closed, so that nothing more goes to that descriptor,
+// which the program's next open takes for a file of its own. The same at a header that
+// cannot be written and at the close.
+// In a child of its own (the size limit and the signal disposition are the process's):
+// exits 0 when every descriptor was given back and nothing more was written.
+[[noreturn]] void fail_a_recording(const fs::path& file, const fs::path& other) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int lowest = ::open("/dev/null", O_RDONLY);  // the descriptor each open below takes
+  ::close(lowest);
+  auto lowest_free = [&] {
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ::close(fd);
+    return fd == lowest;
+  };
+  casement::term::Recorder rec;
+  if (rec.open("/dev/full", 25, 80, "xterm", "colour utf8") || !lowest_free()) {
+    std::fputs("the recording whose header was lost kept its descriptor\n", stderr);
+    std::_Exit(1);
+  }
+  if (!rec.open(file.c_str(), 25, 80, "xterm", "colour utf8")) std::_Exit(2);
+  rec.close();
+  if (!lowest_free()) {
+    std::fputs("the close kept the recording's descriptor\n", stderr);
+    std::_Exit(1);
+  }
+  if (!rec.open(file.c_str(), 25, 80, "xterm", "colour utf8")) std::_Exit(2);
+  rec.output("first");
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  rlimit full = limit;
+  full.rlim_cur = static_cast<rlim_t>(fs::file_size(file));  // not one byte more
+  setrlimit(RLIMIT_FSIZE, &full);
+  rec.output("lost");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool active = rec.active();
+  const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  rec.output("after");
+  rec.key(0x61);
+  rec.close();
+  ::close(fd);
+  if (active || fd != lowest || fs::file_size(other) != 0) {
+    std::fprintf(stderr,
+                 "a recording that failed: still active %d, its descriptor closed %d, %ju bytes of it in the next "
+                 "file opened\n",
+                 active, fd == lowest, static_cast<std::uintmax_t>(fs::file_size(other)));
+    std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+// A recording that can no longer be written (its disk full, its size limit reached) is
+// given up and its descriptor closed, so that nothing more goes to that descriptor,
+// which the program's next open takes for a file of its own. The same at a header that
+// cannot be written and at the close.
+TEST(RecordingDeathTest, ARecordingThatCannotBeWrittenIsGivenUpAndItsDescriptorClosed) {
+  Scratch s;
+  const fs::path file = s.dir / "full.cast", other = s.dir / "other";
+  EXPECT_EXIT(fail_a_recording(file, other), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file(file).find("lost"), std::string::npos);
+  EXPECT_NE(read_file(file).find("first"), std::string::npos);
 }
 
 TEST(Recording, ARecordingCutAtAnEventKeepsTheEventsBeforeIt) {
@@ -587,6 +683,64 @@ TEST(Replay, ARecordedNewSizeReachesTheMachineBeforeTheKeyThatTellsIt) {
   casement::keyboard_state.resize_hook = nullptr;
   casement::layer_reset();
   casement::pc::install_machine(casement::pc::MachineConfig{}, nullptr);  // no host left behind
+}
+
+// The last screen a session wrote comes back from its recording whole: the size, the
+// cursor and every cell, from the last screen marker however many events follow it.
+class LastScreen : public casement::testing::LayerTest {};
+
+TEST_F(LastScreen, ComesBackWholeFromTheRecording) {
+  casement::pc::MachineConfig config;
+  config.rows = 3;
+  config.columns = 5;
+  boot(config);
+  Scratch s;
+  const fs::path file = s.dir / "screen.cast";
+  casement::term::Recorder rec;
+  ASSERT_TRUE(rec.open(file.c_str(), 3, 5, "xterm", "colour utf8"));
+  rec.last_screen(*m);  // an earlier one, blank
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 5; ++c)
+      casement::testing::put_cell(r, c, static_cast<unsigned char>('a' + r * 5 + c), static_cast<unsigned>(0x11 + r * 5 + c));
+  casement::testing::place_cursor(2, 4, 6, 7);
+  rec.last_screen(*m);
+  rec.waiting(true);
+  rec.output("after the last screen");
+  rec.close();
+  casement::term::Recording r;
+  std::string error;
+  ASSERT_TRUE(casement::term::read_recording(file.string(), &r, &error)) << error;
+  const casement::term::ReplayHost replayed(r);
+  std::vector<casement::Cell> cells;
+  int rows = 0, columns = 0;
+  casement::pc::CursorState cursor;
+  ASSERT_TRUE(replayed.recorded_last_screen(&cells, &rows, &columns, &cursor)) << read_file(file);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 5);
+  ASSERT_EQ(cells.size(), 15u);
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(cells[static_cast<std::size_t>(k)], m->cell(k / 5, k % 5)) << "cell " << k;
+  EXPECT_EQ(cursor.row, 2);
+  EXPECT_EQ(cursor.col, 4);
+  EXPECT_EQ(cursor.start, m->cursor().start);
+  EXPECT_EQ(cursor.end, m->cursor().end);
+}
+
+// A replay whose last screen is not the one the recorded program left says so and
+// fails, though every frame before matched.
+TEST(Replay, ALastScreenOtherThanTheRecordedOneFailsTheReplay) {
+  std::string text = read_file(fixtures / "fields.cast");
+  const std::size_t marker = text.find("casement screen ");
+  ASSERT_NE(marker, std::string::npos);
+  // The words: screen, rows, columns, the cursor's row, column, start and end, the cells.
+  std::size_t at = marker;
+  for (int word = 0; word < 8; ++word) at = text.find(' ', at) + 1;
+  ASSERT_EQ(text.substr(at, 2), "07") << "the first cell's attribute";
+  text.replace(at, 2, "4f");
+  Scratch s;
+  write_file(s.dir / "changed.cast", text);
+  const ReplayRun r = replay(FIELDS_BINARY, s.dir / "changed.cast", s.dir);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("the last screen differs from the recorded one"), std::string::npos) << r.err;
 }
 
 // ---- The tool ----

@@ -116,6 +116,33 @@ TEST_F(Screenshot, HiddenCursorIsNotDrawn) {
   EXPECT_EQ(testing::screenshot_svg(shot).find("<rect class=\"blink\""), std::string::npos);
 }
 
+// The cursor's bar covers its scan lines of the character's height in the cell's
+// height: the first and last lines, a shape past the character's last line held to it,
+// and a shape that wraps round drawn as two bars.
+TEST_F(Screenshot, TheCursorBarCoversItsScanLines) {
+  small_screen();
+  const struct {
+    int start, end, lines;
+    const char* bars;  // y and height of each bar, in a cell of 17 pixels on row 1
+  } cases[] = {
+      {0, 0, 16, "17+1"},         {15, 15, 16, "32+2"},        {0, 15, 16, "17+17"},
+      {14, 15, 16, "31+3"},       {20, 25, 16, "32+2"},        {14, 1, 16, "31+3 17+2"},
+      {15, 0, 16, "32+2 17+1"},   {6, 7, 8, "29+5"},           {0, 0, 8, "17+2"},
+  };
+  const std::regex bar(R"re(<rect class="blink" x="9" y="(\d+)" width="9" height="(\d+)")re");
+  for (const auto& c : cases) {
+    testing::ScreenShot shot = testing::screenshot(*m);
+    shot.cursor_start = c.start;
+    shot.cursor_end = c.end;
+    shot.char_height = c.lines;
+    const std::string svg = testing::screenshot_svg(shot);
+    std::string got;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it)
+      got += (got.empty() ? "" : " ") + (*it)[1].str() + "+" + (*it)[2].str();
+    EXPECT_EQ(got, c.bars) << "the cursor of lines " << c.start << "-" << c.end << " in a character of " << c.lines;
+  }
+}
+
 // The converter's dialog as it first waits for a key, characters and colours both.
 
 // The counts of what the layer asked of the machine: kept only while a test attaches
