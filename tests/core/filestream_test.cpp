@@ -364,6 +364,64 @@ TEST_F(FileStreamTest, AWriteErrorInASignalFlushMarksTheStreamFailed) {
   EXPECT_EQ(fileclose(out), -1);
 }
 
+// A signal flush whose pipe is full waits for room up to a second: a reader that makes
+// room in that time gets every byte at once; one that does not read in time does not
+// hold the handler (and the process) past its second, and the bytes left go out once,
+// later, on the main path.
+TEST_F(FileStreamTest, ASignalFlushWaitsForAFullPipeUpToASecond) {
+  for (const int reader_delay_ms : {200, 2000}) {
+    SCOPED_TRACE(reader_delay_ms);
+    const std::string fifo = path(reader_delay_ms == 200 ? "quick" : "late");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    std::string expected;
+    for (;;) {  // the pipe full before the stream's bytes come
+      const char c = static_cast<char>('A' + expected.size() % 26);
+      if (::write(filler, &c, 1) != 1) break;
+      expected.push_back(c);
+    }
+    ::close(filler);
+    FileStream* out = fileopen(fifo.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    for (std::size_t i = 0; i < 600; ++i) {
+      const char c = static_cast<char>('a' + i % 26);
+      expected.push_back(c);
+      ASSERT_EQ(fileputc(c, out), c);
+    }
+
+    std::atomic<bool> flushed{false}, flushed_before_reading{false};
+    std::string got;
+    std::thread drain([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(reader_delay_ms));
+      flushed_before_reading = flushed.load();
+      for (;;) {
+        char buf[4096];
+        const ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n == 0) break;
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    EXPECT_EQ(filesignalflush(SIGTERM), 1);
+    flushed = true;
+    const unsigned long long by_the_handler = filewritten(out);
+    EXPECT_EQ(fileclose(out), 0);
+    drain.join();
+    ::close(reader);
+    if (reader_delay_ms == 200) {
+      EXPECT_EQ(by_the_handler, 600u) << "the flush gave up on a full pipe without waiting for the reader";
+    } else {
+      EXPECT_TRUE(flushed_before_reading) << "the flush waited for the reader past its second";
+      EXPECT_EQ(by_the_handler, 0u);
+    }
+    EXPECT_TRUE(got == expected) << "bytes lost or written twice";
+  }
+}
+
 // A signal whose handler (the program's own, which returns) asks the streams to be
 // written out, sent to the main thread from a helper thread at a chosen moment.
 struct Interrupt {

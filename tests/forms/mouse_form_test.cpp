@@ -108,6 +108,24 @@ TEST_F(MouseFormTest, APressOnAnotherFieldPassesTheFieldsCheckFirst) {
   EXPECT_EQ(out(), "b");
 }
 
+// A field that takes no edits (held to no width here) still leaves for a press on
+// another field, as for its leaving keys.
+TEST_F(MouseFormTest, APressOnAnotherFieldLeavesAFieldThatTakesNoEdits) {
+  ASSERT_EQ(flddef(nullptr, dialog, 1, 41, input, k41x.c_str(), nullptr, "", "", -1, -1, 0, 0x0800, nullptr, nullptr,
+                   nullptr),
+            0);
+  ASSERT_EQ(flddef(nullptr, dialog, 3, 41, output, k41x.c_str(), nullptr, "", "", -1, -1, -1, 0x0800, nullptr,
+                   nullptr, nullptr),
+            0);
+  host.click(4, 50);
+  host.type("b\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(out(), "b") << "the press on the other field was not taken";
+  EXPECT_EQ(in(), "");
+  EXPECT_EQ(host.beeps, 0);
+  EXPECT_EQ(host.exhausted_reads, 0);
+}
+
 TEST_F(MouseFormTest, APressFindsItsFieldInAWindowScrolledDown) {
   // A window of three interior rows (screen rows 11-13, from column 11) over a buffer of
   // ten: the form starts on the field at buffer row 5, so the view shows rows 3-5 and

@@ -136,6 +136,25 @@ TEST_F(NumFieldTest, ShowingPutsThePointAndZerosIntoABlankText) {
   EXPECT_STREQ(b->text, "    0");
   Field* c = define(signed_decimal, "-##.##", FLD_STRING);
   EXPECT_STREQ(c->text, "  5.00");
+
+  // A blank text only as long as the decimals has no room for the point: nothing is
+  // written before it. One position longer, the point takes its first position.
+  const struct {
+    const char* text;
+    const char* after;
+  } shorter[] = {{"  ", " 0"}, {"   ", ".00"}};
+  for (const auto& s : shorter) {
+    char storage[8] = "@";
+    std::strcpy(storage + 1, s.text);
+    Field probe{};
+    probe.magic = FIELD_MAGIC;
+    probe.text = storage + 1;
+    probe.mask = "##.##";
+    probe.row = 4;
+    fldshownum(&probe, 0, 0x07);
+    EXPECT_STREQ(probe.text, s.after) << "'" << s.text << "'";
+    EXPECT_EQ(storage[0], '@') << "a byte before the text of '" << s.text << "' was written";
+  }
 }
 
 TEST_F(NumFieldTest, DigitsEnterFromTheRightAndBackspaceTakesThemBack) {
@@ -315,6 +334,16 @@ TEST_F(NumFieldTest, SignsOnlyInSignedMasks) {
   EXPECT_EQ(edit(k, {'1', '2', '3', '4', '-', KEY_ENTER}), KEY_ENTER);
   EXPECT_STREQ(k->text, "1234");
   EXPECT_EQ(host.beeps, 1) << "the sign in a full field was not refused";
+  // A signed field of one integer position: the sign takes that position, and the
+  // number is the decimals typed after it.
+  double one = 0;
+  Field* p = define(&one, "-.##", FLD_DOUBLE);
+  host.beeps = 0;
+  EXPECT_EQ(edit(p, {'-', '.', '5', KEY_ENTER}), KEY_ENTER);
+  EXPECT_STREQ(p->text, "-.50") << "the sign of a one-position signed field";
+  EXPECT_EQ(host.beeps, 0);
+  fldstorenum(p->text, &one, FLD_DOUBLE);
+  EXPECT_DOUBLE_EQ(one, -0.5);
   // An unsigned text loses a '-' it holds when edited.
   std::strcpy(f->text, "  -5");
   EXPECT_EQ(edit(f, {KEY_ENTER}), KEY_ENTER);

@@ -297,6 +297,34 @@ TEST_F(ModernForm, APickListOpensJustBelowItsFieldOnItsCurrentChoiceAndGivesItsV
   EXPECT_EQ(colour, "r");
 }
 
+// A form made without a window reads its fields in the window current when it runs,
+// in that window's colours, as one made on the window does.
+TEST_F(ModernForm, AFormWithoutAWindowTakesTheCurrentOnesFieldsAndColours) {
+  // Interior from screen row 17, column 31; another window opened after it.
+  auto mine = s.open({.top = 16, .left = 30, .height = 5, .width = 20, .scheme = 2});
+  ASSERT_TRUE(mine.has_value());
+  auto other = s.open({.top = 0, .left = 60, .height = 4, .width = 10});
+  ASSERT_TRUE(other.has_value());
+  ASSERT_TRUE(mine->select().has_value());
+  const casement::Window& record = window_state.table[mine->number()];
+  ASSERT_NE(record.field_attr, display_state.default_field_attr);
+  ASSERT_NE(record.edit_attr, display_state.default_edit_attr);
+  std::string a = "abc";
+  Form form;
+  form.text(1, 2, a, "xxxx");
+  unsigned editing = 0;
+  ASSERT_TRUE(s.on_key([&](KeyCode k) {
+                 editing = cell_attr(m->cell(18, 33));
+                 return k;
+               }).has_value());
+  host.type("z\r");
+  ASSERT_TRUE(form.run().has_value());
+  EXPECT_EQ(a, "zbc");
+  EXPECT_EQ(at(18, 33, 4), "zbc ");
+  EXPECT_EQ(editing, record.edit_attr) << "the field was edited in colours other than its window's";
+  EXPECT_EQ(cell_attr(m->cell(18, 33)), record.field_attr) << "the field was shown in colours other than its window's";
+}
+
 TEST_F(ModernForm, MisuseGivesAnErrorResultAndNeverACrash) {
   std::string text;
   const long blocks = core_state.alloc_count;

@@ -97,6 +97,10 @@ TEST_F(ModernWindow, TheFiftyFirstWindowIsRefusedWithTheLayersCode) {
   ASSERT_FALSE(one_more.has_value());
   EXPECT_EQ(one_more.error().code, ERR_NO_WINDOW);
   EXPECT_EQ(one_more.error().text, "no free window number");
+  // That code is the last refusal's only: the next open refused for its place says so.
+  windows.pop_back();
+  auto misplaced = s.open({.top = 20, .left = 0, .height = 10, .width = 10});
+  EXPECT_EQ(code_of(misplaced), errc::bad_place) << "an earlier refusal's code given for a window past the bottom";
   windows.clear();  // every handle closes its window
   EXPECT_EQ(window_state.open_count, 0);
 }
