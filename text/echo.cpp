@@ -276,13 +276,69 @@ struct LazyCells {
     blank = textimpl::fill_cell(w);
     head = 0;
     scrolls = 0;
+    used = 0;  // no note points into the copy
     for (int r = 0; r < rows; ++r) notes[static_cast<std::size_t>(r)].count = 0;
   }
 };
 LazyCells owed_cells;
 
+// The first block of a deferral runs its whole-buffer pass before the windows layer
+// says whether it takes the block (detail::open_block): whether the window's rows can
+// be refreshed and whether its interior is its buffer are that layer's to know. Until
+// then what the pass did can be put back: it moves the window's and the layer's
+// cursors and notes what it wrote (owed_cells), and it changes the buffer's Cells only
+// after LazyCells::make, which keeps them first. A block the windows layer does not
+// take is put back and goes the way it would have gone had it been asked first.
+struct Trial {
+  bool armed = false;  // a pass runs untaken: make keeps the buffer's Cells first
+  bool kept = false;   // `cells` holds them
+  std::int16_t row = 0, col = 0, layer_row = 0, layer_col = 0;
+  std::vector<Cell> cells;
+
+  static std::size_t size(const Window& w) {
+    return static_cast<std::size_t>(w.buf_rows) * static_cast<std::size_t>(w.buf_cols);
+  }
+  // The trial of a pass into w begins; false (none begun) without the memory to keep
+  // its buffer's Cells.
+  bool begin(const Window& w) {
+    if (cells.capacity() < size(w)) {
+      try {
+        cells.reserve(size(w));
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    armed = true;
+    kept = false;
+    row = w.cur_row;
+    col = w.cur_col;
+    layer_row = display_state.cursor_row;
+    layer_col = display_state.cursor_col;
+    return true;
+  }
+  // Before the pass first changes w's Cells.
+  void keep(const Window& w) {
+    if (!armed || kept) return;
+    cells.assign(w.cells, w.cells + size(w));
+    kept = true;
+  }
+  // The pass put back: the Cells and the cursors as they were before it.
+  void undo(Window& w) {
+    if (kept) std::memcpy(w.cells, cells.data(), size(w) * sizeof(Cell));
+    w.cur_row = row;
+    w.cur_col = col;
+    display_state.cursor_row = layer_row;
+    display_state.cursor_col = layer_col;
+    end();
+  }
+  // The pass taken: nothing to put back.
+  void end() { armed = kept = false; }
+};
+Trial trial;
+
 void LazyCells::make(Window& w) {
   if (rows == 0) return;
+  trial.keep(w);
   const std::size_t n = static_cast<std::size_t>(cols), h = static_cast<std::size_t>(rows);
   const std::size_t gone = static_cast<std::size_t>(scrolls);
   if (gone > 0) {
@@ -366,17 +422,24 @@ std::size_t put_run(const unsigned char* bytes, std::size_t count, const RunEnds
 // from the copy of the text that the notes point into.
 class WholeBufferEcho {
  public:
+  // Whether the current window's record is one this serves, as far as the record
+  // alone tells: the rest is that its interior is its buffer (serves, open_block).
+  static bool suits(const Window& w) {
+    constexpr unsigned needed = WIN_SHOWN | WIN_SCROLL | WIN_CONTROL;
+    if ((w.flags & needed) != needed || (w.flags & (WIN_INSERT | WIN_MARGINS))) return false;
+    return w.buf_rows >= 2 && w.buf_cols >= 2 && w.view_row == 0 && w.view_col == 0;
+  }
   // Whether the current window, whose updates are deferred (start, the deferral's
   // opening, gives its interior), is one this serves.
   static bool serves(const Window& w, const detail::BlockStart& start) {
-    constexpr unsigned needed = WIN_SHOWN | WIN_SCROLL | WIN_CONTROL;
-    if ((w.flags & needed) != needed || (w.flags & (WIN_INSERT | WIN_MARGINS))) return false;
-    return w.buf_rows >= 2 && w.buf_cols >= 2 && w.buf_rows == start.rows && w.buf_cols == start.cols &&
-           w.view_row == 0 && w.view_col == 0;
+    return suits(w) && w.buf_rows == start.rows && w.buf_cols == start.cols;
   }
 
-  // top and left: the screen position of the window's interior.
-  WholeBufferEcho(int number, const RunEnds& ends, int top, int left)
+  // top and left: the screen position of the window's interior. On trial (the first
+  // block of a deferral, trial above), the pass runs before the windows layer is
+  // asked: the interior's position is not known yet, so the cursor is noted at buffer
+  // positions (top and left 0) until open_block moves it onto the screen.
+  WholeBufferEcho(int number, const RunEnds& ends, int top, int left, bool on_trial = false)
       : number_(number),
         w_(window_state.table[number]),
         h_(w_.buf_rows),
@@ -391,6 +454,7 @@ class WholeBufferEcho {
         lf_is_slot_(std::ranges::count(textimpl::cursor_slots(), 10) != 0),
         lazy_(owed_cells.rows != 0),
         lane_(lazy_ && wraps_ && follows_ && !lf_is_slot_),
+        on_trial_(on_trial),
         ends_(ends) {}
 
   // Whether the Cells are left owed (in `owed_cells`): then echo takes its bytes from the
@@ -422,6 +486,15 @@ class WholeBufferEcho {
     placement();
     return notes_;
   }
+
+  // Still on trial: no byte went to winputs, the windows layer has not been asked.
+  bool on_trial() const { return on_trial_; }
+  // Asked before a byte went to winputs, the windows layer did not take the block
+  // (echo stopped there; opened() says whether the deferral opened).
+  bool refused() const { return refused_; }
+  const detail::BlockOpened& opened() const { return opened_; }
+  int top() const { return top_; }
+  int left() const { return left_; }
 
  private:
   // wincursor's note of the hardware cursor for the cursor at buffer row r, column c.
@@ -718,6 +791,7 @@ class WholeBufferEcho {
   // The byte through winputs, after the notes so far and with the Cells owed made.
   // False when that moved the view: this path is done.
   bool by_winputs(unsigned char ch) {
+    if (on_trial_ && !take()) return false;
     if (lazy_) owed_cells.make(w_);
     placement();
     detail::take_notes(notes_);
@@ -727,12 +801,33 @@ class WholeBufferEcho {
     return w_.view_row == 0 && w_.view_col == 0;
   }
 
+  // On trial, before a byte goes to winputs (whose writes reach the screen update):
+  // the windows layer asked with the notes so far. False when it does not take the
+  // block, which the caller then puts back.
+  bool take() {
+    trial.armed = false;
+    opened_ = detail::open_block(number_, notes(), nullptr);
+    if (!opened_.deferred || !opened_.whole) {
+      refused_ = true;
+      return false;
+    }
+    trial.end();
+    on_trial_ = false;
+    top_ = opened_.top;
+    left_ = opened_.left;
+    notes_ = {};
+    return true;
+  }
+
   const int number_;
   Window& w_;
-  const int h_, n_, top_, left_;
+  const int h_, n_;
+  int top_, left_;
   const Cell attr_;
   const int shape_;
   const bool follows_, shows_cursor_, wraps_, lf_is_slot_, lazy_, lane_;
+  bool on_trial_, refused_ = false;
+  detail::BlockOpened opened_{};
   const RunEnds& ends_;
   detail::BlockNotes notes_{};
 };
@@ -829,6 +924,80 @@ void echo_rest(const unsigned char* bytes, std::size_t i, std::size_t count, con
   }
 }
 
+// The end of a deferred block into window number whose whole-buffer pass took
+// bytes[0, i): when it took them all, nobody can look before the next layer call or
+// frame and the deferral lasts (true; echo's top and left are the interior's screen
+// position); else the notes go to the screen update and the Cells owed are made, for
+// the rest to go the byte path (false).
+bool pass_lasts(int number, WholeBufferEcho& echo, std::size_t i, std::size_t count, const detail::Before& before,
+                const RunEnds& ends) {
+  Window& w = window_state.table[number];
+  if (i == count) {
+    lasting = Lasting{number, before, Seen::of(w), echo.top(), echo.left(), ends};
+    textimpl::echo_debt.owed = true;  // first: a frame drawn as it is owed settles it
+    detail::owe_block(echo.notes(), settle_lasting);
+    return true;
+  }
+  detail::take_notes(echo.notes());
+  lazy_end(w);
+  return false;
+}
+
+// The bytes of a block from i on through the byte path, then the end of the
+// window's deferral when one was opened.
+void finish_block(int number, const unsigned char* bytes, std::size_t i, std::size_t count, const RunEnds& ends,
+                  bool deferred, const detail::Before& before) {
+  echo_rest(bytes, i, count, ends);
+  if (!deferred) return;
+  slide_back();
+  detail::end_deferral(number, before);
+}
+
+// The first block of a deferral into window number (w), whose record the whole-buffer
+// pass suits: the pass runs first, on trial, and then one call down hands what it
+// noted to the windows layer, which says whether the deferral opens and whether the
+// window shows its whole buffer (open_block) and, when both hold, takes the notes and
+// the debt. A block it does not take is put back and goes the byte path (inside the
+// deferral when one opened), as when the windows layer was asked first; so does the
+// rest of one whose pass sent a byte to winputs, which asks it then. False, nothing
+// done, when the trial cannot keep the buffer's Cells.
+bool echo_on_trial(int number, Window& w, const unsigned char* bytes, std::size_t count) {
+  if (!trial.begin(w)) return false;
+  const RunEnds ends(true);  // the current window, with WIN_CONTROL
+  // The view, and the scroll count the pass leaves as it is until its notes go over.
+  const detail::Before before{w.view_row, w.view_col, detail::update_state.scroll_count};
+  owed_cells.begin(w);
+  WholeBufferEcho echo(number, ends, 0, 0, true);
+  const std::size_t i = echo_copied(echo, w, bytes, count);
+  if (!echo.on_trial()) {
+    // Taken before a byte went to winputs: the rest is a deferred block's.
+    if (!pass_lasts(number, echo, i, count, before, ends)) finish_block(number, bytes, i, count, ends, true, before);
+    return true;
+  }
+  bool deferred = echo.opened().deferred;
+  if (!echo.refused()) {
+    // The pass took every byte (only a refusal stops it on trial). The deferral it
+    // would leave is in place before it is owed: a frame drawn as it is owed settles it.
+    lasting = Lasting{number, before, Seen::of(w), 0, 0, ends};
+    textimpl::echo_debt.owed = true;
+    trial.armed = false;
+    const detail::BlockOpened opened = detail::open_block(number, echo.notes(), settle_lasting);
+    if (opened.deferred && opened.whole) {
+      lasting.top = opened.top;
+      lasting.left = opened.left;
+      trial.end();
+      return true;
+    }
+    lasting = Lasting{};
+    textimpl::echo_debt.owed = false;
+    deferred = opened.deferred;
+  }
+  owed_cells.rows = 0;
+  trial.undo(w);
+  finish_block(number, bytes, 0, count, ends, deferred, before);
+  return true;
+}
+
 }  // namespace
 
 void textimpl::echo_reset() {
@@ -844,6 +1013,7 @@ void textimpl::echo_reset() {
   owed_cells.rows = 0;
   slide = Slide{};
   lasting = Lasting{};
+  trial = Trial{};
   // What a lasting echo owed is dropped with it (display_reset drops the debt too).
   if (pc::owed_state.settle == settle_lasting) pc::owed_state = pc::OwedState{};
 }
@@ -877,12 +1047,21 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     pc::settle();
   // The window's screen updates wait for the end of the call where a refresh by rows
   // will bring them about; a window under others, off the screen or in a state the
-  // rows cannot show is updated cell by cell, as winputs does. One call down asks all
-  // the windows layer knows of it: the number's check, the view and scroll count
-  // before, the deferral, the interior.
+  // rows cannot show is updated cell by cell, as winputs does.
   const bool path = textimpl::window_path();
-  const detail::BlockStart start =
-      detail::start_block(number, path && count > 1 && text_state.always_recompose == 0);
+  const bool may_defer = path && count > 1 && text_state.always_recompose == 0;
+  if (may_defer) {
+    // The current window, which the windows layer keeps a valid number while windows
+    // are open (winputs takes it so too). A window that shows its whole buffer, as far
+    // as its record tells, has the pass run first and the windows layer asked after it.
+    Window& w = window_state.table[number];
+    if (textimpl::writable(w) && WholeBufferEcho::suits(w) && w.buf_rows <= LAZY_MAX_ROWS &&
+        echo_on_trial(number, w, bytes, count))
+      return;
+  }
+  // Otherwise one call down asks all the windows layer knows of the window first: the
+  // number's check, the view and scroll count before, the deferral, the interior.
+  const detail::BlockStart start = detail::start_block(number, may_defer);
   // A deferred window is one the writer writes into (open, its rows refreshable).
   const bool current = start.deferred || (path && start.valid && textimpl::writable(window_state.table[number]));
   const bool control = current && (window_state.table[number].flags & WIN_CONTROL) != 0;
@@ -893,20 +1072,9 @@ void winputbytes(const unsigned char* bytes, std::size_t count) {
     owed_cells.begin(w);
     WholeBufferEcho echo(number, ends, start.top, start.left);
     i = echo_copied(echo, w, bytes, count);
-    if (i == count) {
-      // Nobody can look before the next layer call or frame: the deferral lasts.
-      lasting = Lasting{number, start.before, Seen::of(w), start.top, start.left, ends};
-      textimpl::echo_debt.owed = true;  // first: a frame drawn as it is owed settles it
-      detail::owe_block(echo.notes(), settle_lasting);
-      return;
-    }
-    detail::take_notes(echo.notes());
-    lazy_end(w);
+    if (pass_lasts(number, echo, i, count, start.before, ends)) return;
   }
-  echo_rest(bytes, i, count, ends);
-  if (!start.deferred) return;
-  slide_back();
-  detail::end_deferral(number, start.before);
+  finish_block(number, bytes, i, count, ends, start.deferred, start.before);
 }
 
 }  // namespace casement

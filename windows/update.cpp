@@ -281,4 +281,24 @@ void owe_block(const BlockNotes& notes, void (*settle)()) {
   pc::owe(settle);
 }
 
+BlockOpened open_block(int number, const BlockNotes& notes, void (*settle)()) {
+  if (!valid_number(number) || !(window_state.table[number].flags & WIN_OPEN) || !defer_updates(number)) return {};
+  const Window& w = window_state.table[number];
+  const int b = border_width(w);
+  const BlockOpened opened{true, interior_rows(w) == w.buf_rows && interior_cols(w) == w.buf_cols, w.top + b,
+                           w.left + b};
+  if (!opened.whole) return opened;
+  BlockNotes on_screen = notes;
+  if (on_screen.cursor == DeferredRefresh::PLACE) {
+    on_screen.row += opened.top;
+    on_screen.col += opened.left;
+  }
+  if (settle != nullptr) {
+    owe_block(on_screen, settle);
+  } else {
+    take_notes(on_screen);
+  }
+  return opened;
+}
+
 }  // namespace casement::detail

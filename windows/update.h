@@ -239,6 +239,21 @@ void take_notes(const BlockNotes& notes);
 // deferral) is registered with pc::owe, which tells the host.
 void owe_block(const BlockNotes& notes, void (*settle)());
 
+// The first block of a deferral into window number, whose whole-buffer pass (text/
+// echo.cpp) ran before this is asked, on the window's record alone: it took the buffer
+// for the interior seen from (0, 0) and noted the hardware cursor at buffer positions.
+// One call answers all the rest: whether the deferral opens (the record open,
+// defer_updates) and, when it does, whether the window shows its whole buffer (the
+// interior the buffer's size) and where its interior is on the screen. When both hold,
+// the notes go into the deferral with their cursor moved onto the screen, and with
+// settle given the deferral outlasts the call as owe_block leaves it; otherwise the
+// notes are not taken. All zero when the deferral does not open.
+struct BlockOpened {
+  bool deferred, whole;
+  int top, left;
+};
+BlockOpened open_block(int number, const BlockNotes& notes, void (*settle)());
+
 // ---- Inside the module's folder ----
 
 // The refresh by rows of window number after `scrolled` one-line scrolls of its

@@ -3,7 +3,9 @@
 // winputs of each byte as a one-character string does. It stores fewer Cells (a row
 // that changed many times goes to the display once), so in the synchronised mode it
 // waits for fewer retraces, never more.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -246,8 +248,10 @@ class EchoBytesTest : public TextTest, public ::testing::WithParamInterface<int>
     for (std::size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(blocks[i], one_by_one[i]) << "look " << i;
   }
   // The text echoed byte by byte, then in blocks of up to largest bytes: the same states
-  // after every block and the same at every look.
-  void expect_blocks_leave_what_bytes_leave(const Scene& scene, const std::string& s, std::uint32_t largest);
+  // after every block and the same at every look (with looks_always, the state after
+  // every block and no other look).
+  void expect_blocks_leave_what_bytes_leave(const Scene& scene, const std::string& s, std::uint32_t largest,
+                                            bool looks_always = false);
 };
 
 // The states after each block of the block echo against those of the byte loop.
@@ -258,15 +262,16 @@ void expect_same_states(const std::vector<EchoState>& blocks, const std::vector<
     ASSERT_EQ(blocks[i].buffer, one_by_one[i].buffer);
     ASSERT_EQ(blocks[i].image, one_by_one[i].image);
     ASSERT_EQ(blocks[i].video, one_by_one[i].video);
+    ASSERT_EQ(blocks[i].error, one_by_one[i].error);
     ASSERT_TRUE(blocks[i] == one_by_one[i]) << "cursors or views differ";
   }
 }
 
 void EchoBytesTest::expect_blocks_leave_what_bytes_leave(const Scene& scene, const std::string& s,
-                                                         std::uint32_t largest) {
-  const std::vector<EchoState> one_by_one = echo(scene, s, false, largest);
+                                                         std::uint32_t largest, bool looks_always) {
+  const std::vector<EchoState> one_by_one = echo(scene, s, false, largest, looks_always);
   const std::vector<std::vector<Cell>> looks = seen;
-  const std::vector<EchoState> blocks = echo(scene, s, true, largest);
+  const std::vector<EchoState> blocks = echo(scene, s, true, largest, looks_always);
   expect_same_states(blocks, one_by_one);
   expect_same_looks(seen, looks);
 }
@@ -391,6 +396,93 @@ TEST_P(EchoBytesTest, ByteSlotsThatLeaveTheBufferPlaceTheCursorAsTheBytesDo) {
     }
     expect_same_states(runs[1], runs[0]);
   }
+}
+
+// The first block of a deferral runs its whole-buffer pass before the windows layer
+// says whether it takes the block; where it does not (rows that cannot be refreshed, a
+// window that does not show its whole buffer), the pass is put back and the block goes
+// the byte path, inside the deferral when one opened. A backspace, or a TAB past the
+// row's end, goes to winputs, which asks the windows layer in the middle of a pass:
+// each state has a text of words and new lines only, whose passes take every byte, and
+// one with every byte. In each state the blocks, and the lasting deferrals after the
+// state is gone, leave what the bytes leave, seen after every block (each block then
+// the first of its deferral) and at random looks.
+TEST_P(EchoBytesTest, FirstBlocksInEveryStateOfTheWindowLeaveWhatTheBytesLeave) {
+  const Scene states[] = {
+      {"RefreshSuspended", [] { window_state.refresh_suspended = 1; }},
+      {"DisplayLagging",  // until the byte path's first recomposition flushes the window
+       [] {
+         window_state.refresh_suspended = 1;
+         winflush(1);
+         window_state.refresh_suspended = 0;
+       }},
+      {"UnderAWindowOverItsCorner",
+       [] {
+         ASSERT_EQ(winopen(17, 60, 23, 79, nullptr, WIN_BORDER, 0, 0, 7, '&'), 2);
+         winselect(1);
+         winshow(2);
+       }},
+      {"CurrentBelowAWindowBesideIt",
+       [] {
+         ASSERT_EQ(winopen(22, 0, 24, 79, nullptr, WIN_BORDER, 0, 0, 7, '&'), 2);
+         winselect(1);
+         winshow(2);
+       }},
+      {"PartlyOffTheScreen",
+       [] {  // its rectangle reaches below the screen, as after a mode change
+         Window& w = window_state.table[1];
+         w.top = 10;
+         w.bottom = 31;
+         composeall(0);
+         winflush(1);
+       }},
+      {"Hidden", [] { winhide(1); }},
+      {"ShownSmallerThanItsBuffer", [] { ASSERT_EQ(winmove(1, 2, 2, 12, 50), 0); }},
+  };
+  std::uint32_t seed = 70;
+  for (const Scene& state : states) {
+    for (bool every_byte : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << state.name << (every_byte ? " with every byte" : " in words"));
+      std::string s = random_text(12000, ++seed);
+      if (!every_byte) std::replace_if(s.begin(), s.end(), [](char ch) { return ch != '\n' && ch < ' '; }, ' ');
+      expect_blocks_leave_what_bytes_leave(state, s, 1100, true);
+      expect_blocks_leave_what_bytes_leave(state, s, 1100);
+    }
+  }
+}
+
+// In an invalid output mode the first Cell that reaches the display is a terminal
+// error: the first block, whose pass ran before the windows layer refused it, meets it
+// where the bytes meet it, with the same buffer, cursors and debt before the error.
+TEST_F(EchoBytesTest, AFirstBlockInAnInvalidOutputModeMeetsTheTerminalErrorWhereTheBytesMeetIt) {
+  std::string outputs[2];
+  for (bool by_block : {false, true}) {
+    const ChildResult r = run_child([by_block] {
+      curset(19, 70);
+      screen_state.ZEM_VIO = 3;
+      termerror_hooks.before = [] {
+        const Window& w = window_state.table[1];
+        unsigned long sum = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(w.buf_rows) * w.buf_cols; ++i)
+          sum = sum * 31 + w.cells[i];
+        std::printf("[%d,%d %d,%d %lu %d]", w.cur_row, w.cur_col, display_state.cursor_row, display_state.cursor_col,
+                    sum, static_cast<int>(pc::owed_state.owed));
+      };
+      const std::string s = "THE WORDS\tRUN\rOVER THE END OF THE LAST ROW\nAND ON";
+      if (by_block) {
+        winputbytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+      } else {
+        for (char ch : s) {
+          const char one[2] = {ch, 0};
+          winputs(one);
+        }
+      }
+    });
+    EXPECT_EQ(r.status, 1);
+    outputs[by_block] = r.out;
+  }
+  EXPECT_NE(outputs[0].find("TERMINAL ERROR: Invalid Video I/O Mode"), std::string::npos) << outputs[0];
+  EXPECT_EQ(outputs[1], outputs[0]);
 }
 
 TEST_P(EchoBytesTest, ARunAlongARowReachesTheDisplayAsOneRun) {

@@ -19,10 +19,12 @@ constexpr unsigned DIALOG_FIELD = 0x1F;
 constexpr unsigned DIALOG_REVERSE = 0x61;  // 0x1E with foreground and background exchanged
 
 // What an echo leaves: the current window's buffer, the screen image, video memory, the
-// window's cursor and view, the layer cursor and the hardware cursor with its shape.
+// window's cursor and view, the layer cursor, the hardware cursor with its shape and
+// the last error.
 struct EchoState {
   std::vector<Cell> buffer, image, video;
   int cur_row, cur_col, view_row, view_col, layer_row, layer_col, hw_row, hw_col, hw_start, hw_end;
+  int error;
   bool operator==(const EchoState&) const = default;
 };
 
@@ -91,7 +93,8 @@ class TextTest : public LayerTest {
             m->cursor().row,
             m->cursor().col,
             m->cursor().start,
-            m->cursor().end};
+            m->cursor().end,
+            core_state.last_error};
   }
   // The screen image must already be what a full recomposition paints, and the display
   // must show the screen image inside the window's rectangle.

@@ -122,7 +122,7 @@ class WriteRunTest : public TextTest, public ::testing::WithParamInterface<int> 
   EchoState state() {
     if (window_state.open_count != 0) return echo_state();
     return {{}, image(), video(), 0, 0, 0, 0, display_state.cursor_row, display_state.cursor_col,
-            m->cursor().row, m->cursor().col, m->cursor().start, m->cursor().end};
+            m->cursor().row, m->cursor().col, m->cursor().start, m->cursor().end, core_state.last_error};
   }
   // The strings written whole or a character at a time; what is seen after each.
   std::vector<Seen> write(const Scene& scene, const std::vector<std::string>& strings, bool whole) {
