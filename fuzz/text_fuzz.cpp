@@ -1,12 +1,13 @@
 // The text writers over windows of fuzzed size, buffer, flags and margins on screens
-// of fuzzed size. At random moments between calls, inside a block writer's text and
-// after the last call, the screen image and video memory must equal the painting
-// order worked out from scratch, a window's buffer read back must be the same in both
-// runs below, and nothing may be owed after a look; once every window is closed the
-// allocator must be back where it started. Each input runs twice, once with the block writer
-// winputbytes and once with winputs of each byte in its place: both runs must leave
-// the same screen, buffers and cursors, whatever bytes the key table's cursor slots
-// hold.
+// of fuzzed size, refresh suspended now and then. At random moments between calls,
+// inside a block writer's text and after the last call, the screen image and video
+// memory (until refresh is first suspended, which leaves them behind) must equal the
+// painting order worked out from scratch, a window's buffer read back must be the same
+// in both runs below, and nothing may be owed after a look; once every window is
+// closed the allocator must be back where it started. Each input runs twice, once with
+// the block writer winputbytes and once with winputs of each byte in its place: both
+// runs must leave the same screen, buffers and cursors, whatever bytes the key table's
+// cursor slots hold.
 #include <string>
 #include <vector>
 
@@ -123,13 +124,21 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
   }
   for (int i = in.in(1, 3); i > 0; --i) open_one(in);
   std::vector<Cell> seen;  // what the looks between calls read
+  // While refresh is suspended the screen image and video memory wait (the image for
+  // the next composition, video memory for a flush held back), and they may lag until
+  // the windows are composed and flushed again: once refresh has been suspended, the
+  // two runs are compared with each other only.
+  bool composed = true;
+  const auto check_composed = [&composed](const char* after, bool display = true) {
+    if (composed) fuzz::check_composed(after, display);
+  };
 
   for (int step = 0; step < 64 && !in.done(); ++step) {
     const int n = in.in(-1, 6);
     const std::string s = writer_text(in);
     const int attr = in.in(-1, 255);
     const char* what = "";
-    switch (in.in(0, 21)) {
+    switch (in.in(0, 22)) {
       case 0: what = "winputs"; winputs(s.c_str()); break;
       case 20: case 21: {
         // The block writer, with NULs and every other byte that ends a run, the text
@@ -166,7 +175,7 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
         // screen image and comes out with the window's next flush.
         what = "winpaint";
         winpaint(n, attr, in.in(-2, 400));
-        fuzz::check_composed(what, false);
+        check_composed(what, false);
         winflush(n);
         break;
       case 11: what = "winclreol"; winclreol(); break;
@@ -183,6 +192,16 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
         break;
       case 17: what = "winclose"; winclose(n); break;
       case 18: what = "winopen"; open_one(in); break;
+      case 22:
+        // Refresh suspended or resumed: the block writer's first block into a window
+        // then goes the byte path, and after a held flush the display lags. A program
+        // that sets the window table's fields itself settles what is owed first, as
+        // before it reads them.
+        what = "refresh_suspended";
+        pc::settle();
+        window_state.refresh_suspended = static_cast<std::uint16_t>(in.flag());
+        composed = composed && window_state.refresh_suspended == 0;
+        break;
       default: {
         // The option bits a caller may change on an open window; those that decide
         // what is painted where are the layer's to change.
@@ -199,7 +218,7 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
     // A look at a random moment (nothing owed may survive it), or none, so that what
     // the block writer owes may wait into the next calls.
     switch (in.in(0, 6)) {
-      case 0: fuzz::check_composed(what); break;
+      case 0: check_composed(what); break;
       case 3: look_at_buffer(in.in(-1, 6), seen); break;
       case 1: {
         // The layer's read of a row of video memory, kept for the comparison.
@@ -213,7 +232,7 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
         // A window opened over the others and closed again, the screen read meanwhile.
         const int over = winopen(in.in(0, 10), in.in(0, 40), in.in(2, 20), in.in(10, 79), nullptr,
                                  WIN_BORDER | WIN_SHOWN, 0, 0, 3, '.');
-        fuzz::check_composed("a window opened over");
+        check_composed("a window opened over");
         const Cell* shown = pc::machine().cells();
         seen.insert(seen.end(), shown, shown + static_cast<std::size_t>(screen_state.rows) * screen_state.columns);
         if (over > 0) winclose(over);
@@ -222,7 +241,7 @@ State run(const std::uint8_t* data, std::size_t size, bool per_byte) {
       default: break;
     }
   }
-  fuzz::check_composed("the last call");
+  check_composed("the last call");
   State after = snapshot();
   after.seen = std::move(seen);
   fuzz::close_all(layer);
