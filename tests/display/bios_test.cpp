@@ -10,6 +10,8 @@ namespace casement {
 namespace {
 
 using testing::LayerTest;
+using testing::place_cursor;
+using testing::put_cell;
 
 // What a program can read about the current mode.
 struct ModeSeen {
@@ -243,6 +245,86 @@ TEST_F(BiosModeTest, TheDataAreaEndsAfterItsLastByte) {
   farpeek(pc::BIOS_SEGMENT, 0xFE, seen, 4);
   EXPECT_EQ((std::vector<int>(seen, seen + 4)), (std::vector<int>{0x11, 0x22, 0xFF, 0xFF}));
   EXPECT_LE(portin(0x3DA), 1) << "the store past the data area reached the status port";
+}
+
+// The change marks a renderer reads: a machine starts with every cell of every row and
+// the cursor marked; once cleared, a cursor moved or reshaped through the BIOS marks the
+// cursor and no row, and a cursor set to the place and shape it has marks nothing.
+TEST_F(BiosModeTest, TheChangeMarksTellARendererWhatChanged) {
+  pc::MachineConfig wide;
+  wide.columns = 132;
+  wide.rows = 43;
+  for (const pc::MachineConfig& config : {pc::MachineConfig{}, wide}) {
+    boot(config);
+    EXPECT_TRUE(m->any_dirty());
+    EXPECT_TRUE(m->cursor_changed()) << "a new machine's cursor";
+    for (int r = 0; r < m->rows(); ++r) {
+      const pc::DirtySpan& d = m->dirty()[static_cast<std::size_t>(r)];
+      EXPECT_TRUE(d.first == 0 && d.last == m->columns() - 1)
+          << config.columns << " columns: a new machine's row " << r << " marked from " << d.first << " to " << d.last;
+    }
+  }
+  const auto nothing_marked = [this](const char* step) {
+    EXPECT_FALSE(m->any_dirty()) << step;
+    for (int r = 0; r < m->rows(); ++r) EXPECT_FALSE(m->dirty()[static_cast<std::size_t>(r)].dirty()) << step << ": row " << r;
+  };
+  const struct {
+    const char* name;
+    int row, col, start, end;
+    bool cursor_marked;
+  } steps[] = {{"the cursor moved", 5, 9, 6, 7, true},    {"the cursor where it is", 5, 9, 6, 7, false},
+               {"the cursor's shape changed", 5, 9, 0, 7, true}, {"the shape it has", 5, 9, 0, 7, false},
+               {"the cursor moved along its row", 5, 10, 0, 7, true}};
+  m->clear_dirty();
+  m->mark_all_dirty();  // as after a lost terminal: the cursor too
+  EXPECT_TRUE(m->cursor_changed()) << "everything marked";
+  for (int r = 0; r < m->rows(); ++r) {
+    const pc::DirtySpan& d = m->dirty()[static_cast<std::size_t>(r)];
+    EXPECT_TRUE(d.first == 0 && d.last == m->columns() - 1) << "everything marked: row " << r;
+  }
+  m->clear_dirty();
+  nothing_marked("cleared");
+  EXPECT_FALSE(m->cursor_changed()) << "cleared";
+  place_cursor(0, 0, 6, 7);  // where a mode set leaves it
+  m->clear_dirty();
+  for (const auto& step : steps) {
+    place_cursor(step.row, step.col, step.start, step.end);
+    EXPECT_EQ(m->cursor_changed(), step.cursor_marked) << step.name;
+    nothing_marked(step.name);
+    m->clear_dirty();
+  }
+}
+
+// A new size, whether a program follows the display or the 8 x 8 font makes the screen
+// taller, keeps every cell that lies inside both sizes where it was; the rest is blank.
+TEST_F(BiosModeTest, ANewScreenSizeKeepsWhatFitsWhereItWas) {
+  const auto cell_at = [](int r, int c) { return make_cell(static_cast<unsigned char>('A' + (r * 3 + c) % 26), 0x1E); };
+  const auto paint = [&] {
+    for (int r = 0; r < m->rows(); ++r)
+      for (int c = 0; c < m->columns(); ++c) put_cell(r, c, cell_at(r, c) & 0xFF, cell_at(r, c) >> 8);
+  };
+  const auto expect_kept = [&](const std::string& step, int rows, int columns) {
+    for (int r = 0; r < m->rows(); ++r)
+      for (int c = 0; c < m->columns(); ++c) {
+        const Cell want = r < rows && c < columns ? cell_at(r, c) : Cell{0x0720};
+        ASSERT_EQ(m->cell(r, c), want) << step << ": row " << r << ", column " << c;
+      }
+  };
+  const struct {
+    const char* name;
+    int rows, columns;
+  } sizes[] = {{"larger", 30, 100}, {"smaller", 10, 40}, {"fewer rows, more columns", 20, 90}};
+  for (const auto& s : sizes) {
+    boot(pc::MachineConfig{});
+    paint();
+    m->resize(s.rows, s.columns);
+    expect_kept(s.name, 25, 80);
+  }
+  boot(pc::MachineConfig{});
+  paint();
+  load_8x8_font();
+  ASSERT_EQ(m->rows(), 50);
+  expect_kept("the 8x8 font", 25, 80);
 }
 
 }  // namespace

@@ -58,9 +58,12 @@ TEST_F(ScrStartTest, ScrstartClearsTheScreenAndBuildsTheBase) {
     int rows, columns;
     std::uint8_t mode;
     std::size_t bytes;
-  } cases[] = {{25, 80, 3, 4000}, {50, 80, 3, 8000}, {25, 40, 1, 4000}, {60, 132, 3, 15840}, {10, 20, 3, 4000}};
+    std::int32_t least = 4000;  // the program's lower bound of each buffer: an odd one rounds up to whole Cells
+  } cases[] = {{25, 80, 3, 4000}, {50, 80, 3, 8000}, {25, 40, 1, 4000}, {60, 132, 3, 15840}, {10, 20, 3, 4000},
+               {10, 20, 3, 4002, 4001}};
   for (const auto& c : cases) {
     boot(sized(c.rows, c.columns, c.mode));
+    screen_state.min_buffer_bytes = c.least;
     paint_pattern();
     curplace(7, 7);
     ASSERT_EQ(scrstart(0), 0);
@@ -201,6 +204,23 @@ TEST_F(ScrStartTest, ScrendClosesTopFirstAndGivesTheScreenBack) {
   EXPECT_EQ(core_state.alloc_count, 3);
 }
 
+// With all fifty window numbers stacked, scrend(1) closes every one of them, top first,
+// and gives back all they held.
+TEST_F(ScrStartTest, ScrendClosesAFullTableOfWindows) {
+  paint_pattern();
+  const std::vector<Cell> before = display_copy(*m);
+  scrstart(1);
+  for (int i = 1; i <= MAX_WINDOWS; ++i)
+    ASSERT_EQ(winopen(i % 20, i, i % 20 + 3, i + 10, "W", WIN_SHOWN | WIN_BORDER, 0, 0, 1, ' '), i);
+  ASSERT_EQ(window_state.stack_count, MAX_WINDOWS);
+  scrend(1);
+  EXPECT_EQ(window_state.open_count, 0);
+  EXPECT_EQ(window_state.stack_count, 0);
+  EXPECT_EQ(core_state.alloc_count, 3) << "the screen buffers and window 0 only";
+  EXPECT_EQ(display_copy(*m), before);
+  EXPECT_EQ(window_state.current_window, 1) << "the bottom window, closed last";
+}
+
 TEST_F(ScrStartTest, ScrendRestoresAChangedMode) {
   scrstart(0);
   ASSERT_EQ(scrmode(1, 5), 3);
@@ -302,6 +322,34 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
   ASSERT_EQ(scrmode(-1, -1), 0);  // restore
   EXPECT_EQ(m->mode(), 3);
   EXPECT_EQ(screen_state.columns, 80);
+}
+
+// The tall mode from a 40-column mode sets mode 3 first, which on a display wider than
+// 80 columns is the display's own width: the layer takes the size the screen then has,
+// not the PC's standard one, and composes into it.
+TEST_F(ScrStartTest, TheTallModeOnAWideDisplayTakesTheDisplaysWidth) {
+  pc::MachineConfig wide_ega = ega();
+  wide_ega.columns = 132;
+  const struct {
+    const char* name;
+    pc::MachineConfig config;
+    int rows;
+  } machines[] = {{"vga", sized(25, 132), 50}, {"ega", wide_ega, 43}};
+  for (const auto& machine : machines) {
+    boot(machine.config);
+    scrstart(0);
+    ASSERT_EQ(scrmode(1, 5), 3) << machine.name;
+    ASSERT_EQ(screen_state.columns, 40) << machine.name;
+    ASSERT_EQ(scrmode(70, 5), 1) << machine.name;
+    EXPECT_EQ(m->columns(), 132) << machine.name;
+    EXPECT_EQ(screen_state.columns, 132) << machine.name << ": the layer's columns";
+    EXPECT_EQ(screen_state.rows, machine.rows) << machine.name << ": the layer's rows";
+    EXPECT_EQ(m->rows(), machine.rows) << machine.name;
+    // A window on the new screen's last rows and columns shows where the layer put it.
+    ASSERT_GT(winopen(machine.rows - 5, 100, machine.rows - 1, 131, "Low", 0x000E, 0, 0, 1, ' '), 0) << machine.name;
+    EXPECT_TRUE(display_matches()) << machine.name;
+    EXPECT_EQ(cell_char(m->cell(machine.rows - 1, 131)), 0xBC) << machine.name << ": the window's corner";
+  }
 }
 
 TEST_F(ScrStartTest, AcceptedModesByAdapter) {

@@ -1,4 +1,7 @@
 // Borders, titles, scroll markers, outlines and the BIOS scrolls.
+#include <signal.h>
+#include <sys/time.h>
+
 #include <chrono>
 #include <string>
 
@@ -290,6 +293,39 @@ TEST_F(BorderTest, FramedrawCutsABoxAtTheScreenEdge) {
   EXPECT_EQ(changed_outside(0, 0, 3, 4), 0);
 }
 
+// A box whose edge lies exactly one past the screen's last column or row: that edge is
+// not drawn, and nothing of the box wraps onto the start of the next row.
+TEST_F(BorderTest, FramedrawStopsAtAnEdgeJustPastTheScreen) {
+  const struct {
+    const char* name;
+    int top, left, bottom, right;
+    int shown_bottom, shown_right;  // the part of the box on the screen (none: -1)
+  } cases[] = {
+      {"right edge on the column after the last", 5, 70, 10, 80, 10, 79},
+      {"left edge on the column after the last", 5, 80, 10, 90, -1, -1},
+      {"bottom edge on the row after the last", 20, 10, 25, 20, 24, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare();
+    framedraw(c.top, c.left, c.bottom, c.right, 0x07);
+    if (c.shown_bottom < 0) {
+      EXPECT_EQ(changed_outside(0, 0, -1, -1), 0) << "a box wholly off the screen drew";
+      continue;
+    }
+    EXPECT_EQ(changed_outside(c.top, c.left, c.shown_bottom, c.shown_right), 0) << "the box reached past its corners";
+    EXPECT_EQ(m->cell(c.top, c.left), make_cell(0xDA, 0x07));
+    // The edge past the screen is not there: the cells next to it are the line's.
+    if (c.right > c.shown_right) {
+      EXPECT_EQ(m->cell(c.top, c.shown_right), make_cell(0xC4, 0x07)) << "the top line at the last column";
+      EXPECT_EQ(m->cell(c.top + 1, c.shown_right), display_pattern(c.top + 1, c.shown_right)) << "inside the box";
+    }
+    if (c.bottom > c.shown_bottom) {
+      EXPECT_EQ(m->cell(c.shown_bottom, c.left), make_cell(0xB3, 0x07)) << "the left line on the last row";
+    }
+  }
+}
+
 TEST_F(BorderTest, FramedrawWithoutMemoryIsATerminalError) {
   for (long budget : {0L, 1L}) {  // either of its two row buffers
     ChildResult child = run_child([budget] {
@@ -376,6 +412,24 @@ TEST_F(BorderTest, EffectpauseShowsTheDisplayAndWaitsOnlyForCountsAboveOne) {
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(20));
   EXPECT_EQ(host.syncs, 2);
+}
+
+// A pause is resumed after a signal interrupts it (a program's own timer, say), and a
+// pause of a whole second or more waits its seconds as well as its microseconds.
+TEST_F(BorderTest, EffectpauseWaitsItsWholeTimeThroughSignalsAndPastASecond) {
+  struct sigaction on{}, old{};
+  on.sa_handler = [](int) {};
+  sigemptyset(&on.sa_mask);
+  on.sa_flags = 0;  // no SA_RESTART: each signal ends the sleep under way
+  ASSERT_EQ(sigaction(SIGALRM, &on, &old), 0);
+  const itimerval every{{0, 20000}, {0, 20000}}, off{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+  const auto start = std::chrono::steady_clock::now();
+  effectpause(100000);  // 10 microseconds a unit: exactly one second
+  const auto waited = std::chrono::steady_clock::now() - start;
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GE(waited, std::chrono::seconds(1)) << "a pause of one second under a signal every 20 ms";
 }
 
 }  // namespace

@@ -68,5 +68,30 @@ TEST_F(ScrResizeTest, TheBackdropTheWindowsAndTheCursorFollowANewSize) {
   expect_backdrop("refused", 10, 60, 0, 10, 9, 40);
 }
 
+// A window's view of its buffer stays where the program scrolled it when the screen
+// changes size and the window still shows the cursor: only a view that no longer does
+// moves, and then only as far as the cursor needs.
+TEST_F(ScrResizeTest, TheViewStaysWhereItWasWhileItShowsTheCursor) {
+  // Five interior rows over a buffer of 30: the cursor taken to row 15 and back to 11,
+  // so that the view starts at row 11 with the cursor on its first row.
+  const int n = winopen(2, 10, 8, 40, nullptr, WIN_SHOWN | WIN_BORDER | WIN_CURSOR, 30, 0, 1, ' ');
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(winlocate(n, 15, 2), 0);
+  ASSERT_EQ(winlocate(n, 11, 2), 0);
+  ASSERT_EQ(window_state.table[n].view_row, 11);
+  const struct {
+    const char* name;
+    int rows, columns, view_row;
+  } sizes[] = {{"larger", 30, 100, 11},
+               {"smaller, the window still whole", 20, 60, 11},
+               {"shorter than the window: three interior rows, the cursor still on the first", 5, 60, 11}};
+  for (const auto& s : sizes) {
+    m->input(pc::InputEvent::of_resize(s.rows, s.columns));
+    ASSERT_EQ(scrresize(), 0) << s.name;
+    EXPECT_EQ(window_state.table[n].view_row, s.view_row) << s.name << ": the view's first row";
+    EXPECT_EQ(m->cursor().row, window_state.table[n].top + 1) << s.name << ": the hardware cursor on the view's first row";
+  }
+}
+
 }  // namespace
 }  // namespace casement::testing
