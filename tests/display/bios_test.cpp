@@ -1,6 +1,7 @@
 // The emulated PC's video services as a program sees them after a mode set or a font
 // load: the BIOS data area it reads with farpeek, the BIOS's own answers, and the
 // changes a store to video memory marks for the renderer.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,15 @@ TEST_F(BiosModeTest, ModeSetsAndFontLoadsKeepWhatAProgramReadsTrue) {
       if (c.step == FONT) boot(c.config != nullptr ? *c.config : pc::MachineConfig{});
       const Cell before = make_cell('x', 0x07);
       farpoke(0xB800, 805 * 2, &before, 2);  // what a program stored before the change
+      place_cursor(5, 9, 0, 7);
       if (c.step == MODE) {
         set_mode(c.mode);
+        // A mode set puts the cursor home in the mode's own shape.
+        Regs in, out;
+        in.ax = 0x0300;
+        biosint(0x10, &in, &out);
+        EXPECT_EQ(out.dx, 0) << name << ": the cursor's place after the mode set";
+        EXPECT_EQ(out.cx, c.seen.mode == 7 ? 0x0B0C : 0x0607) << name << ": the cursor's shape after the mode set";
       } else {
         load_8x8_font();
       }
@@ -264,6 +272,7 @@ TEST_F(BiosModeTest, TheChangeMarksTellARendererWhatChanged) {
           << config.columns << " columns: a new machine's row " << r << " marked from " << d.first << " to " << d.last;
     }
   }
+  boot(pc::MachineConfig{});  // 80 x 25 from here on
   const auto nothing_marked = [this](const char* step) {
     EXPECT_FALSE(m->any_dirty()) << step;
     for (int r = 0; r < m->rows(); ++r) EXPECT_FALSE(m->dirty()[static_cast<std::size_t>(r)].dirty()) << step << ": row " << r;
@@ -293,10 +302,34 @@ TEST_F(BiosModeTest, TheChangeMarksTellARendererWhatChanged) {
     nothing_marked(step.name);
     m->clear_dirty();
   }
+  // A store that runs over rows marks each row it reached from where it reached it.
+  const struct {
+    const char* name;
+    int row, col, cells;
+    std::vector<std::array<int, 3>> marked;  // row, first, last
+  } stores[] = {
+      {"within a row", 3, 70, 10, {{3, 70, 79}}},
+      {"into the next row", 3, 75, 10, {{3, 75, 79}, {4, 0, 4}}},
+      {"onto the next row's first cell", 3, 75, 6, {{3, 75, 79}, {4, 0, 0}}},
+      {"over a whole row", 3, 70, 100, {{3, 70, 79}, {4, 0, 79}, {5, 0, 9}}},
+      {"past the end of video memory", 24, 78, 5, {{24, 78, 79}}},
+  };
+  for (const auto& store : stores) {
+    const std::vector<Cell> run(static_cast<std::size_t>(store.cells), make_cell('#', 0x1E));
+    farpoke(0xB800, static_cast<std::uint32_t>((store.row * m->columns() + store.col) * 2), run.data(), run.size() * 2);
+    std::vector<std::array<int, 3>> marked;
+    for (int r = 0; r < m->rows(); ++r) {
+      const pc::DirtySpan& d = m->dirty()[static_cast<std::size_t>(r)];
+      if (d.dirty()) marked.push_back({r, d.first, d.last});
+    }
+    EXPECT_EQ(marked, store.marked) << store.name << ": the rows marked (row, first, last)";
+    m->clear_dirty();
+  }
 }
 
 // A new size, whether a program follows the display or the 8 x 8 font makes the screen
 // taller, keeps every cell that lies inside both sizes where it was; the rest is blank.
+// So does a mode set that asks to keep video memory (bit 7 of the mode).
 TEST_F(BiosModeTest, ANewScreenSizeKeepsWhatFitsWhereItWas) {
   const auto cell_at = [](int r, int c) { return make_cell(static_cast<unsigned char>('A' + (r * 3 + c) % 26), 0x1E); };
   const auto paint = [&] {
@@ -325,6 +358,24 @@ TEST_F(BiosModeTest, ANewScreenSizeKeepsWhatFitsWhereItWas) {
   load_8x8_font();
   ASSERT_EQ(m->rows(), 50);
   expect_kept("the 8x8 font", 25, 80);
+  // A mode set keeps video memory only when bit 7 of its mode asks for it.
+  const struct {
+    const char* name;
+    std::uint8_t mode;
+    int kept_rows, kept_columns;
+    int machine_rows = 25;  // a display whose own mode 3 has fewer rows than the 25 of mode 1
+  } modes[] = {{"mode 3", 3, 0, 0},
+               {"mode 3 keeping memory", 0x83, 25, 80},
+               {"mode 1 keeping memory", 0x81, 25, 80},
+               {"mode 1 keeping memory, from 20 rows", 0x81, 20, 80, 20}};
+  for (const auto& mode : modes) {
+    pc::MachineConfig config;
+    config.rows = mode.machine_rows;
+    boot(config);
+    paint();
+    set_mode(mode.mode);
+    expect_kept(mode.name, mode.kept_rows, mode.kept_columns);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // Start-up and shut-down of the layer, and the text mode operation.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "casement/upcase.h"
@@ -324,31 +327,41 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
   EXPECT_EQ(screen_state.columns, 80);
 }
 
-// The tall mode from a 40-column mode sets mode 3 first, which on a display wider than
-// 80 columns is the display's own width: the layer takes the size the screen then has,
-// not the PC's standard one, and composes into it.
-TEST_F(ScrStartTest, TheTallModeOnAWideDisplayTakesTheDisplaysWidth) {
+// The tall mode from a 40-column mode sets the 80-column mode of its kind first (2 from
+// 0, 3 from 1), which on a display wider than 80 columns is the display's own width: the
+// layer takes the size the screen then has, not the PC's standard one, and composes
+// into it.
+TEST_F(ScrStartTest, TheTallModeFromFortyColumnsTakesTheScreensNewSize) {
   pc::MachineConfig wide_ega = ega();
   wide_ega.columns = 132;
   const struct {
     const char* name;
     pc::MachineConfig config;
-    int rows;
-  } machines[] = {{"vga", sized(25, 132), 50}, {"ega", wide_ega, 43}};
+    int set_first;  // the 40-column mode set before the tall one (-1: the machine starts in it)
+    int mode, rows, columns;
+  } machines[] = {{"wide vga from mode 1", sized(25, 132), 1, 3, 50, 132},
+                  {"wide ega from mode 1", wide_ega, 1, 3, 43, 132},
+                  {"vga started in mode 0", sized(25, 40, 0), -1, 2, 50, 80}};
   for (const auto& machine : machines) {
+    SCOPED_TRACE(machine.name);
     boot(machine.config);
     scrstart(0);
-    ASSERT_EQ(scrmode(1, 5), 3) << machine.name;
-    ASSERT_EQ(screen_state.columns, 40) << machine.name;
-    ASSERT_EQ(scrmode(70, 5), 1) << machine.name;
-    EXPECT_EQ(m->columns(), 132) << machine.name;
-    EXPECT_EQ(screen_state.columns, 132) << machine.name << ": the layer's columns";
-    EXPECT_EQ(screen_state.rows, machine.rows) << machine.name << ": the layer's rows";
-    EXPECT_EQ(m->rows(), machine.rows) << machine.name;
+    if (machine.set_first >= 0) {
+      ASSERT_EQ(scrmode(machine.set_first, 5), 3);
+    }
+    ASSERT_EQ(screen_state.columns, 40);
+    const int forty = m->mode();
+    ASSERT_EQ(scrmode(70, 5), forty);
+    EXPECT_EQ(m->mode(), machine.mode);
+    EXPECT_EQ(m->columns(), machine.columns);
+    EXPECT_EQ(m->rows(), machine.rows);
+    EXPECT_EQ(screen_state.columns, machine.columns) << "the layer's columns";
+    EXPECT_EQ(screen_state.rows, machine.rows) << "the layer's rows";
     // A window on the new screen's last rows and columns shows where the layer put it.
-    ASSERT_GT(winopen(machine.rows - 5, 100, machine.rows - 1, 131, "Low", 0x000E, 0, 0, 1, ' '), 0) << machine.name;
-    EXPECT_TRUE(display_matches()) << machine.name;
-    EXPECT_EQ(cell_char(m->cell(machine.rows - 1, 131)), 0xBC) << machine.name << ": the window's corner";
+    const int bottom = machine.rows - 1, right = machine.columns - 1;
+    ASSERT_GT(winopen(bottom - 4, right - 30, bottom, right, "Low", 0x000E, 0, 0, 1, ' '), 0);
+    EXPECT_TRUE(display_matches());
+    EXPECT_EQ(cell_char(m->cell(bottom, right)), 0xBC) << "the window's corner";
   }
 }
 
@@ -375,6 +388,44 @@ TEST_F(ScrStartTest, CharacterHeight) {
   boot(cga());
   scrdetect();
   EXPECT_EQ(scrcharheight(), 8);
+}
+
+// Run by PlatformStart.OnlyScrstartWithoutAMachineBringsUpTheDefaultPlatform in a fresh
+// process of this test binary, where no machine has been installed yet; skipped in
+// every other run.
+TEST(PlatformStart, DISABLED_InAFreshProcess) {
+  if (std::getenv("CASEMENT_FRESH_PLATFORM") == nullptr) GTEST_SKIP() << "run by its test in a fresh process";
+  ASSERT_FALSE(pc::machine_installed());
+  static testing::ScriptedHost host;
+  static int started = 0;
+  pc::default_platform = [] {
+    ++started;
+    pc::MachineConfig config;
+    config.rows = 30;
+    config.columns = 100;
+    pc::install_machine(config, &host);
+    return 0;
+  };
+  ASSERT_EQ(scrstart(0), 0);
+  EXPECT_EQ(started, 1) << "the first scrstart without a machine";
+  EXPECT_EQ(screen_state.rows, 30) << "the layer on the platform's machine";
+  EXPECT_EQ(screen_state.columns, 100) << "the layer on the platform's machine";
+  scrend(1);
+  ASSERT_EQ(scrstart(0), 0);
+  EXPECT_EQ(started, 1) << "a scrstart with the machine there";
+}
+
+// A program's first scrstart, with no machine installed, brings up the default
+// platform (the terminal, in a program); a machine already there is kept.
+TEST(PlatformStart, OnlyScrstartWithoutAMachineBringsUpTheDefaultPlatform) {
+  const testing::ChildResult child = testing::run_child([] {
+    setenv("CASEMENT_FRESH_PLATFORM", "1", 1);
+    execl("/proc/self/exe", "casement_tests", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=PlatformStart.DISABLED_InAFreshProcess", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  EXPECT_EQ(child.status, 0) << child.out;
+  EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
 }
 
 // A machine installed without a host has no keyboard: no key is ever waiting and every

@@ -48,8 +48,12 @@ std::vector<Cell> cells_for(int n) {
   return v;
 }
 
-// One run on a fresh machine, by scrput in mode 2 or by the protocol spelt out here.
-Seen put(const CellRun& run, bool layer, NoticeHost& host) {
+// Who moves the run: the protocol spelt out here, scrput in mode 2, or a program's own
+// call of farpokesync.
+enum class By { PROTOCOL, LAYER, PROGRAM };
+
+// One run on a fresh machine.
+Seen put(const CellRun& run, By by, NoticeHost& host) {
   layer_reset();
   pc::Machine& m = pc::install_machine(pc::MachineConfig{}, &host);
   testing::MachineCounts counts;
@@ -63,10 +67,14 @@ Seen put(const CellRun& run, bool layer, NoticeHost& host) {
   host.before.assign(m.cells(), m.cells() + static_cast<std::size_t>(m.rows()) * m.columns());
   host.changed_at_notice.clear();
   const std::vector<Cell> cells = cells_for(run.count);
-  if (layer) {
+  const std::uint32_t start = static_cast<std::uint32_t>(run.row * screen_state.columns + run.col) * 2;
+  if (by == By::LAYER) {
     scrput(run.row, run.col, cells.data(), run.count);
+  } else if (by == By::PROGRAM) {
+    farpokesync(screen_state.video_segment, start, cells.data(), static_cast<std::size_t>(run.count),
+                screen_state.status_port);
   } else {
-    std::uint32_t offset = static_cast<std::uint32_t>(run.row * screen_state.columns + run.col) * 2;
+    std::uint32_t offset = start;
     for (int i = 0; i < run.count; ++i, offset += 2) {
       while (portin(screen_state.status_port) & 1) {
       }
@@ -94,14 +102,17 @@ TEST_F(SyncRunTest, ARunLooksAsCellByCellAndIsAnnouncedOnceWhenComplete) {
   for (const CellRun& run : runs) {
     SCOPED_TRACE(::testing::Message() << run.row << "," << run.col << " x" << run.count << " flipped "
                                       << run.phase_flipped);
-    const Seen cell_by_cell = put(run, false, host);
-    const Seen by_layer = put(run, true, host);
-    EXPECT_TRUE(by_layer == cell_by_cell);
-    EXPECT_EQ(by_layer.status_reads, 2 * run.count + (run.phase_flipped ? 0 : 1));
-    const int stored = std::min(run.count, 80 * 25 - (run.row * 80 + run.col));
-    // Exactly one notification, and by then the whole run is in video memory.
-    ASSERT_EQ(host.changed_at_notice.size(), 1u);
-    EXPECT_EQ(host.changed_at_notice[0], stored);
+    const Seen cell_by_cell = put(run, By::PROTOCOL, host);
+    for (By by : {By::LAYER, By::PROGRAM}) {
+      const char* who = by == By::LAYER ? "scrput" : "farpokesync";
+      const Seen seen = put(run, by, host);
+      EXPECT_TRUE(seen == cell_by_cell) << who;
+      EXPECT_EQ(seen.status_reads, 2 * run.count + (run.phase_flipped ? 0 : 1)) << who;
+      const int stored = std::min(run.count, 80 * 25 - (run.row * 80 + run.col));
+      // Exactly one notification, and by then the whole run is in video memory.
+      ASSERT_EQ(host.changed_at_notice.size(), 1u) << who;
+      EXPECT_EQ(host.changed_at_notice[0], stored) << who;
+    }
   }
   boot(pc::MachineConfig{});
 }
@@ -113,14 +124,22 @@ TEST_F(SyncRunTest, ASynchronisedReadGivesWhatTheDisplayHoldsWithTheSameWaits) {
   scrput(5, 40, cells.data(), 160);
   screen_state.ZEM_VIO = 2;
   // The first run starts with bit 0 at 0 (one read more); every wait leaves it at 1.
-  for (int extra : {1, 0}) {
-    counts.status_reads = 0;
-    std::vector<Cell> back(160);
-    scrget(5, 40, back.data(), 160);
-    EXPECT_EQ(back, cells);
-    EXPECT_EQ(counts.status_reads, 2 * 160 + extra);
+  // Read by the layer, then by a program's own call of farpeeksync.
+  for (bool layer : {true, false}) {
+    for (int extra : {1, 0}) {
+      SCOPED_TRACE(layer ? "scrget" : "farpeeksync");
+      counts.status_reads = 0;
+      std::vector<Cell> back(160);
+      if (layer) {
+        scrget(5, 40, back.data(), 160);
+      } else {
+        farpeeksync(screen_state.video_segment, (5 * 80 + 40) * 2, back.data(), back.size(), screen_state.status_port);
+      }
+      EXPECT_EQ(back, cells);
+      EXPECT_EQ(counts.status_reads, 2 * 160 + extra);
+    }
+    EXPECT_EQ(portin(screen_state.status_port), 0);  // the read flips bit 0 back to 0
   }
-  EXPECT_EQ(portin(screen_state.status_port), 0);
 }
 
 }  // namespace
