@@ -61,7 +61,9 @@ struct Window {
   std::int16_t margin_right = 0;  ///< right margin column, under WIN_MARGINS
 };
 
-/// The window table and what goes with it (one instance, `window_state`).
+/// The window table and what goes with it (one instance, `window_state`). A program
+/// that reads or writes it directly, not through a layer call, calls pc::settle() first,
+/// so that what a block echo still owes is stored under the state it was written in.
 struct WindowState {
   Window table[MAX_WINDOWS + 1];    ///< records 0..50; 0 is the whole screen, built by scrstart
   std::int16_t current_window = 0;  ///< the window text, cursor and field calls act on
