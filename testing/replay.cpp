@@ -50,7 +50,8 @@ std::string describe_event(const RecordedEvent& e) {
   std::string out = stamp;
   if (e.code == 'm' && starts_with(e.data, "casement screen ")) {
     std::vector<std::string> w = words(e.data);
-    out += "casement screen " + (w.size() > 3 ? w[2] + "x" + w[3] : std::string("?")) + " (the last screen)";
+    // Its size as every size is written: columns x rows (the marker gives rows first).
+    out += "casement screen " + (w.size() > 3 ? w[3] + "x" + w[2] : std::string("?")) + " (the last screen)";
     return out;
   }
   if (e.code == 'm' || e.code == 'r') return out + e.data;

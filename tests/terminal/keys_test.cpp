@@ -145,6 +145,7 @@ const Case cases[] = {
     {"utf8_glyph_of_control_code_dropped", "\xe2\x98\xba" "b", {'b'}},
     {"utf8_emoji_dropped", "\xf0\x9f\x98\x80" "c", {'c'}},
     {"utf8_overlong_dropped", "\xc0\xafx", {'x'}},
+    {"utf8_overlong_of_a_code_page_character_dropped", "\xe0\x83\xa9x", {'x'}},
     {"utf8_stray_continuation", "\x80y", {'y'}},
     {"utf8_cut_by_ascii", "\xc3z", {'z'}},
     {"unknown_tilde_dropped", "\x1b[99~a", {'a'}},
@@ -178,6 +179,8 @@ const Case cases[] = {
     {"alt_with_no_pc_key_dropped", "\x1b!\x1b~b", {'b'}},
     {"alt_bracket_alone", "\x1b[", {0x11A}},
     // A CSI u or ~ key without its number names no key (the number is not taken as 1).
+    // Alt or Ctrl with a character past ASCII: the PC keyboard has no code for it.
+    {"csi_u_alt_or_ctrl_with_a_code_page_letter_dropped", "\x1b[233;3u\x1b[233;5ux", {'x'}},
     {"csi_u_and_tilde_without_a_number_dropped", "\x1b[u\x1b[;5u\x1b[~\x1b[;5~\x1b[27;5~x", {'x'}},
 };
 
@@ -279,6 +282,8 @@ const EventCase event_cases[] = {
     // kitty's sub-parameters (the shifted key after the code, the event type after the
     // modifiers) are left out: only the first number of each parameter counts.
     {"kitty_sub_parameters_left_out", "\x1b[97:65;5u\x1b[97;5:1u", {k(0x01, C), k(0x01, C)}},
+    {"kitty_ctrl_z", "\x1b[122;5u", {k(0x1A, C)}},
+    {"xterm_mok_ctrl_shift_capitals_at_the_ends", "\x1b[27;6;65~\x1b[27;6;90~", {k(0x01, S | C), k(0x1A, S | C)}},
     {"kitty_shift_letter_only", "\x1b[97;2u\x1b[97u\x1b[49;2u", {k('A', S), k('a'), k('1', S)}},
     {"kitty_alt_esc", "\x1b[27;3u", {k(0x101, A)}},
     // Ctrl with the signs whose control codes the PC keyboard gives: the brackets, the
@@ -315,6 +320,7 @@ const EventCase event_cases[] = {
     {"sgr_past_the_largest_cell", "\x1b[<0;99999;40000M", {ms(0x7FFE, 0x7FFE, MB::LEFT, MA::PRESS)}},
     {"sgr_extra_button_dropped", "\x1b[<128;1;1Mz", {k('z')}},
     {"sgr_short_report_dropped", "\x1b[<0;1Mz", {k('z')}},
+    {"sgr_report_of_four_numbers_dropped", "\x1b[<0;1;1;1Mz", {k('z')}},
     // The old form, where a terminal has no SGR reports: a release names no button.
     {"x10_left_press", x10(0, 10, 5), {ms(4, 9, MB::LEFT, MA::PRESS)}},
     {"x10_release", x10(3, 10, 5), {ms(4, 9, MB::NONE, MA::RELEASE)}},

@@ -205,6 +205,14 @@ TEST(Recording, ALongEventIsDescribedCutWithItsSize) {
   e.data = "\x1b[H\x01z";
   EXPECT_NE(casement::term::describe_event(e).find("\\e[H^Az"), std::string::npos) << casement::term::describe_event(e);
   EXPECT_EQ(casement::term::describe_event(e).find("bytes)"), std::string::npos) << "a short event is not cut";
+  // The last screen's marker by its size alone, columns first as every size is written.
+  e.code = 'm';
+  e.data = "casement screen 25 80 0 0 6 7 " + std::string(25 * 80 * 4, '0');
+  EXPECT_NE(casement::term::describe_event(e).find("  casement screen 80x25 (the last screen)"), std::string::npos)
+      << casement::term::describe_event(e);
+  e.data = "casement screen 25";
+  EXPECT_NE(casement::term::describe_event(e).find("  casement screen ? (the last screen)"), std::string::npos)
+      << casement::term::describe_event(e);
 }
 
 TEST(Recording, InputEventsComeBackFromTheirMarkers) {
@@ -687,9 +695,9 @@ TEST(Replay, ARecordedNewSizeReachesTheMachineBeforeTheKeyThatTellsIt) {
 
 // The last screen a session wrote comes back from its recording whole: the size, the
 // cursor and every cell, from the last screen marker however many events follow it.
-class LastScreen : public casement::testing::LayerTest {};
+class ReplayOnTheMachine : public casement::testing::LayerTest {};
 
-TEST_F(LastScreen, ComesBackWholeFromTheRecording) {
+TEST_F(ReplayOnTheMachine, TheLastScreenComesBackWholeFromTheRecording) {
   casement::pc::MachineConfig config;
   config.rows = 3;
   config.columns = 5;
@@ -702,7 +710,7 @@ TEST_F(LastScreen, ComesBackWholeFromTheRecording) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 5; ++c)
       casement::testing::put_cell(r, c, static_cast<unsigned char>('a' + r * 5 + c), static_cast<unsigned>(0x11 + r * 5 + c));
-  casement::testing::place_cursor(2, 4, 6, 7);
+  casement::testing::place_cursor(2, 4, 2, 5);  // not the shape a cursor starts with
   rec.last_screen(*m);
   rec.waiting(true);
   rec.output("after the last screen");
@@ -721,8 +729,104 @@ TEST_F(LastScreen, ComesBackWholeFromTheRecording) {
   for (int k = 0; k < 15; ++k) EXPECT_EQ(cells[static_cast<std::size_t>(k)], m->cell(k / 5, k % 5)) << "cell " << k;
   EXPECT_EQ(cursor.row, 2);
   EXPECT_EQ(cursor.col, 4);
-  EXPECT_EQ(cursor.start, m->cursor().start);
-  EXPECT_EQ(cursor.end, m->cursor().end);
+  EXPECT_EQ(cursor.start, 2);
+  EXPECT_EQ(cursor.end, 5);
+}
+
+// A frame that differs from the recorded one departs, saying at which answer and which
+// frame, with the screen the terminal was sent up to the frame's own bytes (which
+// follow its marker) and nothing after them.
+TEST_F(ReplayOnTheMachine, AFrameThatDiffersDepartsWithTheScreenSentUpToItsBytes) {
+  casement::term::Recording r;
+  r.header = "{\"version\": 2, \"width\": 4, \"height\": 11}";
+  r.rows = 11;
+  r.columns = 4;
+  const std::pair<char, const char*> events[] = {{'o', "ab"},
+                                                 {'m', "casement frame 0 0123456789abcdef"},
+                                                 {'o', "\r\ncd"},
+                                                 {'o', "\x1b[11;1Hzz"},
+                                                 {'m', "casement ready 0"}};
+  for (const auto& [code, data] : events) {
+    casement::term::RecordedEvent e;
+    e.code = code;
+    e.data = data;
+    r.events.push_back(e);
+  }
+  r.events.shrink_to_fit();
+  casement::term::ReplayHost replayed(r);
+  std::string why;
+  std::size_t at = 0;
+  replayed.on_departure = [&](const std::string& w, std::size_t event) {
+    why = w;
+    at = event;
+  };
+  EXPECT_TRUE(replayed.key_waiting());
+  EXPECT_TRUE(replayed.departed());
+  EXPECT_NE(why.find("when the answer of event 5 is given differs from the frame recorded at event 2"),
+            std::string::npos)
+      << why;
+  EXPECT_EQ(at, 3u);
+  std::string sent = " 0|ab  |\n 1|cd  |\n";
+  for (int row = 2; row < 10; ++row) sent += " " + std::to_string(row) + "|    |\n";
+  EXPECT_EQ(replayed.recorded_screen(at), sent + "10|    |\n");
+  EXPECT_EQ(replayed.recorded_screen(99), sent + "10|zz  |\n") << "past the end: the whole recording";
+}
+
+// Only the recorder's own events answer the program: its markers, and its new sizes
+// when they can be read. The program's output and the terminal's input that look like
+// markers are bytes like any other.
+TEST(Replay, OnlyTheRecordersOwnEventsAnswerTheProgram) {
+  casement::term::Recording r;
+  r.header = "{\"version\": 2, \"width\": 80, \"height\": 25}";
+  const std::pair<char, const char*> events[] = {
+      {'o', "casement key 0x0062 0"}, {'i', "casement ready 0"}, {'o', "casement signal SIGTERM 0"},
+      {'r', "wide"},                  {'r', "100x"},             {'r', "100x40"},
+      {'m', "casement key 0x0061 0"}};
+  for (const auto& [code, data] : events) {
+    casement::term::RecordedEvent e;
+    e.code = code;
+    e.data = data;
+    r.events.push_back(e);
+  }
+  casement::term::ReplayHost host(r);
+  std::vector<std::pair<int, int>> sizes;
+  std::vector<int> signals;
+  std::string departure;
+  host.on_resize = [&](int rows, int columns) { sizes.emplace_back(rows, columns); };
+  host.on_signal = [&](int sig) { signals.push_back(sig); };
+  host.on_departure = [&](const std::string& why, std::size_t) { departure = why; };
+  host.on_exhausted = [] {};
+  EXPECT_EQ(host.key_read(), 'a');
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{40, 100}}));
+  EXPECT_TRUE(signals.empty());
+  EXPECT_EQ(departure, "");
+}
+
+// The replay's machine is the recorded terminal's size, held to the emulated screen's
+// limits, and a monochrome adapter in mode 7 where the recorded terminal had no colours.
+[[noreturn]] void start_replay_and_tell(const fs::path& file) {
+  if (casement::testing::replay_start(file.c_str()) != 0) std::_Exit(2);
+  const casement::pc::Machine& m = casement::pc::machine();
+  std::fprintf(stderr, "machine %dx%d, mode %d, characters of %d lines\n", m.columns(), m.rows(), m.mode(),
+               m.config().char_height);
+  std::_Exit(0);  // without the last screen written at exit
+}
+
+TEST(ReplayDeathTest, TheReplaysMachineIsTheRecordedTerminals) {
+  const struct {
+    const char* header;
+    const char* machine;
+  } cases[] = {
+      {"\"width\": 1, \"height\": 1, \"casement\": {\"caps\": \"colour utf8\"}", "machine 1x1, mode 3, characters of 16 lines"},
+      {"\"width\": 300, \"height\": 0, \"casement\": {\"caps\": \"colour utf8\"}", "machine 255x1, mode 3, characters of 16 lines"},
+      {"\"width\": 100, \"height\": 40, \"casement\": {\"caps\": \"mono utf8\"}", "machine 100x40, mode 7, characters of 14 lines"},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    const fs::path file = s.dir / "size.cast";
+    write_file(file, std::string("{\"version\": 2, ") + c.header + "}\n");
+    EXPECT_EXIT(start_replay_and_tell(file), ::testing::ExitedWithCode(0), c.machine) << c.header;
+  }
 }
 
 // A replay whose last screen is not the one the recorded program left says so and

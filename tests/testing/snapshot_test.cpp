@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "casement/upcase.h"
 #include "fixture.h"
@@ -83,6 +84,22 @@ TEST_F(Screenshot, BackgroundRunsStopAtTheEndOfTheirRow) {
   EXPECT_EQ(rows, 3) << svg;
 }
 
+TEST_F(Screenshot, CharacterRunsStopAtTheEndOfTheirRow) {
+  // Every row's text in one colour: one run a row, each cell placed on its own row.
+  pc::MachineConfig config;
+  config.rows = 3;
+  config.columns = 4;
+  boot(config);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) put(r, c, static_cast<unsigned char>('a' + r * 4 + c), 0x07);
+  const std::string svg = testing::screenshot_svg(testing::screenshot(*m));
+  const std::regex run(R"re(<text x="([0-9 ]+)" y="[0-9.]+" fill="#AAAAAA">([a-z]*)</text>)re");
+  std::vector<std::string> got;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), run); it != std::sregex_iterator(); ++it)
+    got.push_back((*it)[1].str() + ":" + (*it)[2].str());
+  EXPECT_EQ(got, (std::vector<std::string>{"0 9 18 27:abcd", "0 9 18 27:efgh", "0 9 18 27:ijkl"})) << svg;
+}
+
 TEST_F(Screenshot, RowAsUtf8) {
   small_screen();
   put(0, 3, 0x82, 0x07);  // é
@@ -106,6 +123,13 @@ TEST_F(Screenshot, CropKeepsTheCursorOnlyWhenItIsInside) {
   EXPECT_FALSE(top.cursor_shown);
   EXPECT_EQ(testing::screenshot_svg(top).find("class=\"blink\" x=\"9\" y=\"0\""), std::string::npos);
   EXPECT_EQ(testing::screenshot_text(top).rfind("screen 4x1, cursor hidden\n", 0), 0u);
+  // A part wholly off the screen has no rows or no columns.
+  const testing::ScreenShot past_right = whole.crop(0, 5, 1, 9), below = whole.crop(3, 0, 9, 3);
+  EXPECT_EQ(past_right.columns, 0);
+  EXPECT_EQ(past_right.rows, 2);
+  EXPECT_EQ(below.rows, 0);
+  EXPECT_EQ(below.columns, 4);
+  EXPECT_TRUE(past_right.cells.empty() && below.cells.empty());
 }
 
 TEST_F(Screenshot, HiddenCursorIsNotDrawn) {
