@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "casement/keycodes.h"
@@ -235,6 +236,27 @@ TEST_F(RenderTest, AMessageTurnsOffEveryModeAndTheNextFrameTurnsThemOnAgain) {
   EXPECT_NE(out.find("<b off><a off>"), std::string::npos) << shown(out);
 }
 
+// A message is written in the terminal's plain attributes and characters, with its
+// margins back: the colour and the line-drawing set the last frame left in force are
+// turned off after the move below the screen.
+TEST_F(RenderTest, AMessageIsWrittenInPlainAttributesWithTheMarginsBack) {
+  boot(1, 2);
+  TermCaps caps;
+  caps.utf8 = false;
+  caps.acs_on = "<on>";
+  caps.acs_off = "<off>";
+  parse_acsc(caps, "qQ");
+  Renderer r(caps, 1, 2);
+  put(0, 0, 'a', 0x1E);
+  put(0, 1, 0xC4, 0x1E);  // a line, the last cell drawn: the set is on at the frame's end
+  set_cursor(0, 1);
+  const std::string drawn = frame(r);
+  ASSERT_NE(drawn.find("\x1b[0;93;44ma<on>Q"), std::string::npos) << shown(drawn);
+  std::string out;
+  r.leave_for_message(*m, out);
+  EXPECT_BYTES(out, "\x1b[1;1H<off>\x1b[m\x1b[?7h");
+}
+
 TEST_F(RenderTest, OneCellChangeSendsOnlyThatCell) {
   boot(3, 5);
   Renderer r(TermCaps{}, 3, 5);
@@ -354,6 +376,27 @@ TEST_F(RenderTest, CursorShapesAreDistinct) {
   EXPECT_BYTES(frame(r), "\x1b[?25l");  // off the screen: not shown
 }
 
+// The shape a cursor's scan lines make: from the top half of the cell down a block,
+// in the lower part only a line, whatever the height of the character.
+TEST(CursorShape, AReachFromTheTopHalfDownIsABlock) {
+  const struct {
+    std::uint8_t start, end;
+    CursorShape shape;
+  } cases[] = {
+      {6, 7, CursorShape::NORMAL},  {0, 7, CursorShape::INSERT},   {3, 7, CursorShape::INSERT},
+      {4, 7, CursorShape::NORMAL},  {12, 13, CursorShape::NORMAL}, {11, 12, CursorShape::NORMAL},
+      {6, 13, CursorShape::INSERT}, {7, 13, CursorShape::NORMAL},  {0, 13, CursorShape::INSERT},
+      {0x46, 7, CursorShape::NORMAL},  // bit 6 of the start is no scan line
+      {0x20, 7, CursorShape::HIDDEN},  {0x26, 7, CursorShape::HIDDEN},
+  };
+  for (const auto& c : cases) {
+    pc::CursorState cursor;
+    cursor.start = c.start;
+    cursor.end = c.end;
+    EXPECT_EQ(cursor_shape(cursor), c.shape) << "scan lines " << +c.start << "-" << +c.end;
+  }
+}
+
 TEST_F(RenderTest, EightColoursShowIntensityAsBold) {
   boot(1, 1);
   TermCaps caps;
@@ -453,6 +496,43 @@ TEST_F(RenderTest, WithoutUtf8SignsComeFromTheLineDrawingSetWhenItHasThemElseAsc
   }
 }
 
+// Where the terminal has the whole VT100 line-drawing set, every code whose glyph has
+// the shape of one of its characters is drawn as that character (double lines as
+// single ones), and every other code as its ASCII stand-in.
+TEST_F(RenderTest, WithoutUtf8EveryGlyphOfALineDrawingShapeComesFromTheSet) {
+  // The set's characters by name, with the code page's glyphs of each one's shape.
+  const struct {
+    char name;
+    const char* glyphs;
+  } shapes[] = {
+      {'`', "♦"},    {'a', "░▒▓"},  {'f', "°"},    {'g', "±"},    {'j', "┘╝╜╛"}, {'k', "┐╗╖╕"},
+      {'l', "┌╔╓╒"}, {'m', "└╚╙╘"}, {'n', "┼╬╫╪"}, {'q', "─═"},   {'t', "├╠╟╞"}, {'u', "┤╣╢╡"},
+      {'v', "┴╩╨╧"}, {'w', "┬╦╥╤"}, {'x', "│║"},   {'y', "≤"},    {'z', "≥"},    {'{', "π"},
+      {'}', "£"},    {'~', "•∙·"},  {'0', "█■"},   {'+', "→►"},   {',', "←◄"},   {'-', "↑▲"},
+      {'.', "↓▼"},
+  };
+  TermCaps caps;
+  caps.utf8 = false;
+  caps.acs_on = "<on>";
+  caps.acs_off = "<off>";
+  parse_acsc(caps, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00hhii");
+  for (unsigned code = 0; code < 256; ++code) {
+    const std::string_view glyph = cp437_utf8[code].view();
+    char name = 0;
+    for (const auto& s : shapes)
+      if (static_cast<unsigned char>(glyph[0]) >= 0x80 && std::string_view(s.glyphs).find(glyph) != std::string_view::npos)
+        name = s.name;
+    boot(1, 2);
+    put(0, 0, static_cast<unsigned char>(code), 0x07);
+    put(0, 1, 'x', 0x07);
+    Renderer r(caps, 1, 2);
+    const std::string out = frame(r);
+    const std::string want = name != 0 ? std::string("<on>") + name + "<off>x" : std::string("40m") + cp437_ascii[code] + "x";
+    EXPECT_NE(out.find(want), std::string::npos)
+        << "code 0x" << std::hex << code << " (" << glyph << ") should be drawn as " << shown(want) << ": " << shown(out);
+  }
+}
+
 TEST_F(RenderTest, ResizeClearsAndRepaintsWhatFits) {
   boot(3, 4);
   for (int r = 0; r < 3; ++r)
@@ -478,6 +558,44 @@ TEST_F(RenderTest, InvalidatedTerminalIsRepaintedWhole) {
   std::string out = frame(r);
   EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0u) << shown(out);  // modes set again
   EXPECT_NE(out.find("pq"), std::string::npos) << shown(out);
+}
+
+// What the terminal shows of the cursor is unknown after an invalidate (a stop put the
+// terminal's own cursor back): the repaint sends its visibility and shape again.
+TEST_F(RenderTest, ARepaintSendsTheCursorsShapeAgain) {
+  const struct {
+    std::uint8_t start, end;
+    const char* ending;
+  } cases[] = {{6, 7, "\x1b[?25h\x1b[3 q"}, {0, 7, "\x1b[?25h\x1b[1 q"}, {0x20, 0, "\x1b[?25l"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(+c.start);
+    boot(1, 2);
+    set_cursor(0, 1, c.start, c.end);
+    Renderer r(TermCaps{}, 1, 2);
+    frame(r);
+    r.invalidate();
+    const std::string out = frame(r);
+    EXPECT_TRUE(std::string_view(out).ends_with(c.ending)) << shown(out) << " should end in " << shown(c.ending);
+  }
+}
+
+// The clear of a repaint homes the terminal's cursor: a first cell to draw where the
+// cursor stood before it is moved to, not written at the home position.
+TEST_F(RenderTest, ARepaintDrawsFromWhereTheClearLeftTheCursor) {
+  boot(2, 3);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col) put(row, col, ' ', 0x17);
+  put(1, 2, 'X', 0x1E);
+  set_cursor(1, 2);
+  TermCaps caps;
+  caps.back_colour_erase = true;  // the clear paints the blue blanks: X is the one cell drawn
+  Renderer r(caps, 2, 3);
+  testing::TerminalModel model(2, 3, true);
+  model.feed(frame(r));
+  r.invalidate();
+  const std::string out = frame(r);
+  model.feed(out);
+  EXPECT_EQ(model.mismatch(*m), "") << shown(out);
 }
 
 TEST_F(RenderTest, BottomRightCellSkippedOnlyWhenItWouldScroll) {
@@ -551,6 +669,27 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
     else want += "\x1b[4;1H\x1b[0;37;40m" + row3;
     want += "\x1b[5;1H";
     EXPECT_BYTES(frame(r), want);
+  }
+}
+
+// The smallest scroll: of two rows that changed, the second moved up into the first,
+// below other rows and as the whole of a terminal two rows high.
+TEST_F(RenderTest, TwoRowsOfWhichOneMovedUpAreScrolled) {
+  constexpr int COLS = 16;
+  for (const int rows : {4, 2}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    boot(rows, COLS);
+    for (int r = 0; r < rows; ++r)
+      for (int col = 0; col < COLS; ++col) put(r, col, static_cast<unsigned char>('a' + r), 0x07);
+    set_cursor(rows - 1, 0);
+    Renderer r(fake_scroll_caps("csr indn "), rows, COLS);
+    frame(r);
+    for (int col = 0; col < COLS; ++col) {
+      put(0, col, 'b', 0x07);
+      put(1, col, 'x', 0x07);
+    }
+    EXPECT_BYTES(frame(r), "\x1b[m<csr0,1><indn1><csr0," + std::to_string(rows - 1) + ">\x1b[2;1H\x1b[0;37;40m" +
+                               std::string(COLS, 'x') + "\x1b[" + std::to_string(rows) + ";1H");
   }
 }
 
@@ -771,7 +910,8 @@ TEST_F(RenderTest, AnAttributeChangeSendsOnlyWhatChanged) {
       {16, 0x1E, 0x47, "\x1b[37;41m"},       {16, 0x1E, 0x9E, "\x1b[5m"},
       {16, 0x9E, 0x1E, "\x1b[0;93;44m"},     {16, 0x17, 0x1F, "\x1b[97m"},
       {8, 0x17, 0x1F, "\x1b[1m"},            {8, 0x1F, 0x17, "\x1b[0;37;44m"},
-      {8, 0x16, 0x1F, "\x1b[1;37m"},
+      {8, 0x16, 0x1F, "\x1b[1;37m"},        {8, 0x17, 0x11, "\x1b[34m"},
+      {8, 0x1F, 0x4F, "\x1b[41m"},          {16, 0x1F, 0x17, "\x1b[37m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.colours) + " colours, " + std::to_string(c.from) + " to " + std::to_string(c.to));

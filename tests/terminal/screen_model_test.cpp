@@ -49,6 +49,8 @@ TEST(TerminalModelTest, EachSequenceLeavesTheCellsAndTheCursorAsAnXtermDoes) {
       {"a region's top left out is the first row", "a\r\nb\r\nc\r\nd\x1b[;2r\x1b[S", "b//c/d", 0, 0},
       {"lines deleted at the cursor", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[M", "a/c/d/", 1, 0},
       {"lines inserted at the cursor", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[2L", "a///b", 1, 0},
+      {"a line deleted sends the cursor to the row's start", "ab\r\ncd\x1b[1;2H\x1b[Mx", "xd///", 0, 1},
+      {"a line inserted sends the cursor to the row's start", "ab\x1b[1;2H\x1b[Lx", "x/ab//", 0, 1},
       {"lines deleted within the region", "a\r\nb\r\nc\r\nd\x1b[1;3r\x1b[2;1H\x1b[M", "a/c//d", 1, 0},
       {"lines outside the region stay", "a\r\nb\r\nc\r\nd\x1b[1;2r\x1b[4;1H\x1b[M", "a/b/c/d", 3, 0},
       {"a line feed on the last row below the region stays", "a\r\nb\r\nc\r\nd\x1b[1;2r\x1b[4;1H\nx", "a/b/c/x", 3, 1},
@@ -101,8 +103,9 @@ TEST(TerminalModelTest, ModesQueriesAndTheKeyboardProtocolAreKeptApartFromTheCel
   EXPECT_EQ(rows_of(model, 2, 4), "/");
   EXPECT_EQ(model.unknown(), "");
   // What it does not know, it names, so that a test can fail on it.
-  model.feed("\x1b[?9h\x1b[5n\x1b" "7\x01\x1b[=5c");
-  EXPECT_EQ(model.unknown(), "[?9h][n]\\e7^1[=c]");
+  model.feed("\x1b[?9h\x1b[5n\x1b" "7\x01\x1b[=5c\x1b[?999h\x1b[?1007h\x1b[?2003h\x1b[?2005h\x1b[?6n");
+  EXPECT_EQ(model.unknown(), "[?9h][n]\\e7^1[=c][?999h][?1007h][?2003h][?2005h][?n]")
+      << "a mode next to the input modes taken for one of them";
 }
 
 TEST(TerminalModelTest, BytesCutInsideASequenceOrACharacterAreSaidToBeCut) {
