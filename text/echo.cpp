@@ -714,6 +714,10 @@ class WholeBufferEcho {
           continue;
         }
         if (stop <= i) stop = i + ends_.run(p, count - i, count - i);
+        if (lane_text(at, p, stop - i)) {
+          i = stop;
+          continue;
+        }
         const std::size_t len = std::min(stop - i, static_cast<std::size_t>(wrap - at.col));
         const auto end = static_cast<std::int16_t>(at.col + static_cast<int>(len));
         if (at.open != nullptr && p == at.next) {
@@ -746,6 +750,64 @@ class WholeBufferEcho {
     w_.cur_col = static_cast<std::int16_t>(at.col);
     if (i != start) notes_.cursor = detail::DeferredRefresh::PLACE;
     return i;
+  }
+  // The plain characters p[0, len) on the lane when the last row holds nothing yet
+  // (column 0) or one stretch from column 0 that p goes on with, as the steps along
+  // the row and in the wrap column (lane_wrap) leave them, the same notes made: the
+  // text of each row then lies in one piece of the copy from column 0 on, so that the
+  // word wrap's last space is found in it and every row it begins stays in that state.
+  // False (nothing done) in any other state.
+  bool lane_text(Lane& at, const unsigned char* p, std::size_t len) {
+    unsigned char* const store = owed_cells.store.data();
+    LazyRow* row = at.row;
+    int col = at.col;
+    std::uint32_t pos;  // where column 0's character lies in the copy
+    if (row->count == 0 && col == 0) {
+      pos = static_cast<std::uint32_t>(p - store);
+    } else if (row->count == 1 && at.open == &row->stretch[0] && at.open->first == 0 && p == at.next) {
+      pos = at.open->pos;
+    } else {
+      return false;
+    }
+    const int wrap = n_ - 1;
+    const std::size_t end = static_cast<std::size_t>(p - store) + len;  // past the last character
+    for (;;) {
+      const std::size_t row_end = pos + static_cast<std::size_t>(wrap);  // the wrap column's character
+      if (end <= row_end) {
+        // The rest stays short of the wrap column.
+        col = static_cast<int>(end - pos);
+        if (col > 0) {
+          row->count = 1;
+          row->stretch[0] = LazyStretch{pos, 0, static_cast<std::int16_t>(col)};
+        }
+        break;
+      }
+      const unsigned char ch = store[row_end];
+      const std::size_t s = ch != ' ' ? cells::last_byte(store + pos, static_cast<std::size_t>(wrap), ' ')
+                                      : static_cast<std::size_t>(wrap);
+      owe_scroll();
+      LazyRow* const below = &owed_cells.note(h_ - 1);
+      row->count = 1;
+      if (s < static_cast<std::size_t>(wrap)) {
+        // The space stays in this row with spaces after it; the word after it goes to
+        // column 0 of the blank row the scroll brought in.
+        const auto k = static_cast<std::int16_t>(s + 1);
+        row->stretch[0] = LazyStretch{pos, 0, k};
+        row->stretch[1] = LazyStretch{SPACES, k, static_cast<std::int16_t>(n_)};
+        row->count = 2;
+        pos += static_cast<std::uint32_t>(k);
+        below->count = 1;
+        below->stretch[0] = LazyStretch{pos, 0, static_cast<std::int16_t>(n_ - k)};
+      } else {
+        // A space, or a word from column 0 with no space: it stays, and the text goes
+        // on at column 0 of the next row.
+        row->stretch[0] = LazyStretch{pos, 0, static_cast<std::int16_t>(n_)};
+        pos += static_cast<std::uint32_t>(n_);
+      }
+      row = below;
+    }
+    at = Lane{col, row, row->count != 0 ? &row->stretch[0] : nullptr, p + len};
+    return true;
   }
   // The plain character at p in the wrap column, on the lane: it stays and the text
   // goes on at the next row (a space, or a word from column 0 with no space), or the
