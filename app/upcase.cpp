@@ -45,20 +45,26 @@ constexpr unsigned char upper(unsigned char byte) {
   return (byte >= 0x61 && byte <= 0x7A) ? static_cast<unsigned char>(byte - 0x20) : byte;
 }
 
-// upper of every byte, sixteen at a time with SSE2 (a byte that is at least 0x61 and
-// at most 0x7A, compared as unsigned through the minimum and maximum, loses bit 5),
-// else eight at a time: a byte whose low seven bits lie in 0x61..0x7A and whose high
-// bit is clear loses bit 5.
+// upper of every byte, sixteen at a time with SSE2, thirty-two a turn (a byte moved
+// by 0x80 - 0x61 puts 0x61..0x7A at the bottom of the signed bytes, -128..-103, where
+// one signed comparison finds them; they lose bit 5), else eight at a time: a byte
+// whose low seven bits lie in 0x61..0x7A and whose high bit is clear loses bit 5.
 void upper_all(unsigned char* bytes, std::size_t n) {
   constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i a = _mm_set1_epi8(0x61), z = _mm_set1_epi8(0x7A), bit5 = _mm_set1_epi8(0x20);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i lower = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, a), x), _mm_cmpeq_epi8(_mm_min_epu8(x, z), x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_xor_si128(x, _mm_and_si128(lower, bit5)));
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - 0x61)), past_z = _mm_set1_epi8(-128 + 26),
+                bit5 = _mm_set1_epi8(0x20);
+  const auto upper16 = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(x, shift), past_z);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), _mm_xor_si128(x, _mm_and_si128(lower, bit5)));
+  };
+  for (; i + 32 <= n; i += 32) {
+    upper16(i);
+    upper16(i + 16);
   }
+  for (; i + 16 <= n; i += 16) upper16(i);
 #endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x;

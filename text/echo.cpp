@@ -194,6 +194,60 @@ struct RunEnds {
   }
 };
 
+// The stop bytes of a block (RunEnds) found one after another, for a pass that asks
+// for each in turn from where the last one left off: 64 bytes are looked at in one
+// go (SSE2) and their candidates (bytes below 14 and the caret) kept as bits for the
+// asks that follow, so that each byte is looked at once and a short run costs a bit
+// search. The bytes may be read up to 63 past the block's end (the copy's padding,
+// LAZY_PAD); what lies there is never taken.
+class StopScan {
+ public:
+  StopScan(const unsigned char* bytes, std::size_t count, const RunEnds& ends)
+      : bytes_(bytes), count_(count), ends_(ends) {}
+  // The index of the first stop byte at or after i (at most count), or count.
+  std::size_t next(std::size_t i) {
+#if defined(__SSE2__)
+    if (ends_.low_or_caret) {
+      for (;;) {
+        if (i - base_ >= 64) {
+          if (i >= count_) return count_;
+          load(i);
+        }
+        if (const std::uint64_t m = bits_ >> (i - base_); m != 0) {
+          const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(m));
+          if (k >= count_) return count_;
+          if (ends_.stop[bytes_[k]]) return k;
+          i = k + 1;
+        } else {
+          i = base_ + 64;
+        }
+      }
+    }
+#endif
+    return i + ends_.run(bytes_ + i, count_ - i, count_ - i);
+  }
+
+ private:
+#if defined(__SSE2__)
+  // The candidates among bytes[at, at + 64).
+  void load(std::size_t at) {
+    const __m128i thirteen = _mm_set1_epi8(13), caret = _mm_set1_epi8(0x5E);
+    const auto hits = [&](std::size_t from) -> std::uint64_t {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + from));
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, thirteen), x), _mm_cmpeq_epi8(x, caret))));
+    };
+    base_ = at;
+    bits_ = hits(at) | hits(at + 16) << 16 | hits(at + 32) << 32 | hits(at + 48) << 48;
+  }
+  std::size_t base_ = ~std::size_t{0} >> 1;  // bits_ are of bytes[base_, base_ + 64); none yet
+  std::uint64_t bits_ = 0;
+#endif
+  const unsigned char* const bytes_;
+  const std::size_t count_;
+  const RunEnds& ends_;
+};
+
 // The Cells a block echo into a window that shows its whole buffer owes to the
 // window's buffer. Only the last rows of the text can stay in such a buffer, so the
 // pass keeps, for each row, what it wrote there in order (a few stretches of a copy
@@ -219,6 +273,7 @@ constexpr int LAZY_MAX_ROWS = 256;
 constexpr std::size_t LAZY_ROW_CHARS = 512;  // the widest row whose characters the notes give
 constexpr std::size_t LAZY_STORE = std::size_t{1} << 16;  // the copy of the text
 constexpr std::size_t LAZY_CHUNK = LAZY_STORE / 8;       // the most copied at a time
+constexpr std::size_t LAZY_PAD = 64;                     // after the copy: StopScan reads 64 bytes at a time
 struct LazyCells {
   int rows = 0, cols = 0;  // the window's buffer; 0 rows: nothing owed
   Cell attr = 0, blank = 0;
@@ -226,7 +281,7 @@ struct LazyCells {
   int scrolls = 0;         // one-line scrolls the buffer still owes (at most rows)
   std::size_t used = 0;    // bytes of the copy in use
   std::array<LazyRow, LAZY_MAX_ROWS> notes{};
-  std::array<unsigned char, LAZY_STORE> store{};
+  std::array<unsigned char, LAZY_STORE + LAZY_PAD> store{};
 
   LazyRow& note(int r) {
     const int at = head + r;
@@ -234,16 +289,19 @@ struct LazyCells {
   }
   // Whether row r came in by a scroll still owed: it was blank then.
   bool fresh(int r) const { return r >= rows - scrolls; }
-  // The one-line scroll, owed: the top row's note goes, a blank row comes in.
-  void scroll() {
-    notes[static_cast<std::size_t>(head)].count = 0;
+  // The one-line scroll, owed: the top row's note goes, a blank row comes in. Returns
+  // the note of the new last row (the one the top row gave up).
+  LazyRow& scroll() {
+    LazyRow& top = notes[static_cast<std::size_t>(head)];
+    top.count = 0;
     head = head + 1 == rows ? 0 : head + 1;
     if (scrolls < rows) ++scrolls;
+    return top;
   }
   // Where count (at most LAZY_CHUNK) more bytes go in the copy; the Cells of a full
   // copy are made first, into w's buffer.
   unsigned char* room(std::size_t count, Window& w) {
-    if (used + count > store.size()) {
+    if (used + count > LAZY_STORE) {
       make(w);
       used = 0;
     }
@@ -534,10 +592,11 @@ class WholeBufferEcho {
     scroll_rows(number_, w_);
     ++notes_.scrolls;
   }
-  // The same scroll, owed to the buffer (owed_cells), counted in the notes.
-  void owe_scroll() {
-    owed_cells.scroll();
+  // The same scroll, owed to the buffer (owed_cells), counted in the notes; the note of
+  // the new last row.
+  LazyRow* owe_scroll() {
     ++notes_.scrolls;
+    return &owed_cells.scroll();
   }
   // The character ch in the wrap column c of row r, on the Cells: word wrap or the
   // next row. The Cells owed are made first.
@@ -684,7 +743,8 @@ class WholeBufferEcho {
   // cursor and the layer cursor on the last row, the Cells owed, word wrap, the cursor
   // followed, LF no key slot. Plain runs, the wrap column, LF, CR, TAB, NUL and the
   // caret as echo does them, the column and the row's open stretch kept at hand; it
-  // stops (returning the index of the byte) at any byte it leaves to echo.
+  // stops (returning the index of the byte) at any byte it leaves to echo. The bytes
+  // lie in the copy of the text (the Cells are owed), whose padding StopScan may read.
   struct Lane {
     int col;
     LazyRow* row;                // the last row's notes
@@ -703,6 +763,7 @@ class WholeBufferEcho {
       }
     }
     const std::size_t start = i;
+    StopScan stops(bytes, count, ends_);
     std::size_t stop = i;  // bytes[i, stop) are known to be plain characters
     while (i < count) {
       const unsigned char* const p = bytes + i;
@@ -713,11 +774,21 @@ class WholeBufferEcho {
           ++i;
           continue;
         }
-        if (stop <= i) stop = i + ends_.run(p, count - i, count - i);
-        if (lane_text(at, p, stop - i)) {
+        // The text up to the stop byte in one step where it can be, then line after
+        // line while each ends in LF: the LF as below, the next line's text on the
+        // blank row it brings in.
+        bool placed = false;
+        for (;;) {
+          if (stop <= i) stop = stops.next(i);
+          if (!lane_text(at, bytes + i, stop - i)) break;
+          placed = true;
           i = stop;
-          continue;
+          if (i == count || bytes[i] != 10) break;
+          at = Lane{0, owe_scroll(), nullptr, nullptr};
+          display_state.cursor_col = 0;
+          if (++i == count || ends_.stop[bytes[i]]) break;
         }
+        if (placed) continue;
         const std::size_t len = std::min(stop - i, static_cast<std::size_t>(wrap - at.col));
         const auto end = static_cast<std::int16_t>(at.col + static_cast<int>(len));
         if (at.open != nullptr && p == at.next) {
@@ -735,8 +806,7 @@ class WholeBufferEcho {
       if (ch == 10) {
         // winputc of the LF on the last row: the buffer scrolls, the cursors go to
         // column 0 of the last row.
-        owe_scroll();
-        at = Lane{0, &owed_cells.note(h_ - 1), nullptr, nullptr};
+        at = Lane{0, owe_scroll(), nullptr, nullptr};
       } else if (ch == 13 || ch == 9) {
         const int to = ch == 13 ? 0 : textimpl::tab_column(display_state.cursor_col);
         if (to < 0 || to >= n_) break;
@@ -785,8 +855,7 @@ class WholeBufferEcho {
       const unsigned char ch = store[row_end];
       const std::size_t s = ch != ' ' ? cells::last_byte(store + pos, static_cast<std::size_t>(wrap), ' ')
                                       : static_cast<std::size_t>(wrap);
-      owe_scroll();
-      LazyRow* const below = &owed_cells.note(h_ - 1);
+      LazyRow* const below = owe_scroll();
       row->count = 1;
       if (s < static_cast<std::size_t>(wrap)) {
         // The space stays in this row with spaces after it; the word after it goes to
@@ -832,8 +901,7 @@ class WholeBufferEcho {
       at.row->stretch[static_cast<std::size_t>(at.row->count++)] = LazyStretch{
           static_cast<std::uint32_t>(p - store), static_cast<std::int16_t>(wrap), static_cast<std::int16_t>(wrap + 1)};
     }
-    owe_scroll();
-    LazyRow* const below = &owed_cells.note(h_ - 1);
+    LazyRow* const below = owe_scroll();
     if (s < span) {
       // The space stays in this row (now the last but one) and spaces follow it; the
       // word after it goes to column 0 of the blank row the scroll brought in.

@@ -150,9 +150,11 @@ TEST_F(UpcaseTest, EveryByteValueIsCopiedAndOnlyAToZChange) {
   }
   all += all;  // twice, so that 0x1A and 0x00 are followed by more bytes
   expected += expected;
-  // The block's last fifteen bytes are converted eight and then one at a time: the
-  // letters' neighbours and their high-bit twins there too.
-  for (int i : {0x60, 0x61, 0x7A, 0x7B, 0xE1, 0xFA, 0x40, 0x41, 0x5A, 0x61, 0x7A, 0x60, 0x7B, 0xE1, 0x00}) {
+  // The 512 bytes above go thirty-two at a time; the next sixteen alone, and the
+  // block's last fifteen eight and then one at a time: the letters' neighbours and
+  // their high-bit twins there too.
+  for (int i : {0x7B, 0x60, 0x7A, 0x61, 0xFB, 0xE0, 0xFA, 0xE1, 0x5B, 0x40, 0x5A, 0x41, 0x80, 0x7F, 0xFF, 0x01,
+                0x60, 0x61, 0x7A, 0x7B, 0xE1, 0xFA, 0x40, 0x41, 0x5A, 0x61, 0x7A, 0x60, 0x7B, 0xE1, 0x00}) {
     all.push_back(static_cast<char>(i));
     expected.push_back(static_cast<char>(i >= 'a' && i <= 'z' ? i - 0x20 : i));
   }
