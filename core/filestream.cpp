@@ -250,22 +250,29 @@ void wait_for_input(const FileStream* s) {
   }
 }
 
-// Bytes buffered for reading, reading the next block when none is: false at the end
-// of the input or after a read error.
-bool fill(FileStream* s) {
-  if (s->taken < s->count.load(std::memory_order_relaxed)) return true;
+// The next block read into `into` (the stream's buffer, or a caller's that takes a
+// whole block): its length, 0 at the end of the input or after a read error.
+std::size_t read_block(FileStream* s, unsigned char* into) {
   if (s->may_wait && filewait_hooks.waiting != nullptr) wait_for_input(s);
   const std::size_t want = s->console ? 1 : FILE_BLOCK;
   ssize_t got;
   do {
-    got = ::read(s->fd, s->buf, want);
+    got = ::read(s->fd, into, want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     s->failed = 1;
-    return false;
+    return 0;
   }
+  return static_cast<std::size_t>(got);
+}
+
+// Bytes buffered for reading, reading the next block when none is: false at the end
+// of the input or after a read error.
+bool fill(FileStream* s) {
+  if (s->taken < s->count.load(std::memory_order_relaxed)) return true;
+  const std::size_t got = read_block(s, s->buf);
   if (got == 0) return false;
-  s->count.store(static_cast<std::size_t>(got), std::memory_order_relaxed);
+  s->count.store(got, std::memory_order_relaxed);
   s->taken = 0;
   return true;
 }
@@ -278,7 +285,11 @@ int filegetc(FileStream* s) {
 }
 
 std::size_t fileread(FileStream* s, unsigned char* bytes, std::size_t count) {
-  if (s == nullptr || bytes == nullptr || count == 0 || s->writing || s->failed || !fill(s)) return 0;
+  if (s == nullptr || bytes == nullptr || count == 0 || s->writing || s->failed) return 0;
+  // With nothing buffered, a caller that takes a whole block gets the next one read
+  // straight into its own bytes: the same read, without the copy.
+  if (count >= FILE_BLOCK && s->taken >= s->count.load(std::memory_order_relaxed)) return read_block(s, bytes);
+  if (!fill(s)) return 0;
   const std::size_t n = std::min(count, s->count.load(std::memory_order_relaxed) - s->taken);
   std::memcpy(bytes, s->buf + s->taken, n);
   s->taken += n;

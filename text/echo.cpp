@@ -146,6 +146,7 @@ struct RunEnds {
   // Every stop byte is below 14 or the caret (as with the key table the system has),
   // so eight bytes at a time can be passed over with two word tests.
   bool low_or_caret = true;
+  bool lf_slot = false;  // LF is a key slot's (with control codes)
   explicit RunEnds(bool control) {
     std::fill(std::begin(stop), std::end(stop), false);
     for (int b : {0, 0x5E, 9, 10, 13}) stop[b] = true;
@@ -154,6 +155,7 @@ struct RunEnds {
         if (k < 0 || k >= 256) continue;
         stop[k] = true;
         if (k >= 14 && k != 0x5E) low_or_caret = false;
+        if (k == 10) lf_slot = true;
       }
     }
   }
@@ -509,7 +511,7 @@ class WholeBufferEcho {
         follows_((w_.flags & WIN_CURSOR) != 0 && text_state.cursor_update != 0),
         shows_cursor_((w_.flags & WIN_CURSOR) != 0),
         wraps_((w_.flags & WIN_WRAP) != 0),
-        lf_is_slot_(std::ranges::count(textimpl::cursor_slots(), 10) != 0),
+        lf_is_slot_(ends.lf_slot),
         lazy_(owed_cells.rows != 0),
         lane_(lazy_ && wraps_ && follows_ && !lf_is_slot_),
         on_trial_(on_trial),

@@ -94,6 +94,25 @@ TEST_F(FileStreamTest, BlockCallsGoAsTheByteCallsGo) {
   EXPECT_EQ(fileerror(in), 0);
   fileclose(in);
 
+  // A caller's block of a whole stream block or more: a block at a time, and after a
+  // byte taken alone the rest of that block first.
+  in = fileopen(path("src").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  unsigned char large[FILE_BLOCK + 100];
+  back.clear();
+  ASSERT_EQ(fileread(in, large, sizeof large), FILE_BLOCK);
+  back.append(reinterpret_cast<char*>(large), FILE_BLOCK);
+  ASSERT_EQ(filegetc(in), static_cast<unsigned char>(data[FILE_BLOCK]));
+  back.push_back(data[FILE_BLOCK]);
+  ASSERT_EQ(fileread(in, large, sizeof large), FILE_BLOCK - 1);
+  back.append(reinterpret_cast<char*>(large), FILE_BLOCK - 1);
+  for (std::size_t n; (n = fileread(in, large, FILE_BLOCK)) > 0;) back.append(reinterpret_cast<char*>(large), n);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(fileread(in, large, sizeof large), 0u);
+  EXPECT_EQ(filegetc(in), FILE_END);
+  EXPECT_EQ(fileerror(in), 0);
+  fileclose(in);
+
   const std::string p = path("dst");
   FileStream* out = fileopen(p.c_str(), "w");
   ASSERT_NE(out, nullptr);
