@@ -776,21 +776,10 @@ class WholeBufferEcho {
           ++i;
           continue;
         }
-        // The text up to the stop byte in one step where it can be, then line after
-        // line while each ends in LF: the LF as below, the next line's text on the
-        // blank row it brings in.
-        bool placed = false;
-        for (;;) {
-          if (stop <= i) stop = stops.next(i);
-          if (!lane_text(at, bytes + i, stop - i)) break;
-          placed = true;
-          i = stop;
-          if (i == count || bytes[i] != 10) break;
-          at = Lane{0, owe_scroll(), nullptr, nullptr};
-          display_state.cursor_col = 0;
-          if (++i == count || ends_.stop[bytes[i]]) break;
+        if (const std::size_t j = lane_lines(at, bytes, i, count, stops, stop); j != i) {
+          i = j;
+          continue;
         }
-        if (placed) continue;
         const std::size_t len = std::min(stop - i, static_cast<std::size_t>(wrap - at.col));
         const auto end = static_cast<std::int16_t>(at.col + static_cast<int>(len));
         if (at.open != nullptr && p == at.next) {
@@ -822,6 +811,22 @@ class WholeBufferEcho {
     w_.cur_col = static_cast<std::int16_t>(at.col);
     if (i != start) notes_.cursor = detail::DeferredRefresh::PLACE;
     return i;
+  }
+  // The plain characters from bytes[i] up to the next stop byte in one step where
+  // lane_text can take them, then line after line while each ends in LF: the LF as
+  // last_row does it, the next line's text on the blank row it brings in. Returns the
+  // index after what it took (i when nothing); stop is the last stop byte found.
+  std::size_t lane_lines(Lane& at, const unsigned char* bytes, std::size_t i, std::size_t count, StopScan& stops,
+                         std::size_t& stop) {
+    for (;;) {
+      if (stop <= i) stop = stops.next(i);
+      if (!lane_text(at, bytes + i, stop - i)) return i;
+      i = stop;
+      if (i == count || bytes[i] != 10) return i;
+      at = Lane{0, owe_scroll(), nullptr, nullptr};
+      display_state.cursor_col = 0;
+      if (++i == count || ends_.stop[bytes[i]]) return i;
+    }
   }
   // The plain characters p[0, len) on the lane when the last row holds nothing yet
   // (column 0) or one stretch from column 0 that p goes on with, as the steps along
