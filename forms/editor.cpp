@@ -95,6 +95,10 @@ class Editor {
       const KeyCode key = keyget();
       if (key == keycode::mouse && formsimpl::take_field_click(f_) >= 0) continue;  // on this field
       if (is_leaving_key(key)) return key;
+      if (key == keycode::resize) {
+        curset(f_->row, f_->col);  // laid out again: the cursor back on the field, no beep
+        continue;
+      }
       if (key == keytable_state.key_insert) {
         toggle_insert();
       } else {

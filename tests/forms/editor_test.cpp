@@ -349,7 +349,8 @@ TEST_F(EditorTest, PasteIsTypedTextWithOneBeepForWhatIsLeftOut) {
 
 TEST_F(EditorTest, ANewScreenSizeIsNoEditAndNoBeep) {
   make(std::string(41, ' ').c_str(), k41x.c_str());
-  keyboard_state.resize_hook = [](int, int) {};
+  // The program's hook lays its windows out again and leaves the cursor elsewhere.
+  keyboard_state.resize_hook = [](int, int) { winlocate(1, 0, 0); };
   pc::machine().input(pc::InputEvent::of_resize(30, 90));
   host.type("ab");
   host.press(keycode::resize);
@@ -360,7 +361,23 @@ TEST_F(EditorTest, ANewScreenSizeIsNoEditAndNoBeep) {
   EXPECT_EQ(text(), padded("abc"));
   EXPECT_EQ(host.beeps, 0);
   EXPECT_EQ(screen_state.columns, 90);  // the screen followed
+  EXPECT_EQ(shown(5, 1, 4), "abc ") << "the cursor was not put back in the field after the new size";
+  EXPECT_EQ(shown(0, 0, 1), " ");
   EXPECT_EQ(cursor(), 3);
+
+  // A field that takes no edits is no different: no beep, the cursor back on it.
+  make("-----", "-----");
+  keyboard_state.resize_hook = [](int, int) { winlocate(1, 0, 0); };
+  pc::machine().input(pc::InputEvent::of_resize(25, 80));
+  host.press(keycode::resize);
+  host.press(KEY_ENTER);
+  host.beeps = 0;
+  EXPECT_EQ(edit(), KEY_ENTER);
+  keyboard_state.resize_hook = nullptr;
+  EXPECT_EQ(screen_state.columns, 80);
+  EXPECT_EQ(host.beeps, 0) << "a new screen size beeped in a field that takes no edits";
+  EXPECT_EQ(dialog_window().cur_row, field->row);
+  EXPECT_EQ(cursor(), 0);
 }
 
 TEST_F(EditorTest, PasteIntoAFieldThatMayNotBeChangedBeepsOnce) {

@@ -163,6 +163,11 @@ TEST_F(FieldTest, ShortVariantsPassTheirDefaults) {
   EXPECT_EQ(forms_state.default_form->last->row, 7);
   EXPECT_EQ(forms_state.default_form->last->col, 9);
   EXPECT_EQ(forms_state.default_form->last->window, dialog);
+  // Right after a prompt written into the window: where the prompt left its cursor.
+  winsayin(dialog, 3, 4, "Name: ");
+  ASSERT_EQ(fldhere(b4, "x"), 0);
+  EXPECT_EQ(forms_state.default_form->last->row, 3);
+  EXPECT_EQ(forms_state.default_form->last->col, 10) << "the field is not where the prompt ended";
   // Every short variant takes the window's colours, as fldsimple's field has them.
   EXPECT_EQ(forms_state.default_form->last->edit_attr, f->edit_attr);
   EXPECT_EQ(forms_state.default_form->last->show_attr, f->show_attr);
@@ -282,16 +287,28 @@ TEST_F(FieldTest, NullStringBufferIsATerminalError) {
 
 TEST_F(FieldTest, FieldWriteLeavesEveryCursorWhereItWas) {
   open_dialog();
-  winlocate(dialog, 8, 8);
-  fldwrite(dialog, 2, 3, "abcdef", 1, 3, 0x4F);
-  EXPECT_EQ(shown(2, 3, 4), "bcd ");
-  EXPECT_EQ(shown_attr(2, 3), 0x4F);
-  EXPECT_EQ(dialog_window().cur_row, 8);
-  EXPECT_EQ(dialog_window().cur_col, 8);
-  fldwrite(dialog, 2, 10, "ab", 5, 3, 0x4F);  // a start past the end writes nothing
-  EXPECT_EQ(shown(2, 10, 2), "  ");
-  fldwrite(dialog, 2, 20, "ab", 0, 9, 0x4F);  // stops at the NUL
-  EXPECT_EQ(shown(2, 20, 3), "ab ");
+  // Into the field's window, and with no window (0) into the current one, the dialog.
+  for (const int window : {dialog, 0}) {
+    SCOPED_TRACE(window);
+    const int r = window == 0 ? 12 : 2;
+    winlocate(dialog, 8, 8);
+    fldwrite(window, r, 3, "abcdef", 1, 3, 0x4F);
+    EXPECT_EQ(shown(r, 3, 4), "bcd ") << "not the count of characters asked for";
+    EXPECT_EQ(shown_attr(r, 3), 0x4F);
+    EXPECT_EQ(dialog_window().cur_row, 8);
+    EXPECT_EQ(dialog_window().cur_col, 8);
+    fldwrite(window, r, 10, "ab", 5, 3, 0x4F);  // a start past the end writes nothing
+    EXPECT_EQ(shown(r, 10, 2), "  ");
+    fldwrite(window, r, 20, "ab", 0, 9, 0x4F);  // stops at the NUL
+    EXPECT_EQ(shown(r, 20, 3), "ab ");
+  }
+  // Into the field's window when another is current: the other's buffer is not written.
+  const int below = winopen(22, 0, 24, 20, nullptr, WIN_BORDER | WIN_SHOWN, 0, 0, 2, ' ');
+  ASSERT_GT(below, dialog);
+  fldwrite(dialog, 0, 0, "xyz", 0, 3, 0x4F);
+  EXPECT_EQ(shown(0, 0, 3), "xyz") << "the text went into the current window, not the field's";
+  EXPECT_EQ(m->text(23, 1, 3), "   ");
+  EXPECT_EQ(window_state.current_window, below);
 }
 
 }  // namespace

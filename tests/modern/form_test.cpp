@@ -297,6 +297,61 @@ TEST_F(ModernForm, APickListOpensJustBelowItsFieldOnItsCurrentChoiceAndGivesItsV
   EXPECT_EQ(colour, "r");
 }
 
+// A form's list takes the place and the start choice of its options; a start past the
+// list gives the first choice. A blank field is no choice, not even one whose value is
+// empty.
+TEST_F(ModernForm, APickListInAFormTakesThePlaceAndStartOfItsOptions) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {{"one", "1"}, {"none", ""}, {"two", "2"}};
+  struct Case {
+    const char* name;
+    PickOptions options;
+    std::string stored;
+    std::string corner;  // the screen at (0, 0) and (1, 1) on while the list runs
+  };
+  const Case cases[] = {
+      {"at the top left corner of the screen", {.top = 0, .left = 0}, "1", "\xC9one "},
+      {"starting on the last choice", {.start = 2}, "2", ""},
+      {"a start past the list: the first", {.start = 3}, "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string value;
+    Form form(w);
+    form.text(4, 10, value, "xxxx").pick(PickList(pairs, c.options));
+    std::string corner;
+    ASSERT_TRUE(s.on_key([&](KeyCode k) {
+                   if (corner.empty()) corner = at(0, 0, 1) + at(1, 1, 4);
+                   return k;
+                 }).has_value());
+    host.press(keycode::enter);
+    auto end = form.run();
+    ASSERT_TRUE(end.has_value()) << end.error().text;
+    EXPECT_EQ(value, c.stored);
+    if (!c.corner.empty()) EXPECT_EQ(corner, c.corner) << "the list was not where its options put it";
+    EXPECT_EQ(host.exhausted_reads, 0);
+  }
+}
+
+// In a window whose view is scrolled, the list opens below the field where the screen
+// shows it.
+TEST_F(ModernForm, APickListOpensBelowItsFieldInAScrolledView) {
+  auto big = s.open({.top = 2, .left = 10, .height = 8, .width = 40, .buffer_rows = 30, .buffer_cols = 80});
+  ASSERT_TRUE(big.has_value());
+  ASSERT_TRUE(big->scroll_view(10, 20).has_value());
+  std::string colour;
+  Form form(*big);
+  form.text(12, 25, colour, "xxxx").pick({"Red", "Blue"});  // shown at screen (5, 16)
+  std::string corner;
+  ASSERT_TRUE(s.on_key([&](KeyCode k) {
+                 if (corner.empty()) corner = at(6, 16, 1) + at(7, 17, 3);
+                 return k;
+               }).has_value());
+  host.press(keycode::enter);
+  ASSERT_TRUE(form.run().has_value());
+  EXPECT_EQ(corner, "\xC9" "Red") << "the list was not placed below the field as shown";
+  EXPECT_EQ(colour, "Red");
+}
+
 // A form made without a window reads its fields in the window current when it runs,
 // in that window's colours, as one made on the window does.
 TEST_F(ModernForm, AFormWithoutAWindowTakesTheCurrentOnesFieldsAndColours) {

@@ -38,6 +38,11 @@ TEST_F(ModernWindow, OpensWhereTheOptionsSayWithTitleBorderAndScheme) {
   EXPECT_EQ(row(7).substr(10), "╚════════════════════════════╝");
   EXPECT_EQ(cell_attr(m->cell(2, 10)), scheme_state.scheme[3].slot[SLOT_BORDER]);
   EXPECT_EQ(cell_attr(m->cell(3, 11)), scheme_state.scheme[3].slot[SLOT_FILL]);
+  // Without a height or a width the window reaches the screen's bottom and right edge.
+  Window rest = open({.top = 10, .left = 40});
+  ASSERT_TRUE(rest.is_open()) << "a window without a height or a width refused";
+  EXPECT_EQ(*rest.place(), (Position{10, 40}));
+  EXPECT_EQ(*rest.size(), (Size{screen_state.rows - 10 - 2, screen_state.columns - 40 - 2}));
 }
 
 TEST_F(ModernWindow, TheBorderOptionPicksTheLines) {
