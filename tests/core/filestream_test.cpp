@@ -169,6 +169,14 @@ TEST_F(FileStreamTest, OpenIgnoresTrailingBlanksAndRefusesWhatItCannotOpen) {
   EXPECT_EQ(fileopen(path("missing").c_str(), "r"), nullptr);
   EXPECT_EQ(fileopen("                                         ", "r"), nullptr);
   EXPECT_EQ(fileopen("", "w"), nullptr);
+  // A name of one blank is no name either, though a file of that name is there.
+  spit(path(" "), "blank");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  FileStream* blank = fileopen(" ", "r");
+  fs::current_path(before);
+  EXPECT_EQ(blank, nullptr) << "a name of one blank opened a file";
+  if (blank != nullptr) fileclose(blank);
   EXPECT_EQ(fileopen(path("in").c_str(), "a"), nullptr);
   EXPECT_EQ(fileopen((dir / "no" / "such").string().c_str(), "w"), nullptr);
 }

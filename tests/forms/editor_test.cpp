@@ -295,6 +295,7 @@ TEST_F(EditorTest, ClearOnFirstKeyBlanksAFieldThatHoldsData) {
   host.press(KEY_ENTER);
   edit();
   EXPECT_EQ(text(), "(7)");  // the literals come back after the wipe
+  EXPECT_EQ(shown(5, 1, 3), "(7)") << "the first character after the wipe was drawn over the literal";
 
   // Sent back into the field at a position by its validation, the field is fresh
   // again: the first character wipes it and lands on the first position.

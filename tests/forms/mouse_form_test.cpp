@@ -108,6 +108,18 @@ TEST_F(MouseFormTest, APressOnAnotherFieldPassesTheFieldsCheckFirst) {
   EXPECT_EQ(out(), "b");
 }
 
+// The form's mouse hook is in place for its run only: the program's own comes back.
+KeyCode program_mouse_hook(const MouseEvent&) { return MOUSE_PASS; }
+
+TEST_F(MouseFormTest, TheProgramsMouseHookComesBackAfterTheForm) {
+  define_fields();
+  keyboard_state.mouse_hook = program_mouse_hook;
+  host.type("a\rb\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(keyboard_state.mouse_hook, program_mouse_hook) << "the program's mouse hook was lost";
+  keyboard_state.mouse_hook = nullptr;
+}
+
 // A field that takes no edits (held to no width here) still leaves for a press on
 // another field, as for its leaving keys.
 TEST_F(MouseFormTest, APressOnAnotherFieldLeavesAFieldThatTakesNoEdits) {
@@ -199,6 +211,12 @@ TEST_F(MousePickTest, PressesAndTheWheelChooseOrEndTheList) {
        1, "Red"},
       {"a press on the last choice's last cell picks it", [](testing::ScriptedHost& h) { h.click(6, 17); }, 4,
        "Black"},
+      {"a press on the left border does nothing",
+       [](testing::ScriptedHost& h) {
+         h.click(4, 10);
+         h.press(KEY_ENTER);
+       },
+       1, "Red"},
       {"a press on the right or the bottom border does nothing",
        [](testing::ScriptedHost& h) {
          h.click(4, 18);

@@ -139,17 +139,19 @@ TEST_F(NumFieldTest, ShowingPutsThePointAndZerosIntoABlankText) {
 
   // A blank text only as long as the decimals has no room for the point: nothing is
   // written before it. One position longer, the point takes its first position.
+  // A blank text of one position under a mask without a point shows 0.
   const struct {
     const char* text;
+    const char* mask;
     const char* after;
-  } shorter[] = {{"  ", " 0"}, {"   ", ".00"}};
+  } shorter[] = {{"  ", "##.##", " 0"}, {"   ", "##.##", ".00"}, {" ", "#", "0"}};
   for (const auto& s : shorter) {
     char storage[8] = "@";
     std::strcpy(storage + 1, s.text);
     Field probe{};
     probe.magic = FIELD_MAGIC;
     probe.text = storage + 1;
-    probe.mask = "##.##";
+    probe.mask = s.mask;
     probe.row = 4;
     fldshownum(&probe, 0, 0x07);
     EXPECT_STREQ(probe.text, s.after) << "'" << s.text << "'";
@@ -423,6 +425,15 @@ TEST_F(NumFieldTest, LeavingKeysAndABadRecord) {
     EXPECT_EQ(edit(f, {'1', key}), key);
   }
   EXPECT_STREQ(f->text, "111");
+  // In the decimals too, each of them leaves the field (and Up and Down with them).
+  double real = 0;
+  Field* g = define(&real, "#.##", FLD_DOUBLE);
+  for (KeyCode key : {keytable_state.key_up, keytable_state.key_down, keytable_state.key_prev_page,
+                      keytable_state.key_next_page, keytable_state.key_escape, keytable_state.key_accept, KEY_ENTER}) {
+    host.beeps = 0;
+    EXPECT_EQ(edit(g, {'.', '5', key}), key) << "key " << key << " did not leave the decimals";
+    EXPECT_EQ(host.beeps, 0) << "key " << key;
+  }
   f->magic = 0;
   core_state.last_error = 0;
   EXPECT_EQ(edit(f, {'1'}), 0);

@@ -213,7 +213,9 @@ TEST_F(PickRunTest, PagingMovesByTheVisibleRows) {
 
 TEST_F(PickRunTest, TheViewFollowsTheCurrentChoice) {
   PickItem* head = list({"0 0 3 1 Ten", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"});
-  // The first key read after paging: the highlighted row on the screen holds choice 4.
+  // At Enter, the highlighted rows on the screen: the current choice's alone, in view,
+  // whether it came there by paging, by a step, or as the start choice below the first
+  // page; the row it left is painted back.
   struct Watch {
     static KeyCode filter(KeyCode key) {
       if (key == KEY_ENTER) {
@@ -226,9 +228,24 @@ TEST_F(PickRunTest, TheViewFollowsTheCurrentChoice) {
       return key;
     }
   };
+  const struct {
+    const char* head;
+    std::vector<KeyCode> keys;
+    int want;
+    const char* highlighted;
+  } cases[] = {
+      {"0 0 3 1 Ten", {CTRL_END}, 4, "c4 "},  {"0 0 3 9 Ten", {CTRL_END}, 10, "c10"},
+      {"0 0 3 2 Ten", {CTRL_HOME}, 1, "c1 "}, {"0 0 3 8 Ten", {}, 8, "c8 "},
+      {"0 0 3 2 Ten", {HOME}, 1, "c1 "},      {"0 0 3 2 Ten", {END}, 3, "c3 "},
+  };
   keyboard_state.key_filter = Watch::filter;
-  EXPECT_EQ(run(head, {CTRL_END, KEY_ENTER}), 4);
-  EXPECT_EQ(snap.rows, std::vector<std::string>{"c4 "});
+  for (const auto& c : cases) {
+    head->text = c.head;
+    snap.rows.clear();
+    for (KeyCode key : c.keys) host.press(key);
+    EXPECT_EQ(run(head, {KEY_ENTER}), c.want) << c.head;
+    EXPECT_EQ(snap.rows, std::vector<std::string>{c.highlighted}) << c.head << ": not the current choice alone";
+  }
 }
 
 TEST_F(PickRunTest, ATypedKeyEndsTheListAndIsReadNext) {

@@ -307,15 +307,18 @@ TEST_F(ModernForm, APickListInAFormTakesThePlaceAndStartOfItsOptions) {
     PickOptions options;
     std::string stored;
     std::string corner;  // the screen at (0, 0) and (1, 1) on while the list runs
+    std::string value;   // the field's value before the run
   };
   const Case cases[] = {
       {"at the top left corner of the screen", {.top = 0, .left = 0}, "1", "\xC9one "},
       {"starting on the last choice", {.start = 2}, "2", ""},
       {"a start past the list: the first", {.start = 3}, "1", ""},
+      {"on the first choice, the field's value", {.start = 2}, "1", "", "1"},
+      {"a value with blanks before it is no choice", {.start = 2}, "2", "", " 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string value;
+    std::string value = c.value;
     Form form(w);
     form.text(4, 10, value, "xxxx").pick(PickList(pairs, c.options));
     std::string corner;
@@ -350,6 +353,59 @@ TEST_F(ModernForm, APickListOpensBelowItsFieldInAScrolledView) {
   ASSERT_TRUE(form.run().has_value());
   EXPECT_EQ(corner, "\xC9" "Red") << "the list was not placed below the field as shown";
   EXPECT_EQ(colour, "Red");
+}
+
+// A run puts back what it changed in the layer: the message line's place and length
+// and the end hook, however the program had them.
+TEST_F(ModernForm, ARunPutsTheMessageLineAndTheEndHookBack) {
+  const FormHook program_end = [](casement::Form*) -> std::int16_t { return 0; };
+  forms_state.msg_window = 0;
+  forms_state.msg_row = 23;
+  forms_state.msg_col = 7;
+  forms_state.msg_length = 5;
+  forms_state.form_end_hook = program_end;
+  std::string a;
+  Form form(w);
+  form.messages_at(w, 10, 2);
+  form.on_end([](KeyCode) -> std::optional<FieldId> { return std::nullopt; });
+  form.text(1, 0, a, "xxx").message("Type");
+  host.type("z\r");
+  ASSERT_TRUE(form.run().has_value());
+  EXPECT_EQ(a, "z");
+  EXPECT_EQ(forms_state.msg_window, 0);
+  EXPECT_EQ(forms_state.msg_row, 23) << "the message line's row not put back";
+  EXPECT_EQ(forms_state.msg_col, 7) << "the message line's column not put back";
+  EXPECT_EQ(forms_state.msg_length, 5);
+  EXPECT_EQ(forms_state.form_end_hook, program_end);
+  forms_state.form_end_hook = nullptr;
+}
+
+// A form moved from is empty, and takes fields anew, with their checks, whichever kind
+// of field comes first.
+TEST_F(ModernForm, AFormMovedFromTakesNewFieldsWithTheirChecks) {
+  for (const bool number_first : {false, true}) {
+    SCOPED_TRACE(number_first ? "a number first" : "a text first");
+    std::string a, b;
+    int n = 0;
+    Form first(w);
+    first.text(1, 0, a, "xxx");
+    Form second = std::move(first);
+    EXPECT_EQ(first.size(), 0u);  // NOLINT(bugprone-use-after-move): a form moved from is empty
+    int checked = 0;
+    const auto check = [&](std::string_view) {
+      ++checked;
+      return Verdict::accept();
+    };
+    if (number_first) {
+      first.number(2, 0, n, "###").validate(check);
+    } else {
+      first.text(2, 0, b, "xxx").validate(check);
+    }
+    host.type("7\r");
+    ASSERT_TRUE(first.run().has_value());
+    EXPECT_EQ(checked, 1) << "the check of a field added to a form moved from did not run";
+    EXPECT_EQ(number_first ? std::to_string(n) : b, "7");
+  }
 }
 
 // A form made without a window reads its fields in the window current when it runs,
