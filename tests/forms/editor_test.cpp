@@ -429,6 +429,18 @@ TEST_F(EditorTest, MaskWithoutPlaceholdersInsideTheTextTakesNoEdits) {
   }
 }
 
+// Called on its own, outside a form, the editor leaves at the mouse key (which a
+// program's filter or pushed keys may give it) as at a press on another field.
+TEST_F(EditorTest, TheMouseKeyOutsideAFormLeavesTheEditor) {
+  make("abc", "xxx");
+  host.press(keycode::mouse);
+  EXPECT_EQ(edit(), keycode::mouse);
+  EXPECT_EQ(text(), "abc");
+  make("---", "---");  // and from a field that takes no edits
+  host.press(keycode::mouse);
+  EXPECT_EQ(edit(), keycode::mouse);
+}
+
 TEST_F(EditorTest, TypedCharacterWritesOneCell) {
   make(std::string(41, ' ').c_str(), k41x.c_str());
   // The key filter sees each key just before the editor does: clear the change

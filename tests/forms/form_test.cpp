@@ -238,6 +238,23 @@ TEST_F(FormTest, FieldsThatCannotBeReadArePassedOverInTheDirectionOfTheMove) {
   EXPECT_STREQ(a, "A");
   EXPECT_STREQ(b, "b");
   EXPECT_STREQ(c, "C");
+
+  // Backwards onto a first field that cannot be read: passed over forwards, back to the
+  // field the move came from, which reads the next key.
+  char d[] = "d", e[] = "e";
+  ASSERT_EQ(flddef(nullptr, dialog, 1, 1, d, "x", nullptr, nullptr, nullptr, -1, -1, -1, 0x0835, nullptr, nullptr,
+                   nullptr),
+            0);
+  ASSERT_EQ(flddef(nullptr, dialog, 2, 1, e, "x", nullptr, nullptr, nullptr, -1, -1, -1, 0x0800, nullptr, nullptr,
+                   nullptr),
+            0);
+  host.press(keytable_state.key_prev_field);
+  host.press('E');
+  host.press(KEY_ENTER);
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_STREQ(d, "d");
+  EXPECT_STREQ(e, "E");
+  EXPECT_EQ(host.exhausted_reads, 0);
 }
 
 TEST_F(FormTest, ValidationSendsTheUserBackToItsPosition) {

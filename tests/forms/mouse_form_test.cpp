@@ -108,6 +108,21 @@ TEST_F(MouseFormTest, APressOnAnotherFieldPassesTheFieldsCheckFirst) {
   EXPECT_EQ(out(), "b");
 }
 
+// A press on another window leaves the field's window current: what is typed next
+// goes into the field.
+TEST_F(MouseFormTest, APressOnAnotherWindowLeavesTheFieldsWindowCurrent) {
+  define_fields();
+  const int other = winopen(22, 0, 24, 20, nullptr, WIN_BORDER | WIN_SHOWN, 0, 0, 2, ' ');
+  ASSERT_GT(other, dialog);
+  host.type("a");
+  host.click(23, 5);
+  host.type("b\r\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(in(), "ab");
+  EXPECT_EQ(shown(1, 41, 2), "ab") << "a character typed after the press did not reach the field";
+  EXPECT_EQ(m->text(23, 1, 2), "  ");
+}
+
 // The form's mouse hook is in place for its run only: the program's own comes back.
 KeyCode program_mouse_hook(const MouseEvent&) { return MOUSE_PASS; }
 
@@ -159,6 +174,29 @@ TEST_F(MouseFormTest, APressFindsItsFieldInAWindowScrolledDown) {
   EXPECT_EQ(window_state.table[scrolled].view_row, 3);
   EXPECT_EQ(std::string(lower, 5), "a    ");
   EXPECT_EQ(std::string(upper, 5), "b    ") << "the press went to the field shown where it was";
+}
+
+TEST_F(MouseFormTest, APressFindsItsFieldInAWindowScrolledSideways) {
+  // A window of 29 interior columns (screen columns 11-39, rows 11-13) over a buffer of
+  // 60: the form starts on the field at buffer column 40, whose view begins at column
+  // 19, so the field at buffer column 35 is on screen columns 27-31.
+  const int scrolled = winopen(10, 10, 14, 40, nullptr, WIN_BORDER | WIN_SHOWN | WIN_CURSOR, 3, 60, 1, ' ');
+  ASSERT_GT(scrolled, 0);
+  const std::string k5x(5, 'x');
+  char right[6], left[6];
+  strblank(right, 6);
+  strblank(left, 6);
+  for (char* text : {right, left})
+    ASSERT_EQ(flddef(nullptr, scrolled, 1, text == right ? 40 : 35, text, k5x.c_str(), nullptr, "", "", -1, -1, -1,
+                     0x0800, nullptr, nullptr, nullptr),
+              0);
+  host.type("a");
+  host.click(12, 28);
+  host.type("b\r\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_EQ(window_state.table[scrolled].view_col, 19);
+  EXPECT_EQ(std::string(right, 5), "a    ");
+  EXPECT_EQ(std::string(left, 5), "b    ") << "the press went to the field shown where it was";
 }
 
 class MousePickTest : public testing::LayerTest {

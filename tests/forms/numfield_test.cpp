@@ -458,6 +458,9 @@ TEST_F(NumFieldTest, WinsaynumShowsOnceAndGivesEverythingBack) {
   const std::string long_mask(NUM_MASK_MAX + 1, '#');
   EXPECT_EQ(winsaynum(8, 3, &value, long_mask.c_str(), FLD_INT), -1);
   EXPECT_EQ(core_state.alloc_count, live);
+  // The display of a text through a mask too long for it writes nothing and is not full.
+  EXPECT_EQ(fldwritenum(9, 3, "1", long_mask.c_str(), 0x07), 0);
+  EXPECT_EQ(m->text(10, 4, 3), "   ");
 }
 
 }  // namespace
