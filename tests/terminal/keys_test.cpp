@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "casement/keycodes.h"
 #include "terminal/keys.h"
 
 namespace casement::term {
@@ -345,6 +346,28 @@ TEST(KeyDecoder, AltWithEachLetterIsTheScanCodeOfItsKey) {
       const auto want = static_cast<KeyCode>(row.first + i);
       for (char c : {row.keys[i], static_cast<char>(row.keys[i] - 0x20)})
         EXPECT_EQ(decode_all(std::string("\x1b") + c), std::vector<KeyCode>{want}) << "Alt+" << c;
+    }
+  }
+}
+
+// Each function key alone and with Shift, Ctrl and Alt, in xterm's forms: the PC
+// keyboard's code of each (F11 and F12 have codes of their own, apart from F1-F10's).
+TEST(KeyDecoder, EveryFunctionKeyWithEachModifierIsItsPcKey) {
+  const char* const numbers[] = {"", "", "", "", "15", "17", "18", "19", "20", "21", "23", "24"};
+  for (int n = 1; n <= 12; ++n) {
+    const struct {
+      const char* name;
+      int parameter;
+      KeyCode want;
+    } mods[] = {{"", 1, keycode::fn(n)},
+                {"Shift+", 2, keycode::shift_fn(n)},
+                {"Ctrl+", 5, keycode::ctrl_fn(n)},
+                {"Alt+", 3, keycode::alt_fn(n)}};
+    for (const auto& m : mods) {
+      const std::string p = std::to_string(m.parameter);
+      const std::string bytes = n <= 4 ? (m.parameter == 1 ? std::string("\x1bO") : "\x1b[1;" + p) + "PQRS"[n - 1]
+                                       : std::string("\x1b[") + numbers[n - 1] + (m.parameter == 1 ? "" : ";" + p) + "~";
+      EXPECT_EQ(decode_all(bytes), std::vector<KeyCode>{m.want}) << m.name << "F" << n;
     }
   }
 }

@@ -202,8 +202,8 @@ TEST(Recording, ALongEventIsDescribedCutWithItsSize) {
   e.data = std::string(300, 'a');
   const std::string line = casement::term::describe_event(e);
   EXPECT_NE(line.find(std::string(160, 'a') + " ... (300 bytes)"), std::string::npos) << line;
-  e.data = "\x1b[H\x01z";
-  EXPECT_NE(casement::term::describe_event(e).find("\\e[H^Az"), std::string::npos) << casement::term::describe_event(e);
+  e.data = "\x1b[H\x01z\x7f";
+  EXPECT_NE(casement::term::describe_event(e).find("\\e[H^Az^?"), std::string::npos) << casement::term::describe_event(e);
   EXPECT_EQ(casement::term::describe_event(e).find("bytes)"), std::string::npos) << "a short event is not cut";
   // The last screen's marker by its size alone, columns first as every size is written.
   e.code = 'm';
@@ -307,6 +307,7 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
       {'m', "casement signal SIGTSTP 1"}, {'r', "100x30"}};
   EXPECT_EQ(got, want);
   for (std::size_t k = 1; k < r.events.size(); ++k) EXPECT_GE(r.events[k].time, r.events[k - 1].time) << k;
+  EXPECT_LT(r.events.back().time, 60.0) << "the times count from the recording's start";
 
   // A last line cut short by a kill is left out; a damaged line inside is an error.
   write_file(file, read_file(file) + "[1.5, \"o\", \"cut sh");
@@ -315,6 +316,8 @@ TEST(Recording, EventsAreWrittenAsTheyComeAndReadBack) {
   write_file(s.dir / "bad.cast", "{\"version\": 2, \"width\": 80, \"height\": 25}\nnot an event\n[1, \"o\", \"x\"]\n");
   EXPECT_FALSE(casement::term::read_recording((s.dir / "bad.cast").string(), &r, &error));
   EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+  write_file(s.dir / "untimed.cast", "{\"version\": 2, \"width\": 80, \"height\": 25}\n[\"o\", \"x\"]\n[1, \"o\", \"x\"]\n");
+  EXPECT_FALSE(casement::term::read_recording((s.dir / "untimed.cast").string(), &r, &error)) << "an event without its time";
   write_file(s.dir / "v1.cast", "{\"version\": 1}\n");
   EXPECT_FALSE(casement::term::read_recording((s.dir / "v1.cast").string(), &r, &error));
 }
@@ -454,6 +457,10 @@ TEST(Recording, ARecordingCutAtAnEventKeepsTheEventsBeforeIt) {
     EXPECT_EQ(cut.events[k].code, r.events[k].code);
     EXPECT_EQ(cut.events[k].data, r.events[k].data);
   }
+  r.events.resize(3);
+  r.events.shrink_to_fit();
+  EXPECT_EQ(casement::term::write_recording(r, 10), casement::term::write_recording(r, 3))
+      << "a cut past the end is the whole recording";
 }
 
 // ---- Replaying the sessions recorded in tmux ----
@@ -813,6 +820,7 @@ TEST(Replay, OnlyTheRecordersOwnEventsAnswerTheProgram) {
 }
 
 TEST(ReplayDeathTest, TheReplaysMachineIsTheRecordedTerminals) {
+  EXPECT_EQ(casement::testing::replay_start("/nonexistent/session.cast"), -1) << "a recording that cannot be read";
   const struct {
     const char* header;
     const char* machine;
@@ -845,6 +853,27 @@ TEST(Replay, ALastScreenOtherThanTheRecordedOneFailsTheReplay) {
   const ReplayRun r = replay(FIELDS_BINARY, s.dir / "changed.cast", s.dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("the last screen differs from the recorded one"), std::string::npos) << r.err;
+}
+
+// The last screen written is the one at the recording's end: exit handlers the program
+// registered after the replay started (which run before the replay's own) leave it.
+void blot_the_screen() { casement::testing::put_cell(0, 0, 'Z', 0x4F); }
+
+[[noreturn]] void replay_to_the_end(const fs::path& file, const fs::path& out) {
+  setenv("CASEMENT_REPLAY_OUT", out.c_str(), 1);
+  if (casement::testing::replay_start(file.c_str()) != 0) std::_Exit(2);
+  std::atexit(blot_the_screen);
+  (void)casement::pc::machine().host().key_read();  // past the recording's end: the program ends
+  std::_Exit(4);
+}
+
+TEST(ReplayDeathTest, TheLastScreenWrittenIsTheOneAtTheRecordingsEnd) {
+  Scratch s;
+  write_file(s.dir / "empty.cast", "{\"version\": 2, \"width\": 4, \"height\": 2}\n");
+  EXPECT_EXIT(replay_to_the_end(s.dir / "empty.cast", s.dir / "last"), ::testing::ExitedWithCode(0), "");
+  const std::string last = read_file(s.dir / "last.txt");
+  EXPECT_EQ(last.rfind("screen 4x2", 0), 0u) << last;
+  EXPECT_EQ(last.find('Z'), std::string::npos) << "written again after the program's exit handlers:\n" << last;
 }
 
 // ---- The tool ----
