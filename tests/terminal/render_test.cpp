@@ -1299,6 +1299,7 @@ TEST_F(HostTest, WaitingForAKeyFirstDrawsTheScreen) {
   drain();
   put(2, 5, 'W', 0x07);
   EXPECT_FALSE(th->key_waiting());  // drawn between keyboard looks: not yet flushed...
+  EXPECT_EQ(drain().find('W'), std::string::npos) << "a look between drawings held the program up for a frame";
   EXPECT_FALSE(th->key_waiting());  // ...asked again with nothing drawn: a wait, drawn first
   EXPECT_NE(drain().find('W'), std::string::npos);
 }
@@ -1319,6 +1320,46 @@ TEST_F(HostTest, ClosedInputEndsTheWaitWithEsc) {
   EXPECT_TRUE(th->key_waiting());
   EXPECT_EQ(th->key_read(), 0x1B);
   EXPECT_EQ(th->counters().lost_reads, 1);
+}
+
+// A mouse report goes to the machine's driver, not to the keyboard: the keyboard's look
+// finds no key for it, whether the report was decoded before the look (behind a key
+// read since) or read by the look itself.
+TEST_F(HostTest, AMouseReportIsNoKeyForTheKeyboardsLook) {
+  ASSERT_EQ(write(in_pipe[1], "a\x1b[<0;5;3M", 10), 10);
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), 'a');
+  EXPECT_FALSE(th->key_waiting()) << "a report decoded before the look was taken for a key";
+  ASSERT_EQ(write(in_pipe[1], "\x1b[<0;7;2M", 9), 9);
+  EXPECT_FALSE(th->key_waiting()) << "a report read by the look was taken for a key";
+  ASSERT_EQ(write(in_pipe[1], "z", 1), 1);
+  EXPECT_TRUE(th->key_waiting());
+  EXPECT_EQ(th->key_read(), 'z');
+}
+
+// The host makes its output non-blocking for its writes and puts the descriptor's
+// flags back when it finishes and when it goes: a blocking output is blocking again
+// for whoever writes to it next, one that was non-blocking stays so.
+TEST_F(HostTest, TheOutputsFlagsComeBackWhenTheHostFinishesOrGoes) {
+  auto nonblocking = [this] { return (fcntl(out_pipe[1], F_GETFL) & O_NONBLOCK) != 0; };
+  ASSERT_FALSE(nonblocking());
+  put(0, 0, 'x', 0x07);
+  th->flush();
+  EXPECT_TRUE(nonblocking()) << "the host's writes would wait inside write";
+  th->finish();
+  EXPECT_FALSE(nonblocking()) << "finish left the output non-blocking";
+  start_host(HostOptions{});
+  put(0, 1, 'y', 0x07);
+  th->flush();
+  pc::install_machine(pc::MachineConfig{}, nullptr);
+  th.reset();
+  EXPECT_FALSE(nonblocking()) << "the host went and left the output non-blocking";
+  fcntl(out_pipe[1], F_SETFL, fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
+  start_host(HostOptions{});
+  put(0, 2, 'z', 0x07);
+  th->flush();
+  th->finish();
+  EXPECT_TRUE(nonblocking()) << "an output that was non-blocking was made blocking";
 }
 
 // A terminal that takes its output slowly: the program is never held up between its

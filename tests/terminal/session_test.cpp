@@ -352,8 +352,9 @@ TEST(TerminalSession, WhatTheTerminalIsDecidesTheMachine) {
         [] {
           int started = terminal_start();
           const pc::Machine& m = pc::machine();
-          // started, display combination code, and whether the size is the largest.
-          return (started == 0 ? 0x80 : 0) | m.config().display_combination |
+          // started (0x80; 0x20 for a result neither 0 nor -1), display combination
+          // code, and whether the size is the largest.
+          return (started == 0 ? 0x80 : started == -1 ? 0 : 0x20) | m.config().display_combination |
                  (m.rows() == 255 && m.columns() == 255 ? 0x40 : 0);
         },
         term, rows, columns, "", controlling);
@@ -365,6 +366,38 @@ TEST(TerminalSession, WhatTheTerminalIsDecidesTheMachine) {
   EXPECT_EQ(config_of("no-such-terminal", 25, 80, true).status, 0);
   EXPECT_EQ(config_of(nullptr, 25, 80, true).status, 0);
   EXPECT_EQ(config_of("xterm-256color", 25, 80, false).status, 0);  // no controlling terminal
+}
+
+// A terminal without colours is a monochrome adapter in mode 7 to a program that reads
+// the BIOS: the mode byte, the CRT controller's port, the character height and the
+// equipment word; a colour terminal, of eight colours or more, is the colour adapter
+// in mode 3.
+// The child's status has a bit for each that differs.
+TEST(TerminalSession, AMonochromeTerminalIsAMonochromeAdapterToTheBios) {
+  const struct {
+    const char* term;
+    int mode, crt_port, char_height, equipment;
+  } cases[] = {{"vt220", 7, 0x3B4, 14, 0x30}, {"xterm", 3, 0x3D4, 16, 0x20}, {"xterm-256color", 3, 0x3D4, 16, 0x20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const auto want = c;
+    PtyRun run = run_on_pty(
+        [want] {
+          if (terminal_start() != 0) return 0x80;
+          std::uint8_t mode = 0;
+          std::uint16_t port = 0, height = 0;
+          farpeek(0x40, 0x49, &mode, 1);
+          farpeek(0x40, 0x63, &port, 2);
+          farpeek(0x40, 0x85, &height, 2);
+          Regs in, out;
+          biosint(0x11, &in, &out);
+          return (mode == want.mode ? 0 : 1) | (port == want.crt_port ? 0 : 2) |
+                 (height == want.char_height ? 0 : 4) | (out.ax == want.equipment ? 0 : 8);
+        },
+        c.term);
+    EXPECT_EQ(run.status, 0) << "1: the mode byte, 2: the CRT port, 4: the character height, 8: the equipment "
+                                "word, 0x80: no start";
+  }
 }
 
 // The machine's screen is the terminal's size down to a single row or column; a

@@ -109,6 +109,37 @@ TEST_F(SayTest, WinpaintIntoFollowingRowsAndPastTheEnd) {
   EXPECT_EQ(winpaint(3, 0x4F, 1), -1);
 }
 
+// winpaint brings only the cursor's row of what it painted to the display, up to the
+// interior's right edge: the rows it ran on into change in the screen image alone (a
+// later flush shows them), and nothing at all reaches the display while refresh is
+// suspended. A row that ends at the screen's last cell is shown whole.
+TEST_F(SayTest, WinpaintShowsOnlyTheCursorsRowOfWhatItPainted) {
+  auto attr_at = [this](int r, int c) { return cell_attr(m->cell(r, c)); };
+  auto image_attr_at = [](int r, int c) { return cell_attr(window_state.screen_image[r * 80 + c]); };
+  const Cell border = m->cell(3, 79);
+  winlocate(1, 2, 76);  // screen row 3, column 77
+  ASSERT_EQ(winpaint(1, 0x4F, 4), 0);
+  EXPECT_EQ(attr_at(3, 77), 0x4Fu);
+  EXPECT_EQ(attr_at(3, 78), 0x4Fu);
+  EXPECT_EQ(m->cell(3, 79), border) << "painted over the border";
+  EXPECT_EQ(image_attr_at(4, 1), 0x4Fu);
+  EXPECT_EQ(attr_at(4, 1), DIALOG_FILL) << "the next row reached the display";
+  EXPECT_EQ(attr_at(4, 2), DIALOG_FILL);
+
+  winlocate(1, 5, 10);
+  window_state.refresh_suspended = 1;
+  ASSERT_EQ(winpaint(1, 0x4E, 3), 0);
+  window_state.refresh_suspended = 0;
+  EXPECT_EQ(image_attr_at(6, 11), 0x4Eu);
+  EXPECT_EQ(attr_at(6, 11), DIALOG_TEXT) << "shown while refresh was suspended";
+
+  const int corner = winopen(24, 70, 24, 79, nullptr, WIN_SHOWN, 0, 0, 1, ' ');  // the screen's last cells
+  ASSERT_GT(corner, 1);
+  winlocate(corner, 0, 5);
+  ASSERT_EQ(winpaint(corner, 0x4F, 5), 0);
+  for (int c = 75; c < 80; ++c) EXPECT_EQ(attr_at(24, c), 0x4Fu) << "column " << c;
+}
+
 TEST_F(SayTest, BufclreolClearsToTheEndOfTheLine) {
   struct Case {
     int col, attr;

@@ -375,6 +375,45 @@ TEST_F(WriteTest, ACellStoredBelowTheViewIsDrawnOnlyOnceTheViewFollows) {
   expect_composed(low);
 }
 
+// The same on every side of the view: a cell stored above, below, left or right of it
+// (the view set or the cursor moved while the window was hidden, and the window shown
+// while another is current) shows only once the view has followed it (the cursor
+// moved on past it then: one column left of the view, it stays out of view); nothing is drawn outside the window, whose rectangle alone
+// changes on the display.
+TEST_F(WriteTest, ACellStoredOutsideTheViewIsDrawnOnlyInsideTheWindow) {
+  const struct {
+    const char* side;
+    int cur_row, cur_col, view_row, view_col;
+  } cases[] = {{"below", 3, 3, 0, 0},        {"one row below", 2, 3, 0, 0}, {"above", 0, 3, 3, 0},
+               {"one row above", 2, 3, 3, 0}, {"right", 1, 40, 0, 0},        {"one column right", 1, 21, 0, 0},
+               {"left", 1, 2, 0, 28},         {"one column left", 1, 27, 0, 28}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    const int low = winopen(5, 10, 6, 30, nullptr, 0, 5, 60, 4, '#');  // unbordered, hidden, 2 x 21 of 5 x 60
+    ASSERT_GT(low, 1);
+    ASSERT_EQ(winselect(1), low);  // the dialog current again: showing low moves no view of its
+    ASSERT_EQ(winlocate(low, c.cur_row, c.cur_col), 0);
+    win(low).view_row = static_cast<std::int16_t>(c.view_row);
+    win(low).view_col = static_cast<std::int16_t>(c.view_col);
+    ASSERT_EQ(winshow(low), 0);
+    const std::vector<Cell> before = video();
+    ASSERT_EQ(bufputc(low, 'X', 0x4E), 0);
+    const Window& w = win(low);
+    const int vr = c.cur_row - w.view_row, vc = c.cur_col - w.view_col;
+    if (vr >= 0 && vr < 2 && vc >= 0 && vc < 21) {
+      EXPECT_EQ(m->cell(5 + vr, 10 + vc), make_cell('X', 0x4E));
+    }
+    const std::vector<Cell> after = video();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const int r = static_cast<int>(i / 80), col = static_cast<int>(i % 80);
+      if (r >= 5 && r <= 6 && col >= 10 && col <= 30) continue;
+      EXPECT_EQ(after[i], before[i]) << "drawn outside the window at row " << r << ", column " << col;
+    }
+    expect_composed(low);
+    winclose(low);
+  }
+}
+
 // A window opened on the tall screen lies past the last row once the mode is set back
 // to 25 rows of 40 columns: text still goes into its buffer, and nothing of it reaches
 // video memory past the screen (which a program may read), run or single cell.

@@ -77,6 +77,22 @@ TEST_F(WinStackTest, WincomposeWithoutScreenBuffersOrCellsDoesNothing) {
   w.top = 2, w.left = 3, w.bottom = 6, w.right = 20;
   w.buf_rows = 5, w.buf_cols = 18;
   EXPECT_EQ(wincompose(5), 0);
+  std::vector<Cell> cells(5 * 18, make_cell('c', 0x07));
+  w.cells = cells.data();  // a record with cells: there is still no screen image
+  EXPECT_EQ(wincompose(5), 0);
+  w = Window{};
+}
+
+// Once the layer has started, a record without cells composes nothing either, and the
+// screen image keeps what it held.
+TEST_F(WinRefreshTest, WincomposeOfARecordWithoutCellsPaintsNothing) {
+  Window& w = window_state.table[5];
+  w.flags = WIN_OPEN | WIN_SHOWN;
+  w.top = 2, w.left = 3, w.bottom = 6, w.right = 20;
+  w.buf_rows = 5, w.buf_cols = 18;
+  const std::vector<Cell> before(window_state.screen_image, window_state.screen_image + window_state.screen_cells);
+  EXPECT_EQ(wincompose(5), 0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), window_state.screen_image)) << "the screen image changed";
   w = Window{};
 }
 
