@@ -284,12 +284,20 @@ TEST_F(BiosModeTest, TheChangeMarksTellARendererWhatChanged) {
   } steps[] = {{"the cursor moved", 5, 9, 6, 7, true},    {"the cursor where it is", 5, 9, 6, 7, false},
                {"the cursor's shape changed", 5, 9, 0, 7, true}, {"the shape it has", 5, 9, 0, 7, false},
                {"the cursor moved along its row", 5, 10, 0, 7, true}};
-  m->clear_dirty();
-  m->mark_all_dirty();  // as after a lost terminal: the cursor too
-  EXPECT_TRUE(m->cursor_changed()) << "everything marked";
-  for (int r = 0; r < m->rows(); ++r) {
-    const pc::DirtySpan& d = m->dirty()[static_cast<std::size_t>(r)];
-    EXPECT_TRUE(d.first == 0 && d.last == m->columns() - 1) << "everything marked: row " << r;
+  // Everything is marked as after a lost terminal, and after a mode set (even to the
+  // mode and size the machine has: the screen is cleared).
+  for (const char* step : {"everything marked", "a mode set"}) {
+    m->clear_dirty();
+    if (step[0] == 'e') {
+      m->mark_all_dirty();
+    } else {
+      set_mode(3);
+    }
+    EXPECT_TRUE(m->cursor_changed()) << step;
+    for (int r = 0; r < m->rows(); ++r) {
+      const pc::DirtySpan& d = m->dirty()[static_cast<std::size_t>(r)];
+      EXPECT_TRUE(d.first == 0 && d.last == m->columns() - 1) << step << ": row " << r;
+    }
   }
   m->clear_dirty();
   nothing_marked("cleared");
@@ -375,6 +383,49 @@ TEST_F(BiosModeTest, ANewScreenSizeKeepsWhatFitsWhereItWas) {
     paint();
     set_mode(mode.mode);
     expect_kept(mode.name, mode.kept_rows, mode.kept_columns);
+  }
+}
+
+// The video services a program asks about the adapter and the screen, each answered as
+// the machine's adapter answers them: what they set, and what they leave of the
+// registers given.
+TEST_F(BiosModeTest, TheAdapterQueriesAnswerForTheMachinesAdapter) {
+  pc::MachineConfig ega;
+  ega.has_display_combination = false;
+  ega.ega_answers = true;
+  pc::MachineConfig ega_mono = ega;
+  ega_mono.ega_mono = 1;
+  pc::MachineConfig mda;
+  mda.equipment = 0x0030;
+  pc::MachineConfig tall;
+  tall.rows = 43;
+  tall.char_height = 8;
+  const struct {
+    const char* name;
+    const pc::MachineConfig* config;  // null: the VGA
+    int intno;
+    std::uint16_t ax, bx, dx;
+    std::uint16_t out_ax, out_bx, out_cx, out_dx;
+  } cases[] = {
+      {"vga: display combination", nullptr, 0x10, 0x1A00, 0x1234, 0, 0x1A1A, 0x0008, 0, 0},
+      {"vga: no EGA information", nullptr, 0x10, 0x1200, 0x0010, 0, 0x1200, 0x0010, 0, 0},
+      {"ega: no display combination", &ega, 0x10, 0x1A00, 0x1234, 0, 0x1A00, 0x1234, 0, 0},
+      {"ega: colour, 256K", &ega, 0x10, 0x1200, 0x0010, 0, 0x1200, 0x0003, 0, 0},
+      {"ega: monochrome, 256K", &ega_mono, 0x10, 0x1200, 0x0010, 0, 0x1200, 0x0103, 0, 0},
+      {"ega: another function of AH=0x12", &ega, 0x10, 0x1200, 0x0020, 0, 0x1200, 0x0020, 0, 0},
+      {"the mode: columns and mode, page 0 in BH", nullptr, 0x10, 0x0F00, 0x12AB, 0, 0x5003, 0x00AB, 0, 0},
+      {"the font: its height and the last row, DH kept", &tall, 0x10, 0x1130, 0, 0x5500, 0x1130, 0, 8, 0x552A},
+      {"the equipment word", &mda, 0x11, 0, 0, 0, 0x0030, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    boot(c.config != nullptr ? *c.config : pc::MachineConfig{});
+    Regs in, out;
+    in.ax = c.ax, in.bx = c.bx, in.dx = c.dx;
+    biosint(c.intno, &in, &out);
+    EXPECT_EQ(out.ax, c.out_ax) << c.name << ": AX";
+    EXPECT_EQ(out.bx, c.out_bx) << c.name << ": BX";
+    EXPECT_EQ(out.cx, c.out_cx) << c.name << ": CX";
+    EXPECT_EQ(out.dx, c.out_dx) << c.name << ": DX";
   }
 }
 

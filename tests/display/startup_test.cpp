@@ -330,7 +330,7 @@ TEST_F(ScrStartTest, ScrmodeSetsTheModes) {
 // The tall mode from a 40-column mode sets the 80-column mode of its kind first (2 from
 // 0, 3 from 1), which on a display wider than 80 columns is the display's own width: the
 // layer takes the size the screen then has, not the PC's standard one, and composes
-// into it.
+// into it; a mode set after it takes that mode's characters and rows again.
 TEST_F(ScrStartTest, TheTallModeFromFortyColumnsTakesTheScreensNewSize) {
   pc::MachineConfig wide_ega = ega();
   wide_ega.columns = 132;
@@ -362,6 +362,11 @@ TEST_F(ScrStartTest, TheTallModeFromFortyColumnsTakesTheScreensNewSize) {
     ASSERT_GT(winopen(bottom - 4, right - 30, bottom, right, "Low", 0x000E, 0, 0, 1, ' '), 0);
     EXPECT_TRUE(display_matches());
     EXPECT_EQ(cell_char(m->cell(bottom, right)), 0xBC) << "the window's corner";
+    // Back from the 8 x 8 font to mode 3: its 25 rows of 16-line characters.
+    ASSERT_EQ(winclose(1), 0);
+    ASSERT_EQ(scrmode(3, 5), machine.mode);
+    EXPECT_EQ(screen_state.char_height, 16) << "mode 3 after the tall mode";
+    EXPECT_EQ(screen_state.rows, 25) << "mode 3 after the tall mode";
   }
 }
 
