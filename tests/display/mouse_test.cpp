@@ -175,6 +175,38 @@ TEST_F(MouseDriverTest, TheHandlerIsCalledForTheEventsOfItsMask) {
   EXPECT_EQ(handler_calls.size(), 3u);
 }
 
+// Each button's press and release has a condition bit of its own, and each button a
+// bit of its own in the buttons word (BX) the handler is given; a report at the
+// pointer's place adds no motion.
+TEST_F(MouseDriverTest, EachButtonsPressAndReleaseHaveBitsOfTheirOwn) {
+  const struct {
+    R::Button button;
+    const char* name;
+    std::uint16_t pressed, released, held;
+  } buttons[] = {{R::Button::LEFT, "left", 0x02, 0x04, 0x01},
+                 {R::Button::RIGHT, "right", 0x08, 0x10, 0x02},
+                 {R::Button::MIDDLE, "middle", 0x20, 0x40, 0x04}};
+  for (const auto& b : buttons) {
+    handler_calls.clear();
+    boot(pc::MachineConfig{});
+    mouse_call(0);
+    const std::uint32_t address = pc::farroutine(record_call);
+    Regs in, out;
+    in.ax = 0x0C;
+    in.cx = 0xFF;  // every event
+    in.es = static_cast<std::uint16_t>(address >> 16);
+    in.dx = static_cast<std::uint16_t>(address & 0xFFFF);
+    biosint(0x33, &in, &out);
+    m->mouse_report(report(12, 40, b.button, R::Action::PRESS));  // where the reset put the pointer
+    m->mouse_report(report(12, 40, b.button, R::Action::RELEASE));
+    ASSERT_EQ(handler_calls.size(), 2u) << b.name;
+    EXPECT_EQ(handler_calls[0].ax, b.pressed) << b.name << ": the press's condition";
+    EXPECT_EQ(handler_calls[0].bx, b.held) << b.name << ": the buttons held at the press";
+    EXPECT_EQ(handler_calls[1].ax, b.released) << b.name << ": the release's condition";
+    EXPECT_EQ(handler_calls[1].bx, 0) << b.name << ": the buttons held after the release";
+  }
+}
+
 TEST_F(MouseDriverTest, ThePointerIsShownOverVideoMemoryNeverInIt) {
   testing::put_cell(12, 40, 'A', 0x1E);
   mouse_call(0);
