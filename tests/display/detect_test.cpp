@@ -116,6 +116,13 @@ TEST_F(LayerTest, DisplayCombinationTableMatchesTheCodes) {
     EXPECT_EQ(adapter, want[code][0]) << int(code);
     EXPECT_EQ(colour, want[code][1]) << int(code);
   }
+  // A code past the table names no adapter, the first one past it too.
+  for (std::uint8_t code : {12, 13, 0xFF}) {
+    boot(vga(code));
+    scradapter(&adapter, &colour);
+    EXPECT_EQ(adapter, -1) << int(code) << ": a code past the table";
+    EXPECT_EQ(colour, -1) << int(code) << ": a code past the table";
+  }
 }
 
 }  // namespace
