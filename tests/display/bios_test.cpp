@@ -2,6 +2,7 @@
 // load: the BIOS data area it reads with farpeek, the BIOS's own answers, and the
 // changes a store to video memory marks for the renderer.
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,11 @@ TEST_F(BiosModeTest, TheChangeMarksTellARendererWhatChanged) {
   m->clear_dirty();
   for (const auto& step : steps) {
     place_cursor(step.row, step.col, step.start, step.end);
+    Regs in, out;  // the cursor as the BIOS tells it
+    in.ax = 0x0300;
+    biosint(0x10, &in, &out);
+    EXPECT_EQ(out.dx, step.row << 8 | step.col) << step.name << ": the place the BIOS tells";
+    EXPECT_EQ(out.cx, step.start << 8 | step.end) << step.name << ": the shape the BIOS tells";
     EXPECT_EQ(m->cursor_changed(), step.cursor_marked) << step.name;
     nothing_marked(step.name);
     m->clear_dirty();
@@ -426,6 +432,29 @@ TEST_F(BiosModeTest, TheAdapterQueriesAnswerForTheMachinesAdapter) {
     EXPECT_EQ(out.bx, c.out_bx) << c.name << ": BX";
     EXPECT_EQ(out.cx, c.out_cx) << c.name << ": CX";
     EXPECT_EQ(out.dx, c.out_dx) << c.name << ": DX";
+  }
+}
+
+// Video memory ends after its last Cell: the part of a read past it gives 0xFF, as
+// open bus does, and nothing beyond the count asked for is written.
+TEST_F(BiosModeTest, AReadPastTheEndOfVideoMemoryGivesOpenBusForThatPart) {
+  const std::uint32_t size = 80 * 25 * 2;
+  put_cell(24, 78, 'y', 0x1E);
+  put_cell(24, 79, 'z', 0x2F);
+  const struct {
+    const char* name;
+    std::uint32_t offset;
+    std::vector<int> seen;
+  } reads[] = {
+      {"the last two Cells and two past them", size - 4, {'y', 0x1E, 'z', 0x2F, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"all of it past the end", size + 2, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const auto& read : reads) {
+    std::uint8_t buffer[16];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    farpeek(0xB800, read.offset, buffer, 8);
+    EXPECT_EQ(std::vector<int>(buffer, buffer + 8), read.seen) << read.name;
+    EXPECT_EQ(std::vector<int>(buffer + 8, buffer + 16), std::vector<int>(8, 0xAA)) << read.name << ": written past the count";
   }
 }
 

@@ -24,13 +24,21 @@ int build(int number, unsigned flags, int top, int left, int bottom, int right, 
 }
 
 TEST_F(WinRecordTest, WininitSizesTheBufferFromTheInterior) {
+  // What an earlier window of slot 1 left in its record (margins a program set, its
+  // cursor and view) goes.
+  Window& earlier = window_state.table[1];
+  earlier.margin_left = 5, earlier.margin_right = 9;
+  earlier.cur_row = 3, earlier.cur_col = 4, earlier.view_row = 2, earlier.view_col = 1;
   ASSERT_EQ(build(1, WIN_BORDER | WIN_SHOWN, 0, 0, 21, 79), 0);
   const Window& w = window_state.table[1];
   EXPECT_EQ(w.buf_rows, 20);
   EXPECT_EQ(w.buf_cols, 78);
   EXPECT_EQ(w.margin_left, 0);
   EXPECT_EQ(w.margin_right, 77);
-  EXPECT_EQ(w.cur_row + w.cur_col + w.view_row + w.view_col, 0);
+  EXPECT_EQ(w.cur_row, 0);
+  EXPECT_EQ(w.cur_col, 0);
+  EXPECT_EQ(w.view_row, 0);
+  EXPECT_EQ(w.view_col, 0);
   EXPECT_EQ(w.flags, WIN_BORDER | WIN_SHOWN);  // not marked open: presenting does that
   EXPECT_EQ(w.fill_attr, 0x1E);
   EXPECT_EQ(w.border_attr, 0x70);
