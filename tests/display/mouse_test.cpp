@@ -243,10 +243,10 @@ TEST_F(MouseDriverTest, ThePointerIsShownOverVideoMemoryNeverInIt) {
 TEST_F(MouseDriverTest, StoredKeystrokesAreReadBeforeTheHostsKeys) {
   host.type("z");
   Regs in, out;
-  in.ax = 0x0500;
+  in.ax = 0x05FF;  // AL as a program left it: the answer replaces it
   in.cx = 0x1E61;  // 'a'
   biosint(0x16, &in, &out);
-  EXPECT_EQ(out.ax & 0xFF, 0);
+  EXPECT_EQ(out.ax, 0x0500);
   in.cx = 0x4800;  // Up, no character
   biosint(0x16, &in, &out);
   EXPECT_EQ(keyget(), 'a');
