@@ -367,6 +367,21 @@ TEST_F(BiosModeTest, ANewScreenSizeKeepsWhatFitsWhereItWas) {
     m->resize(s.rows, s.columns);
     expect_kept(s.name, 25, 80);
   }
+  // Following the display: only a size that differs from the machine's is taken.
+  boot(pc::MachineConfig{});
+  paint();
+  EXPECT_FALSE(m->follow_display()) << "no size came";
+  m->input(pc::InputEvent::of_resize(25, 80));
+  EXPECT_FALSE(m->follow_display()) << "the machine's own size";
+  m->input(pc::InputEvent::of_resize(30, 100));
+  EXPECT_TRUE(m->follow_display()) << "a new size";
+  EXPECT_EQ(m->rows(), 30);
+  EXPECT_EQ(m->columns(), 100);
+  expect_kept("following the display", 25, 80);
+  EXPECT_FALSE(m->follow_display()) << "the size already taken";
+  m->input(pc::InputEvent::of_resize(30, 120));
+  EXPECT_TRUE(m->follow_display()) << "new columns only";
+  EXPECT_EQ(m->columns(), 120);
   boot(pc::MachineConfig{});
   paint();
   load_8x8_font();
