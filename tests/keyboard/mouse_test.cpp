@@ -194,6 +194,41 @@ TEST_F(MouseLayerTest, TheWheelScrollsTheViewOfTheWindowUnderThePointer) {
   EXPECT_EQ(window_state.table[w].view_row, 0);
 }
 
+// mousewindow, as a program's own mouse hook may call it, answers with the window it
+// acted on: a left press's or the wheel's window, 0 for any other event, a press on no
+// window, and when no window is open. A press without select raises its window and
+// leaves the current one current.
+TEST_F(MouseLayerTest, MousewindowAnswersWithTheWindowItActedOn) {
+  const int lower = open(2, 2, 10, 30, 0, 20);
+  const int upper = open(5, 20, 15, 60);
+  auto event = [](std::uint16_t condition, int row, int col, int wheel = 0) {
+    MouseEvent e;
+    e.condition = condition;
+    e.buttons = condition & MOUSE_LEFT_DOWN ? 1 : 0;
+    e.row = row, e.col = col, e.wheel = wheel;
+    return e;
+  };
+  const struct {
+    const char* name;
+    MouseEvent e;
+    int answer, top, current;
+  } cases[] = {
+      {"a motion over a window", event(MOUSE_MOVED, 4, 5), 0, upper, upper},
+      {"a right press over a window", event(MOUSE_RIGHT_DOWN, 4, 5), 0, upper, upper},
+      {"a left press on no window", event(MOUSE_LEFT_DOWN, 20, 70), 0, upper, upper},
+      {"the wheel over the lower window", event(MOUSE_WHEEL, 4, 5, 1), lower, upper, upper},
+      {"a left press inside the lower window", event(MOUSE_LEFT_DOWN, 4, 5), lower, lower, upper},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mousewindow(c.e, 0), c.answer) << c.name;
+    EXPECT_EQ(top_window(), c.top) << c.name << ": the window on top";
+    EXPECT_EQ(window_state.current_window, c.current) << c.name << ": the current window";
+  }
+  ASSERT_EQ(winclose(upper), 0);
+  ASSERT_EQ(winclose(lower), 0);
+  EXPECT_EQ(mousewindow(event(MOUSE_LEFT_DOWN, 4, 5), 1), 0) << "no window open";
+}
+
 KeyCode counting_filter(KeyCode key) {
   static int seen = 0;
   if (key == 0) return static_cast<KeyCode>(seen);

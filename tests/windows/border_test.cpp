@@ -291,6 +291,13 @@ TEST_F(BorderTest, FramedrawCutsABoxAtTheScreenEdge) {
     EXPECT_EQ(m->cell(r, 4), make_cell(0xB3, 0x07)) << "right edge, row " << r;
   }
   EXPECT_EQ(changed_outside(0, 0, 3, 4), 0);
+
+  prepare();
+  framedraw(3, 40, 7, 40, 0x07);  // one column wide: its right corners, written last, show
+  EXPECT_EQ(m->cell(3, 40), make_cell(0xBF, 0x07));
+  EXPECT_EQ(m->cell(7, 40), make_cell(0xD9, 0x07));
+  for (int r = 4; r <= 6; ++r) EXPECT_EQ(m->cell(r, 40), make_cell(0xB3, 0x07)) << "row " << r;
+  EXPECT_EQ(changed_outside(3, 40, 7, 40), 0);
 }
 
 // A box whose edge lies exactly one past the screen's last column or row: that edge is

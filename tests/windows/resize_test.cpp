@@ -1,6 +1,8 @@
 // scrresize called directly: its answers, the backdrop kept where it still lies on the
 // new screen, the windows that fit left where they are, and the hardware cursor back
 // at the current window's cursor.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "tests/shared/compose_check.h"
@@ -51,6 +53,8 @@ TEST_F(ScrResizeTest, TheBackdropTheWindowsAndTheCursorFollowANewSize) {
     ASSERT_EQ(scrresize(), 0) << s.name;
     EXPECT_EQ(m->rows(), s.rows) << s.name;
     EXPECT_EQ(m->columns(), s.columns) << s.name;
+    // Each screen buffer holds the screen, and never less than the program's lower bound.
+    EXPECT_EQ(window_state.screen_cells, std::max<std::size_t>(std::size_t(s.rows) * s.columns, 2000)) << s.name;
     const Window& w = window_state.table[n];
     EXPECT_EQ((std::vector<int>{w.top, w.left, w.bottom, w.right}), (std::vector<int>{s.top, 10, s.bottom, 40}))
         << s.name << ": the window's corners";
@@ -66,6 +70,16 @@ TEST_F(ScrResizeTest, TheBackdropTheWindowsAndTheCursorFollowANewSize) {
   EXPECT_EQ(m->rows(), 10);
   EXPECT_EQ(screen_state.rows, 10);
   expect_backdrop("refused", 10, 60, 0, 10, 9, 40);
+}
+
+// With no window shown, a display of a single row or a single column is followed too.
+TEST_F(ScrResizeTest, ADisplayOfOneRowOrOneColumnIsFollowedWithNoWindowShown) {
+  for (const auto& size : {std::pair{1, 80}, std::pair{25, 1}, std::pair{1, 1}}) {
+    m->input(pc::InputEvent::of_resize(size.first, size.second));
+    EXPECT_EQ(scrresize(), 0) << size.first << " x " << size.second;
+    EXPECT_EQ(screen_state.rows, size.first) << size.first << " x " << size.second;
+    EXPECT_EQ(screen_state.columns, size.second) << size.first << " x " << size.second;
+  }
 }
 
 // A window's view of its buffer stays where the program scrolled it when the screen
