@@ -357,6 +357,28 @@ TEST_P(EchoBytesTest, RowsLeftAloneWhileTheCopyFillsUpKeepTheirText) {
   expect_same_states(blocks, one_by_one);
 }
 
+// A key slot may hold any byte, and the block echo's quick scans pass over runs of
+// bytes that cannot end a run: a slot's byte inside a long line must still stop the run
+// and move the cursor, as winputs of it does. Every byte value in the left slot (which
+// moves the cursor back over what was written), inside the converter's kind of text,
+// on the last row and above it.
+TEST_P(EchoBytesTest, EveryByteInAKeySlotEndsARunWhereverItStands) {
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(::testing::Message() << "left key slot byte " << b);
+    const auto slot = static_cast<char>(b);
+    std::string s = sample::text(2500, static_cast<std::uint32_t>(b));
+    for (std::size_t i = 29; i < s.size(); i += 53) s[i] = slot;
+    const Scene scene{"ByteSlot", [b] {
+                        keytable_state.key_left = static_cast<KeyCode>(b);
+                        curset(12, 0);
+                      }};
+    const std::vector<EchoState> one_by_one = echo(scene, s, false, 700, true);
+    const std::vector<EchoState> blocks = echo(scene, s, true, 700, true);
+    expect_same_states(blocks, one_by_one);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Key slots that are bytes and move the cursor out of the buffer (as Ctrl+E for up in
 // WordStar-style tables): the view the move leaves is clamped at once byte by byte, and
 // a block must place the hardware cursor against the same clamped view.
