@@ -21,7 +21,8 @@ namespace {
 
 TEST(KeyboardReplies, AnswersAreRepliesAndKeysAroundThemStayKeys) {
   // What kitty, xterm and tmux answer to the queries, with keys typed around them.
-  const std::string input = "a\x1b[?1u\x1b[>4;2m\x1bP>|tmux 3.3a\x1b\\\x1b[?62;22c\x1b[Ab";
+  // An answer's form with an intermediate byte in it is no answer.
+  const std::string input = "a\x1b[?1u\x1b[?1 u\x1b[>4;2m\x1bP>|tmux 3.3a\x1b\\\x1b[?62;22c\x1b[Ab";
   KeyDecoder d;
   d.feed(input, 0);
   std::vector<KeyCode> keys;
@@ -30,6 +31,37 @@ TEST(KeyboardReplies, AnswersAreRepliesAndKeysAroundThemStayKeys) {
   std::vector<std::string> replies;
   while (auto r = d.next_reply()) replies.push_back(*r);
   EXPECT_EQ(replies, (std::vector<std::string>{"\x1b[?1u", "\x1b[>4;2m", "\x1bP>|tmux 3.3a\x1b\\", "\x1b[?62;22c"}));
+}
+
+// The terminal's name (ESC P > | text) ends at its string terminator or at a bell; a
+// name cut by another sequence is dropped up to that sequence, which is decoded; one that
+// never ends is dropped once it passes 256 bytes, and the keys after that come through.
+TEST(KeyboardReplies, TheTerminalsNameEndsAtItsTerminatorOrABell) {
+  std::vector<KeyCode> after_the_cut(48, 'x');  // 300 + 4 bytes, 256 of them dropped
+  after_the_cut.insert(after_the_cut.end(), {'y', 'z'});
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<KeyCode> keys;
+    std::vector<std::string> replies;
+  } cases[] = {
+      {"bell", "\x1bP>|xterm(390)\aa", {'a'}, {"\x1bP>|xterm(390)\a"}},
+      {"cut_by_a_key", "\x1bP>|foot\x1b[Ab", {keycode::up, 'b'}, {}},
+      {"too_long", "\x1bP>|" + std::string(300, 'x') + "yz", after_the_cut, {}},
+      {"bell_as_the_256th_byte", "\x1bP>|" + std::string(251, 'x') + "\a", {}, {"\x1bP>|" + std::string(251, 'x') + "\a"}},
+      {"bell_past_the_256th_byte", "\x1bP>|" + std::string(252, 'x') + "\a", {0x07}, {}},
+      {"unfinished_at_the_delay", "\x1bP>|tmu", {}, {}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d(true, {}, 40);
+    d.feed(c.input, 0);
+    std::vector<KeyCode> keys;
+    while (auto e = d.next(100)) keys.push_back(e->key);
+    std::vector<std::string> replies;
+    while (auto r = d.next_reply()) replies.push_back(*r);
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(replies, c.replies) << c.name;
+  }
 }
 
 TEST(KeyboardReplies, AltShiftPIsStillAKey) {

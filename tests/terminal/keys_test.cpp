@@ -74,6 +74,7 @@ const Case cases[] = {
     {"f1_linux", "\x1b[[A", {0x13B}},
     {"f5_linux", "\x1b[[E", {0x13F}},
     {"linux_prefix_cut_dropped_at_delay", "\x1b[[", {}},
+    {"linux_prefix_with_another_letter_dropped", "\x1b[[Fx", {'x'}},
     {"f5", "\x1b[15~", {0x13F}},
     {"f6", "\x1b[17~", {0x140}},
     {"f10", "\x1b[21~", {0x144}},

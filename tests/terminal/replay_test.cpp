@@ -663,6 +663,23 @@ TEST(Replay, TheProgramIsAnsweredAsTheRecordedOneWasAndSignalsComeWhereTheyCame)
   EXPECT_FALSE(done.departed());
 }
 
+// A signal recorded after a run of "no key" answers comes after the run's last answer,
+// however many video changes the program makes during the run.
+TEST(Replay, ASignalAfterARunOfIdleAnswersComesAfterItsLastAnswer) {
+  casement::term::ReplayHost host(
+      markers({"casement idle 2", "casement signal SIGTERM 1", "casement key 0x0061 0"}));
+  std::vector<int> signals;
+  host.on_signal = [&](int sig) { signals.push_back(sig); };
+  host.on_departure = [](const std::string&, std::size_t) {};
+  host.on_exhausted = [] {};
+  EXPECT_FALSE(host.key_waiting());
+  host.video_changed();
+  EXPECT_TRUE(signals.empty()) << "the signal came before the run's last answer";
+  EXPECT_FALSE(host.key_waiting());
+  EXPECT_EQ(host.key_read(), 'a');
+  EXPECT_EQ(signals, (std::vector<int>{SIGTERM}));
+}
+
 int resized_rows = 0;
 void note_resize(int rows, int) { resized_rows = rows; }
 

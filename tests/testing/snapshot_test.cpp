@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "casement/upcase.h"
@@ -130,10 +131,16 @@ TEST_F(Screenshot, CropKeepsTheCursorOnlyWhenItIsInside) {
   EXPECT_EQ(below.rows, 0);
   EXPECT_EQ(below.columns, 4);
   EXPECT_TRUE(past_right.cells.empty() && below.cells.empty());
+  EXPECT_FALSE(whole.crop(0, 0, 1, 0).cursor_shown) << "the cursor just right of the part";
+  EXPECT_FALSE(whole.crop(0, 0, 0, 3).cursor_shown) << "the cursor just below the part";
 }
 
 TEST_F(Screenshot, HiddenCursorIsNotDrawn) {
   small_screen();
+  for (const auto& [row, col] : {std::pair{0, 0}, std::pair{1, 3}}) {
+    cursor(row, col, 6, 7);
+    EXPECT_TRUE(testing::screenshot(*m).cursor_shown) << "a cursor at " << row << "," << col << " is on the screen";
+  }
   cursor(1, 1, 0x20, 0x00);
   const testing::ScreenShot shot = testing::screenshot(*m);
   EXPECT_FALSE(shot.cursor_shown);
