@@ -651,6 +651,9 @@ TEST_F(RenderTest, RowsMovedUpAreScrolledByTheTerminalAndOnlyNewRowsSent) {
       {"csr ind ", 2, "\x1b[m<csr0,3>\x1b[4;1H<ind><ind><csr0,4>"},
       {"dl il dl1 il1", 1, "\x1b[m\x1b[1;1H<dl1>\x1b[4;1H<il1>"},
       {"dl1 il1", 2, "\x1b[m\x1b[1;1H<dl1><dl1>\x1b[3;1H<il1><il1>"},
+      // Half of each way: the lines are deleted and inserted.
+      {"csr dl il ", 1, "\x1b[m\x1b[1;1H<dl1>\x1b[4;1H<il1>"},
+      {"indn dl il ", 1, "\x1b[m\x1b[1;1H<dl1>\x1b[4;1H<il1>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caps);

@@ -53,6 +53,7 @@ TEST(TerminalModelTest, EachSequenceLeavesTheCellsAndTheCursorAsAnXtermDoes) {
       {"a line inserted sends the cursor to the row's start", "ab\x1b[1;2H\x1b[Lx", "x/ab//", 0, 1},
       {"lines deleted within the region", "a\r\nb\r\nc\r\nd\x1b[1;3r\x1b[2;1H\x1b[M", "a/c//d", 1, 0},
       {"lines outside the region stay", "a\r\nb\r\nc\r\nd\x1b[1;2r\x1b[4;1H\x1b[M", "a/b/c/d", 3, 0},
+      {"lines above the region stay", "a\r\nb\r\nc\r\nd\x1b[2;3r\x1b[1;1H\x1b[M", "a/b/c/d", 0, 0},
       {"a line feed on the last row below the region stays", "a\r\nb\r\nc\r\nd\x1b[1;2r\x1b[4;1H\nx", "a/b/c/x", 3, 1},
       {"clear", "ab\r\ncd\x1b[2J", "///", 1, 2},
       {"a UTF-8 character is one cell", "\xe2\x94\x80x", "\xe2\x94\x80x///", 0, 2},
@@ -103,8 +104,8 @@ TEST(TerminalModelTest, ModesQueriesAndTheKeyboardProtocolAreKeptApartFromTheCel
   EXPECT_EQ(rows_of(model, 2, 4), "/");
   EXPECT_EQ(model.unknown(), "");
   // What it does not know, it names, so that a test can fail on it.
-  model.feed("\x1b[?9h\x1b[5n\x1b" "7\x01\x1b[=5c\x1b[?999h\x1b[?1007h\x1b[?2003h\x1b[?2005h\x1b[?6n");
-  EXPECT_EQ(model.unknown(), "[?9h][n]\\e7^1[=c][?999h][?1007h][?2003h][?2005h][?n]")
+  model.feed("\x1b[?9h\x1b[5n\x1b" "7\x01\x1b[=5c\x1b[?999h\x1b[?1007h\x1b[?2003h\x1b[?2005h\x1b[?6n\x1b[?4h\x1b[?5m\x1b[2 @\x1b[1q");
+  EXPECT_EQ(model.unknown(), "[?9h][n]\\e7^1[=c][?999h][?1007h][?2003h][?2005h][?n][?4h][?m][@][q]")
       << "a mode next to the input modes taken for one of them";
 }
 

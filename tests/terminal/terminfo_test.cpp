@@ -169,6 +169,75 @@ TEST_F(Description, ALineDrawingSetWithoutAWayBackIsNotUsed) {
   if (before != nullptr) setenv("TERMINFO", kept.c_str(), 1); else unsetenv("TERMINFO");
 }
 
+// The cursor's shapes, the beep, the margins and bracketed paste as made-up
+// descriptions give them: a capability that has no way back (margins off without on,
+// bracketed paste on without off) is not used at all, and a beep the description does
+// not name is the plain bell.
+TEST_F(Description, TheCursorsShapesTheBeepAndTheModesAreTheDescriptionsOwn) {
+  casement::testing::ScratchDir scratch;
+  const std::string source = scratch.path("terms.src");
+  casement::testing::ScratchDir::spit(source,
+                                      "casement-ss-se|cursor shapes with their own reset,\n"
+                                      "\tcols#3, lines#3, cnorm=\\E[?25h, Ss=\\E[%p1%d q, Se=\\E[2 q, bel=\\E[!b,\n"
+                                      "\tam, rmam=\\E[?7l, smam=\\E[?7h, BE=\\E[?2004h, BD=\\E[?2004l,\n"
+                                      "casement-ss|cursor shapes reset by shape 0,\n"
+                                      "\tcols#3, lines#3, cnorm=\\E[?25h, Ss=\\E[%p1%d q,\n"
+                                      "\tam, rmam=\\E[?7l, BE=\\E[?2004h,\n"
+                                      "casement-cvvis|a very visible cursor,\n"
+                                      "\tcols#3, lines#3, cnorm=\\E[?12l\\E[?25h, cvvis=\\E[?12;25h,\n"
+                                      "\tam, smam=\\E[?7h, BD=\\E[?2004l,\n"
+                                      "casement-cvvis-cnorm|a very visible cursor no other than the normal one,\n"
+                                      "\tcols#3, lines#3, cnorm=\\E[?25h, cvvis=\\E[?25h,\n");
+  const std::string compile = "tic -x -o " + scratch.dir().string() + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic could not compile the test descriptions";
+  const char* before = std::getenv("TERMINFO");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("TERMINFO", scratch.dir().c_str(), 1);
+  const struct {
+    const char* term;
+    const char *normal, *insert, *reset, *bell, *wrap_off, *wrap_on;
+    std::size_t modes;
+  } cases[] = {
+      {"casement-ss-se", "\\e[3 q", "\\e[1 q", "\\e[2 q", "\\e[!b", "\\e[?7l", "\\e[?7h", 1},
+      {"casement-ss", "\\e[3 q", "\\e[1 q", "\\e[0 q", "^G", "", "", 0},
+      {"casement-cvvis", "", "\\e[?12;25h", "", "^G", "", "", 0},
+      {"casement-cvvis-cnorm", "", "", "", "^G", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    ASSERT_TRUE(load(c.term));
+    const TermCaps caps = terminal_caps(true, nullptr);
+    EXPECT_EQ(shown(caps.cursor_normal), c.normal) << "the normal cursor";
+    EXPECT_EQ(shown(caps.cursor_insert), c.insert) << "the insert cursor";
+    EXPECT_EQ(shown(caps.cursor_reset), c.reset) << "the terminal's own cursor again";
+    EXPECT_EQ(shown(caps.bell), c.bell);
+    EXPECT_EQ(shown(caps.wrap_off), c.wrap_off);
+    EXPECT_EQ(shown(caps.wrap_on), c.wrap_on);
+    ASSERT_EQ(caps.modes.size(), c.modes) << "bracketed paste";
+    if (c.modes == 1) {
+      EXPECT_EQ(shown(caps.modes[0].on), "\\e[?2004h");
+      EXPECT_EQ(shown(caps.modes[0].off), "\\e[?2004l");
+    }
+  }
+  if (before != nullptr) setenv("TERMINFO", kept.c_str(), 1); else unsetenv("TERMINFO");
+}
+
+// A cursor address other than the ANSI one is the description's own.
+TEST_F(Description, ACursorAddressOtherThanTheAnsiOneIsTheDescriptionsOwn) {
+  const struct {
+    const char* term;
+    const char* row_2_column_5;
+  } cases[] = {{"vt52", "\\eY\"%"}, {"adm3a", "\\e=\"%"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(load(c.term)) << c.term;
+    const TermCaps caps = terminal_caps(false, nullptr);
+    ASSERT_TRUE(caps.move) << c.term << " would be sent the ANSI address";
+    std::string out;
+    caps.move(out, 2, 5);
+    EXPECT_EQ(shown(out), c.row_2_column_5) << c.term;
+  }
+}
+
 TEST_F(Description, EveryKeyTheDescriptionNamesDecodesToItsKey) {
   // The description's own sequences come first in decoding, so a wrong name-to-key
   // pairing would turn a terminal's key into another key.
