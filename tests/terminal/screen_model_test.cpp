@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "casement/pc.h"
+#include "casement/testing.h"
 #include "terminal_model.h"
 
 namespace casement::term::testing {
@@ -58,6 +60,9 @@ TEST(TerminalModelTest, EachSequenceLeavesTheCellsAndTheCursorAsAnXtermDoes) {
       {"clear", "ab\r\ncd\x1b[2J", "///", 1, 2},
       {"a UTF-8 character is one cell", "\xe2\x94\x80x", "\xe2\x94\x80x///", 0, 2},
       {"a bell and a character set draw nothing", "\a\x1b(0a\x1b(Bb", "ab///", 0, 2},
+      {"a character set at the end of the bytes is whole", "a\x1b(B", "a///", 0, 1},
+      {"erase to the end of the row", "abcd\r\nef\x1b[1;2H\x1b[K", "a/ef//", 0, 1},
+      {"erase to the end of the row, its 0 given", "abcd\x1b[1;3H\x1b[0K", "ab///", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +112,31 @@ TEST(TerminalModelTest, ModesQueriesAndTheKeyboardProtocolAreKeptApartFromTheCel
   model.feed("\x1b[?9h\x1b[5n\x1b" "7\x01\x1b[=5c\x1b[?999h\x1b[?1007h\x1b[?2003h\x1b[?2005h\x1b[?6n\x1b[?4h\x1b[?5m\x1b[2 @\x1b[1q");
   EXPECT_EQ(model.unknown(), "[?9h][n]\\e7^1[=c][?999h][?1007h][?2003h][?2005h][?n][?4h][?m][@][q]")
       << "a mode next to the input modes taken for one of them";
+}
+
+// Against video memory, the model names the first cell that differs, in any row and
+// column, and a cell past the machine's screen that is not blank.
+TEST(TerminalModelTest, AMismatchNamesTheFirstCellThatDiffers) {
+  ::casement::testing::ScriptedHost host;
+  pc::MachineConfig config;
+  config.rows = 2;
+  config.columns = 3;
+  const pc::Machine& m = pc::install_machine(config, &host);
+  // Video memory's blanks (grey on black), and a terminal one column wider.
+  const std::string screen = "\x1b[37;40m   \x1b[m \r\n\x1b[37;40m   \x1b[m ";
+  TerminalModel same(2, 4, false);
+  same.feed(screen);
+  EXPECT_EQ(same.mismatch(m), "");
+  const struct {
+    int row, col;
+  } cases[] = {{0, 0}, {0, 2}, {1, 0}, {1, 2}, {0, 3}, {1, 3}};
+  for (const auto& c : cases) {
+    TerminalModel model(2, 4, false);
+    model.feed(screen + "\x1b[" + std::to_string(c.row + 1) + ";" + std::to_string(c.col + 1) + "Hx");
+    const std::string where = "row " + std::to_string(c.row) + " col " + std::to_string(c.col) + ":";
+    EXPECT_EQ(model.mismatch(m).rfind(where, 0), 0u) << model.mismatch(m);
+  }
+  pc::install_machine(pc::MachineConfig{}, nullptr);
 }
 
 TEST(TerminalModelTest, BytesCutInsideASequenceOrACharacterAreSaidToBeCut) {
