@@ -310,9 +310,9 @@ TEST_F(ModernForm, APickListInAFormTakesThePlaceAndStartOfItsOptions) {
     std::string value;   // the field's value before the run
   };
   const Case cases[] = {
-      {"at the top left corner of the screen", {.top = 0, .left = 0}, "1", "\xC9one "},
-      {"starting on the last choice", {.start = 2}, "2", ""},
-      {"a start past the list: the first", {.start = 3}, "1", ""},
+      {"at the top left corner of the screen", {.top = 0, .left = 0}, "1", "\xC9one ", ""},
+      {"starting on the last choice", {.start = 2}, "2", "", ""},
+      {"a start past the list: the first", {.start = 3}, "1", "", ""},
       {"on the first choice, the field's value", {.start = 2}, "1", "", "1"},
       {"a value with blanks before it is no choice", {.start = 2}, "2", "", " 1"},
   };
@@ -330,7 +330,9 @@ TEST_F(ModernForm, APickListInAFormTakesThePlaceAndStartOfItsOptions) {
     auto end = form.run();
     ASSERT_TRUE(end.has_value()) << end.error().text;
     EXPECT_EQ(value, c.stored);
-    if (!c.corner.empty()) EXPECT_EQ(corner, c.corner) << "the list was not where its options put it";
+    if (!c.corner.empty()) {
+      EXPECT_EQ(corner, c.corner) << "the list was not where its options put it";
+    }
     EXPECT_EQ(host.exhausted_reads, 0);
   }
 }
