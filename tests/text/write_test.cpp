@@ -2,6 +2,7 @@
 // the caret escapes and the direct path.
 #include <string>
 
+#include "casement/keytable.h"
 #include "text_fixture.h"
 #include "windows/cursor_cases.h"
 
@@ -291,6 +292,111 @@ TEST_F(WriteTest, OneRowWindowsWrapWithinTheirOnlyRow) {
 }
 
 // ---- Caret escapes ----
+
+// A carriage return in insert mode on the only row of a scrolling window: the scroll
+// takes the row away and the rest of the line comes back alone at the row's start, the
+// row otherwise fill, and the display shows it.
+TEST_F(WriteTest, InsertModeCarriageReturnInAOneRowWindowKeepsOnlyTheRestOfTheLine) {
+  const int one = winopen(10, 0, 10, 79, nullptr, WIN_SHOWN | WIN_CONTROL | WIN_INSERT | WIN_SCROLL, 0, 0, 2, '.');
+  ASSERT_EQ(one, 2);
+  winputs("HELLO WORLD");
+  curset(0, 6);
+  bufputc(one, 13, 0x2E);  // the cell writer acts on it (a string writer's CR only moves the cursor)
+  EXPECT_EQ(row_text(0, 0, 80, one), "WORLD" + std::string(75, '.'));
+  EXPECT_EQ(win(one).cur_col, 0);
+  EXPECT_EQ(m->text(10, 0, 8), "WORLD...") << "the display does not show the broken line";
+  expect_composed(one);
+  curset(0, 2);
+  EXPECT_EQ(bufctrl(one, 13, 0x1E), 1) << "the line break is more than a cursor move";
+}
+
+// A string's run of plain characters goes into the window in one step, but a run
+// never starts with a byte the window acts on: a backspace or a key slot's letter
+// before the characters moves the cursor first, as it does alone.
+TEST_F(WriteTest, AControlCodeBeforeARunMovesTheCursorFirst) {
+  struct Case {
+    const char* name;
+    KeyCode left;  // the left key slot
+    const char* text;
+  };
+  const Case cases[] = {
+      {"backspace", keycode::left, "\bXYZ"},
+      {"a letter in the left slot", 'K', "KXYZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keytable_state.key_left = c.left;
+    fill_row(2, "");
+    curset(2, 10);
+    winputs(c.text);
+    EXPECT_EQ(row_text(2, 8, 6), " XYZ  ") << "the first byte was stored instead of moving the cursor back";
+    EXPECT_EQ(win().cur_col, 12);
+    keytable_state = KeyTable{};
+  }
+}
+
+// bufctrl's answer: 1 when more than the cursor changed (the buffer scrolled, the view
+// moved to follow the cursor), else 0.
+TEST_F(WriteTest, BufctrlAnswersOneExactlyWhenMoreThanTheCursorChanged) {
+  const int big = winopen(3, 5, 14, 60, " big ", 0x069E, 30, 90, 3, ' ');
+  ASSERT_EQ(big, 2);
+  struct Case {
+    const char* name;
+    int row, code, answer;
+  };
+  const Case cases[] = {
+      {"a new line inside the view", 2, 10, 0},
+      {"a new line below the view", 9, 10, 1},
+      {"a new line on the buffer's last row scrolls", 29, 10, 1},
+      {"a carriage return inside the view", 3, 13, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    curset(c.row, 0);
+    EXPECT_EQ(bufctrl(big, c.code, 0x1E), c.answer);
+  }
+  EXPECT_EQ(bufctrl(7, 10, 0x1E), 0) << "a window that is not open";
+  // The dialog shows its whole buffer: without scrolling, a new line on its last row
+  // only takes the cursor to row 0.
+  win(1).flags &= static_cast<std::uint16_t>(~WIN_SCROLL);
+  win(1).cur_row = 19;
+  EXPECT_EQ(bufctrl(1, 10, 0x1E), 0) << "a new line to row 0 without scrolling";
+  EXPECT_EQ(win(1).cur_row, 0);
+}
+
+// bufwordwrap is the cell writer's step for a Cell just stored in the wrap column: the
+// word before it moves to the next row. Called with the cursor anywhere else (another
+// column, a row outside the buffer) it leaves the buffer and the cursor alone.
+TEST_F(WriteTest, BufwordwrapMovesTheWordOnlyFromTheWrapColumn) {
+  struct Case {
+    const char* name;
+    int row, col;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"in the wrap column", 2, 77, true}, {"one column short of it", 2, 76, false}, {"at column 0", 2, 0, false},
+      {"above the buffer", -1, 77, false},  {"below the buffer", 20, 77, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill_row(2, std::string(73, 'a') + " cdef");
+    fill_row(3, "next");
+    win().cur_row = static_cast<std::int16_t>(c.row);
+    win().cur_col = static_cast<std::int16_t>(c.col);
+    const std::vector<Cell> before = buffer();
+    bufwordwrap(1, nullptr);
+    if (c.moves) {
+      EXPECT_EQ(row_text(2, 73), "     ") << "the word's old cells did not become spaces";
+      EXPECT_EQ(row_text(3, 0, 8), "cdefnext") << "the word did not go to the next row";
+      EXPECT_EQ(win().cur_row, 3);
+      EXPECT_EQ(win().cur_col, 3);
+    } else {
+      EXPECT_EQ(buffer(), before) << "a word wrap from outside the wrap column changed the buffer";
+      EXPECT_EQ(win().cur_row, c.row);
+      EXPECT_EQ(win().cur_col, c.col);
+    }
+  }
+}
 
 TEST_F(WriteTest, CaretEscapesChooseTheAttribute) {
   struct Case {
