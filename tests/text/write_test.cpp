@@ -657,6 +657,21 @@ TEST_F(WriteTest, InsertModeCarriageReturnBreaksTheLine) {
   window_state.refresh_suspended = 0;
 }
 
+// A word wrap between margins in a one-row scrolling window: the scroll takes the row
+// away, the word comes back alone at the left margin and the cursor goes on after it.
+TEST_F(WriteTest, MarginWordWrapInAOneRowWindowGoesOnAfterTheWord) {
+  const int one = winopen(10, 0, 10, 79, nullptr, WIN_SHOWN | WIN_CONTROL | WIN_WRAP | WIN_SCROLL | WIN_MARGINS, 0, 0,
+                          2, '.');
+  ASSERT_EQ(one, 2);
+  win(one).margin_left = 5;
+  win(one).margin_right = 30;
+  curset(0, 5);
+  winputs(("HELLO " + std::string(20, 'W') + "Z").c_str());
+  EXPECT_EQ(row_text(0, 0, 27, one), "....." + std::string(20, 'W') + "Z.") << "the word did not come back at the margin";
+  EXPECT_EQ(win(one).cur_row, 0);
+  EXPECT_EQ(win(one).cur_col, 26) << "the cursor did not go on after the word";
+}
+
 TEST_F(WriteTest, MarginsBoundTheCursorAndWordWrap) {
   Window& w = win();
   w.flags |= WIN_MARGINS;
