@@ -267,6 +267,10 @@ limit=$(( ($(date +%s) - t0) * 5 )); [ "$limit" -ge 60 ] || limit=60
 
 # ---- One mutant at a time ------------------------------------------------------------
 : > "$out"
+# Files the tree holds outside git before the first mutant: a mutant's tests that write
+# new ones into the sources (a fixture's output, say) have them removed after its run.
+untracked() { git ls-files --others --exclude-standard | LC_ALL=C sort; }
+untracked > "$work/untracked"
 killed=0 survived=0 broken=0 timedout=0 passed=0 k=0
 tab=$(printf '\t')
 while IFS="$tab" read -r file line col len repl desc; do
@@ -297,6 +301,11 @@ while IFS="$tab" read -r file line col len repl desc; do
     fi
   fi
   restore
+  untracked | LC_ALL=C comm -13 "$work/untracked" - > "$work/strays"
+  if [ -s "$work/strays" ]; then
+    outcome="$outcome; wrote $(tr '\n' ' ' < "$work/strays")(removed)"
+    while IFS= read -r stray; do rm -f -- "$stray"; done < "$work/strays"
+  fi
   printf '%s:%s: %s [%s]\n    %s\n' "$file" "$line" "$desc" "$outcome" "$after" >> "$out"
   printf '%3d/%s %s:%s: %s [%s]\n' "$k" "$chosen_n" "$file" "$line" "$desc" "$outcome"
 done < "$work/chosen"
