@@ -123,6 +123,36 @@ TEST_F(MouseFormTest, APressOnAnotherWindowLeavesTheFieldsWindowCurrent) {
   EXPECT_EQ(m->text(23, 1, 2), "  ");
 }
 
+// A form read from inside a hook of another form has the mouse for its run; the outer
+// form has it back afterwards.
+char inner_text[4];
+std::int16_t read_inner_form(Form*) {
+  Form* inner = formalloc(nullptr);
+  std::strcpy(inner_text, "   ");
+  flddef(inner, 1, 10, 1, inner_text, "xxx", nullptr, nullptr, nullptr, -1, -1, -1, 0x0800, nullptr, nullptr,
+         nullptr);
+  formrun(inner);
+  formclear(inner);
+  memfree(inner);
+  return 0;
+}
+
+TEST_F(MouseFormTest, AFormReadInsideAnotherGivesItTheMouseBack) {
+  ASSERT_EQ(flddef(nullptr, dialog, 1, 41, input, k41x.c_str(), nullptr, "", "", -1, -1, -1, 0x0800, nullptr,
+                   read_inner_form, nullptr),
+            0);
+  ASSERT_EQ(flddef(forms_state.default_form, dialog, 3, 41, output, k41x.c_str(), nullptr, "", "", -1, -1, -1,
+                   0x0800, nullptr, nullptr, nullptr),
+            0);
+  host.type("i\r");  // the inner form's field
+  host.click(4, 50);
+  host.type("b\r");
+  EXPECT_EQ(formread(), KEY_ENTER);
+  EXPECT_STREQ(inner_text, "i  ");
+  EXPECT_EQ(out(), "b") << "the outer form lost the mouse to the inner one";
+  EXPECT_EQ(in(), "");
+}
+
 // The form's mouse hook is in place for its run only: the program's own comes back.
 KeyCode program_mouse_hook(const MouseEvent&) { return MOUSE_PASS; }
 

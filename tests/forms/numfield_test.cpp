@@ -139,12 +139,13 @@ TEST_F(NumFieldTest, ShowingPutsThePointAndZerosIntoABlankText) {
 
   // A blank text only as long as the decimals has no room for the point: nothing is
   // written before it. One position longer, the point takes its first position.
-  // A blank text of one position under a mask without a point shows 0.
+  // A blank text of one position under a mask without a point shows 0, and a blank
+  // first position just before the point becomes 0.
   const struct {
     const char* text;
     const char* mask;
     const char* after;
-  } shorter[] = {{"  ", "##.##", " 0"}, {"   ", "##.##", ".00"}, {" ", "#", "0"}};
+  } shorter[] = {{"  ", "##.##", " 0"}, {"   ", "##.##", ".00"}, {" ", "#", "0"}, {" .5 ", "#.##", "0.50"}};
   for (const auto& s : shorter) {
     char storage[8] = "@";
     std::strcpy(storage + 1, s.text);
