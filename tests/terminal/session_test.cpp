@@ -27,6 +27,7 @@
 #include "casement/terminal.h"
 #include "fixture.h"
 #include "sanitizer.h"
+#include "terminal/record.h"
 #include "tests/terminal/pty_child.h"
 #include "tests/terminal/terminal_model.h"
 
@@ -427,6 +428,44 @@ TEST(TerminalSession, TheMachineTakesTheTerminalsSize) {
         },
         "xterm-256color", c.rows, c.columns);
     EXPECT_EQ(rows.status, c.want_columns) << "253: rows other than " << c.want_rows << rows.output;
+  }
+}
+
+// The end of a recorded session closes its recording: a session started again by the
+// program is recorded where CASEMENT_RECORD names then, not added to the first one.
+TEST(TerminalSession, TheEndOfARecordedSessionClosesTheRecording) {
+  std::string files[2];
+  for (std::string& file : files) {
+    char path[] = "/tmp/casement-session-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    file = path;
+  }
+  PtyRun run = run_on_pty(
+      [&files] {
+        for (const std::string& file : files) {
+          setenv("CASEMENT_RECORD", file.c_str(), 1);
+          if (terminal_start() != 0) return 99;
+          put_text(0, 0, file.c_str(), 0x07);
+          pc::machine().host().sync();
+          terminal_end();
+        }
+        return 0;
+      },
+      "xterm-256color");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i]);
+    term::Recording recording;
+    std::string error;
+    EXPECT_TRUE(term::read_recording(files[i], &recording, &error)) << error;
+    std::string output;
+    for (const auto& e : recording.events)
+      if (e.code == 'o') output += e.data;
+    EXPECT_NE(output.find(files[i].substr(5)), std::string::npos) << "the session's own screen is not in its recording";
+    EXPECT_EQ(output.find(files[1 - i].substr(5)), std::string::npos) << "the other session's screen is in the recording";
+    unlink(files[i].c_str());
   }
 }
 

@@ -64,6 +64,8 @@ TEST_F(WinRefreshTest, WincomposeClampsTheViewAndPaintsTheInteriorOnly) {
     EXPECT_EQ(window_state.screen_image[2 * 80 + 10], border);
     EXPECT_TRUE(image_matches());
   }
+  w.bottom = static_cast<std::int16_t>(w.top + 1);  // a bordered window two rows high: no interior row
+  EXPECT_EQ(wincompose(n), 0) << "an interior of no rows has nothing to compose, and that succeeds";
   w.bottom = static_cast<std::int16_t>(w.top);  // a bordered window one row high
   EXPECT_EQ(wincompose(n), -1);
 }
