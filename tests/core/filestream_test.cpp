@@ -34,6 +34,16 @@ class FileStreamTest : public ::testing::Test {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
   }
+  // Everything a non-blocking pipe's reader gets until the writer's end is closed.
+  static void read_to_end(int reader, std::string& got) {
+    for (;;) {
+      char buf[4096];
+      const ssize_t n = ::read(reader, buf, sizeof buf);
+      if (n == 0) break;
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
 };
 
 TEST_F(FileStreamTest, EveryByteValueGoesThroughUnchanged) {
@@ -425,13 +435,7 @@ TEST_F(FileStreamTest, ASignalFlushWaitsForAFullPipeUpToASecond) {
     std::thread drain([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(reader_delay_ms));
       flushed_before_reading = flushed.load();
-      for (;;) {
-        char buf[4096];
-        const ssize_t n = ::read(reader, buf, sizeof buf);
-        if (n == 0) break;
-        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      read_to_end(reader, got);
     });
     EXPECT_EQ(filesignalflush(SIGTERM), 1);
     flushed = true;
@@ -505,13 +509,7 @@ TEST_F(FileStreamTest, ASignalInsideABlockedWriteIsHandledOnceTheStreamIsConsist
     // has made room for it: the pipe is only read after that run (or after 2 s).
     for (int i = 0; i < 400 && Interrupt::entered < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Interrupt::draining = true;
-    for (;;) {
-      char buf[4096];
-      const ssize_t n = ::read(reader, buf, sizeof buf);
-      if (n == 0) break;
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    read_to_end(reader, got);
   });
   for (char c : expected) ASSERT_EQ(fileputc(c, out), c);
   EXPECT_EQ(fileclose(out), 0);

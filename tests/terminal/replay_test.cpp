@@ -583,6 +583,17 @@ TEST(Replay, AsciinemaPlaysARecording) {
   }
 }
 
+// Events of the given codes and texts added to a recording, at time 0.
+template <std::size_t N>
+void add_events(casement::term::Recording& r, const std::pair<char, const char*> (&events)[N]) {
+  for (const auto& [code, data] : events) {
+    casement::term::RecordedEvent e;
+    e.code = code;
+    e.data = data;
+    r.events.push_back(e);
+  }
+}
+
 // A recording of markers only: what the recorded program was answered.
 casement::term::Recording markers(std::initializer_list<const char*> events) {
   casement::term::Recording r;
@@ -690,12 +701,7 @@ TEST(Replay, ARecordedNewSizeReachesTheMachineBeforeTheKeyThatTellsIt) {
   r.header = "{\"version\": 2, \"width\": 80, \"height\": 25}";
   const std::pair<char, const char*> events[] = {
       {'r', "100x40"}, {'m', "casement key 0x01fd 0"}, {'m', "casement key 0x0078 0"}};
-  for (const auto& [code, data] : events) {
-    casement::term::RecordedEvent e;
-    e.code = code;
-    e.data = data;
-    r.events.push_back(e);
-  }
+  add_events(r, events);
   casement::term::ReplayHost host(r);
   std::string departure;
   bool exhausted = false;
@@ -770,12 +776,7 @@ TEST_F(ReplayOnTheMachine, AFrameThatDiffersDepartsWithTheScreenSentUpToItsBytes
                                                  {'o', "\r\ncd"},
                                                  {'o', "\x1b[11;1Hzz"},
                                                  {'m', "casement ready 0"}};
-  for (const auto& [code, data] : events) {
-    casement::term::RecordedEvent e;
-    e.code = code;
-    e.data = data;
-    r.events.push_back(e);
-  }
+  add_events(r, events);
   r.events.shrink_to_fit();
   casement::term::ReplayHost replayed(r);
   std::string why;
@@ -806,12 +807,7 @@ TEST(Replay, OnlyTheRecordersOwnEventsAnswerTheProgram) {
       {'o', "casement key 0x0062 0"}, {'i', "casement ready 0"}, {'o', "casement signal SIGTERM 0"},
       {'r', "wide"},                  {'r', "100x"},             {'r', "100x40"},
       {'m', "casement key 0x0061 0"}};
-  for (const auto& [code, data] : events) {
-    casement::term::RecordedEvent e;
-    e.code = code;
-    e.data = data;
-    r.events.push_back(e);
-  }
+  add_events(r, events);
   casement::term::ReplayHost host(r);
   std::vector<std::pair<int, int>> sizes;
   std::vector<int> signals;
